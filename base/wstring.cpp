@@ -1,0 +1,157 @@
+#include "base/wstring.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/name_hash.h"
+#include "platform/text.h"
+
+namespace zor {
+
+namespace {
+const char16_t kEmptyText[1] = {0};
+}
+
+int32_t WideLength(const char16_t* text) {
+    int32_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+void WString::Init() {
+    buffer = nullptr;
+    length = 0;
+    capacity = 0;
+}
+
+void WString::Clear() {
+    std::free(buffer);
+    Init();
+}
+
+const char16_t* WString::CStr() const { return buffer ? buffer : kEmptyText; }
+
+// Exact growth: room for `units` code units plus the NUL, never more.
+void WString::Reallocate(int32_t units) {
+    buffer = static_cast<char16_t*>(std::realloc(buffer, (size_t(units) + 1) * sizeof(char16_t)));
+    capacity = units;
+}
+
+void WString::AssignWide(const char16_t* text) {
+    int32_t n = WideLength(text);
+    Reallocate(n);
+    std::memcpy(buffer, text, (size_t(n) + 1) * sizeof(char16_t));
+    length = n;
+}
+
+void WString::AssignNarrow(const char* text) {
+    int32_t n = int32_t(std::strlen(text));
+    Reallocate(n);
+    for (int32_t i = 0; i <= n; ++i) buffer[i] = char16_t(static_cast<unsigned char>(text[i]));
+    length = n;
+}
+
+void WString::Copy(const WString& other) {
+    if (&other == this) return;
+    int32_t n = other.length;
+    if (n <= 0) {
+        Clear();
+        return;
+    }
+    if (!buffer || capacity < n) Reallocate(n);
+    std::memcpy(buffer, other.buffer, size_t(n) * sizeof(char16_t));
+    buffer[n] = 0;
+    length = n;
+}
+
+void WString::AppendRaw(const char16_t* units, int32_t n) {
+    int32_t total = length + n;
+    if (!buffer || capacity < total) Reallocate(total);
+    std::memmove(buffer + length, units, size_t(n) * sizeof(char16_t));
+    buffer[total] = 0;
+    length = total;
+}
+
+void WString::Append(const WString& other) {
+    if (other.length <= 0) return;
+    if (length == 0) {
+        Copy(other);
+        return;
+    }
+    AppendRaw(other.buffer, other.length);
+}
+
+void WString::AppendWide(const char16_t* text) {
+    int32_t n = WideLength(text);
+    if (n == 0 || (n & 0x40000000)) return;
+    if (length == 0) {
+        AssignWide(text);
+        return;
+    }
+    AppendRaw(text, n);
+}
+
+void WString::AppendNarrow(const char* text) {
+    int32_t n = int32_t(std::strlen(text));
+    int32_t old = length;
+    Reallocate(old + n);
+    for (int32_t i = 0; i <= n; ++i)
+        buffer[old + i] = char16_t(static_cast<unsigned char>(text[i]));
+    length = old + n;
+}
+
+void WString::AppendUnits(const char16_t* units, int32_t n) {
+    if (n <= 0) return;
+    if (length == 0) {
+        Reallocate(n);
+        std::memcpy(buffer, units, size_t(n) * sizeof(char16_t));
+        buffer[n] = 0;
+        length = n;
+        return;
+    }
+    AppendRaw(units, n);
+}
+
+void WString::Reserve(int32_t n) {
+    if (n <= 0) {
+        Clear();
+        return;
+    }
+    if (!buffer || capacity < n) {
+        bool fresh = !buffer;
+        Reallocate(n);
+        if (fresh) buffer[0] = 0;
+    }
+}
+
+void WString::SetChar(char16_t unit) {
+    Reallocate(1);
+    buffer[0] = unit;
+    buffer[1] = 0;
+    length = 1;
+}
+
+bool WString::Equals(const WString& other) const {
+    if (length != other.length) return false;
+    const char16_t* a = CStr();
+    const char16_t* b = other.CStr();
+    for (int32_t i = 0; i < length && a[i]; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+char* WString::ToAnsi() const { return platform::WideToAnsi(CStr(), length); }
+
+// Three bytes per unit is the UTF-8 worst case (a lone unit of the basic plane).
+char* WString::ToUtf8(int32_t* byteCount) const {
+    size_t room = 3 * size_t(length);
+    char* out = static_cast<char*>(std::malloc(room + 1));
+    int32_t n = platform::Utf16ToUtf8(CStr(), length, out, int32_t(room));
+    out[n] = 0;
+    if (byteCount) *byteCount = n + 1;
+    return out;
+}
+
+uint32_t WString::Hash() const { return NameHashWide(CStr(), length); }
+
+} // namespace zor

@@ -1,0 +1,55 @@
+// The runtime's growable UTF-16 string. Programs reach strings through the
+// address of a WString, so the three fields keep their order and widths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zor {
+
+static_assert(sizeof(void*) == 4, "the runtime is a 32-bit program");
+
+struct WString {
+    char16_t* buffer; // owned; NUL-terminated when not null
+    int32_t length;   // code units before the NUL
+    int32_t capacity; // code units the buffer holds, NUL not counted
+
+    WString() { Init(); }
+    ~WString() { Clear(); }
+    WString(const WString&) = delete;
+    WString& operator=(const WString&) = delete;
+
+    void Init();
+    void Clear();
+    const char16_t* CStr() const;
+
+    void AssignWide(const char16_t* text);
+    void AssignNarrow(const char* text);
+    void Copy(const WString& other);
+    void Append(const WString& other);
+    void AppendWide(const char16_t* text);
+    void AppendNarrow(const char* text);
+    void AppendUnits(const char16_t* units, int32_t n);
+    void Reserve(int32_t n);
+    void SetChar(char16_t unit);
+    bool Equals(const WString& other) const;
+
+    // New heap blocks the caller frees with free().
+    char* ToAnsi() const;
+    char* ToUtf8(int32_t* byteCount) const;
+
+    uint32_t Hash() const;
+
+  private:
+    void Reallocate(int32_t units);
+    void AppendRaw(const char16_t* units, int32_t n);
+};
+
+static_assert(offsetof(WString, buffer) == 0 && offsetof(WString, length) == 4 &&
+                  offsetof(WString, capacity) == 8 && sizeof(WString) == 12,
+              "programs read WString fields by offset");
+
+// Length of a NUL-terminated UTF-16 text.
+int32_t WideLength(const char16_t* text);
+
+} // namespace zor

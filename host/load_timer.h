@@ -1,0 +1,20 @@
+// Elapsed milliseconds between a start and a stop of the clocks.
+#pragma once
+
+#include <cstdint>
+
+namespace zor {
+
+struct LoadTimer {
+    int64_t startSeconds = 0; // calendar clock, whole seconds
+    int64_t stopSeconds = 0;
+    int32_t startMs = 0; // millisecond part of the local time
+    int32_t stopMs = 0;
+    int32_t elapsed = 0;
+
+    void Start();
+    // Returns (and keeps) the elapsed milliseconds.
+    int32_t Stop();
+};
+
+} // namespace zor

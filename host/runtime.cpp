@@ -1,0 +1,68 @@
+#include "host/runtime.h"
+
+#include "host/load_timer.h"
+#include "interop/global_registry.h"
+#include "loader/image_source.h"
+#include "loader/section_loop.h"
+#include "platform/module.h"
+
+namespace zor {
+
+namespace {
+
+Runtime* gCurrent = nullptr;
+
+// 3 August 2010, the runtime's build date.
+constexpr double kBuildDate = 40393.0;
+
+} // namespace
+
+Runtime* CurrentRuntime() { return gCurrent; }
+
+Runtime::Runtime() {
+    globals = std::make_unique<GlobalRegistry>();
+    globals->Set(u"System", &system);
+    system.ProjectName = new WString;
+    system.ProjectTitle = new WString;
+    system.ProjectCompany = new WString;
+    system.ProjectVersion = new WString;
+    system.ExeName = new WString;
+    system.FileName = new WString;
+    system.CmdLine = new WString;
+    system.Version = new WString;
+    system.Version->AssignNarrow("3.4.0.0");
+    system.Date = kBuildDate;
+    system.ErrorReporting = true;
+    gCurrent = this;
+}
+
+Runtime::~Runtime() {
+    globals.reset();
+    delete system.ProjectName;
+    delete system.ProjectTitle;
+    delete system.ProjectCompany;
+    delete system.ProjectVersion;
+    delete system.ExeName;
+    delete system.FileName;
+    delete system.CmdLine;
+    delete system.Version;
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+bool Runtime::Load(const WString& source) {
+    system.ExeName->AssignWide(platform::ExecutablePath().c_str());
+    system.ExeMode = source.length == 0;
+    system.FileName->Copy(system.ExeMode ? *system.ExeName : source);
+    LoadTimer timer;
+    timer.Start();
+    {
+        ImageBuffer text;
+        ReadImageText(source, text);
+        if (IsCompleteImageText(text)) ParseSections(text);
+    }
+    system.LoadingTime = timer.Stop();
+    loaded = true;
+    return true;
+}
+
+} // namespace zor

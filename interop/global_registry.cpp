@@ -1,0 +1,59 @@
+#include "interop/global_registry.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/wstring.h"
+
+namespace zor {
+
+namespace {
+bool SameText(const char16_t* a, const char16_t* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+} // namespace
+
+GlobalRegistry::GlobalRegistry() : entries_(PtrList::Create()) {}
+
+GlobalRegistry::~GlobalRegistry() {
+    for (int32_t i = 0; i < entries_->count; ++i) {
+        Entry* entry = static_cast<Entry*>(entries_->Get(i));
+        std::free(entry->name);
+        delete entry;
+    }
+    PtrList::Free(entries_);
+}
+
+GlobalRegistry::Entry* GlobalRegistry::FindUnlocked(const char16_t* name) {
+    for (int32_t i = 0; i < entries_->count; ++i) {
+        Entry* entry = static_cast<Entry*>(entries_->Get(i));
+        if (SameText(entry->name, name)) return entry;
+    }
+    return nullptr;
+}
+
+GlobalRegistry::Entry* GlobalRegistry::Find(const char16_t* name) {
+    platform::LockGuard guard(lock_);
+    return FindUnlocked(name);
+}
+
+void* GlobalRegistry::Get(const char16_t* name) {
+    platform::LockGuard guard(lock_);
+    Entry* entry = FindUnlocked(name);
+    return entry ? entry->value : nullptr;
+}
+
+void GlobalRegistry::Set(const char16_t* name, void* value) {
+    platform::LockGuard guard(lock_);
+    if (Entry* entry = FindUnlocked(name)) {
+        entry->value = value;
+        return;
+    }
+    size_t bytes = (size_t(WideLength(name)) + 1) * sizeof(char16_t);
+    Entry* entry = new Entry{static_cast<char16_t*>(std::malloc(bytes)), value};
+    std::memcpy(entry->name, name, bytes);
+    entries_->Push(entry);
+}
+
+} // namespace zor

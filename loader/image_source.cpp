@@ -1,0 +1,42 @@
+#include "loader/image_source.h"
+
+#include <cstring>
+
+#include "loader/container.h"
+#include "platform/module.h"
+#include "vm/error_report.h"
+
+namespace zor {
+
+namespace {
+
+void ReadResourceText(ImageBuffer& text) {
+    void* resource = platform::FindDataResource(u"BIN");
+    if (!resource) ReportError(11, "Resource not found!'BIN'", false);
+    const void* bytes = nullptr;
+    uint32_t size = 0;
+    if (!platform::LoadDataResource(resource, &bytes, &size) || size > 0x7FFFFFFF) {
+        ReportError(11, "Resource loading error found!'BIN'", false);
+        return;
+    }
+    // The resource is read-only and inflating writes over its first bytes.
+    ImageBuffer copy{int32_t(size)};
+    if (!copy.data) return;
+    std::memcpy(copy.data, bytes, size);
+    InflateInto(text, copy.data, copy.size);
+}
+
+} // namespace
+
+void ReadImageText(const WString& source, ImageBuffer& text) {
+    if (source.length > 0) ReadAndInflate(text, source.CStr());
+    else ReadResourceText(text);
+}
+
+bool IsCompleteImageText(const ImageBuffer& text) {
+    if (!text.data || text.size < 3 || text.size > text.capacity) return false;
+    const uint8_t* end = text.data + text.size;
+    return end[-3] == '\r' && end[-2] == '\n' && end[-1] == 0;
+}
+
+} // namespace zor

@@ -1,0 +1,43 @@
+// The in-place cursor with which every parser reads the image text: each
+// token is ended by a NUL written over its separator.
+#pragma once
+
+#include <cstdint>
+
+namespace zor {
+
+struct Tokenizer {
+    bool splitDot = false;
+    bool splitComma = false;
+    bool splitSpace = false;
+    bool splitLine = true;
+    bool quoted = false;
+    bool lineEnded = false;
+    bool atEnd = false;
+    bool emptyQuoted = false;
+    char* token = nullptr;
+    char* lineEndPos = nullptr;
+    int32_t lineCount = 0;
+    char* base;
+    char* cur;
+    // The text's terminating NUL: no scan goes past it, whatever the text holds.
+    char* limit;
+
+    // text[size - 1] must be the NUL that ends the text.
+    Tokenizer(char* text, int32_t size) : base(text), cur(text), limit(text + size - 1) {}
+
+    void Next();
+    void SetSplits(bool dot, bool comma, bool space, bool line) {
+        splitDot = dot;
+        splitComma = comma;
+        splitSpace = space;
+        splitLine = line;
+    }
+
+  private:
+    void NextQuoted(char* start);
+    void EndAtLimit(char* start);
+    void MoveTo(char* position) { cur = position < limit ? position : limit; }
+};
+
+} // namespace zor

@@ -1,0 +1,19 @@
+// Text conversions between UTF-16 and the 8-bit code pages.
+#pragma once
+
+#include <cstdint>
+
+namespace zor::platform {
+
+// New heap block (free()) of n + 1 bytes: the units in the system ANSI code page.
+char* WideToAnsi(const char16_t* units, int32_t n);
+
+// UTF-16 to UTF-8, at most `room` bytes; returns the bytes written (no NUL).
+// Unpaired surrogates become U+FFFD.
+int32_t Utf16ToUtf8(const char16_t* units, int32_t n, char* out, int32_t room);
+
+// UTF-8 to UTF-16, at most `room` units; returns the units written (no NUL).
+// Malformed sequences become U+FFFD.
+int32_t Utf8ToUtf16(const char* bytes, int32_t n, char16_t* out, int32_t room);
+
+} // namespace zor::platform

@@ -1,0 +1,78 @@
+#include "vm/error_report.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/runtime.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/module.h"
+#include "stdlib/date_format.h"
+#include "stdlib/date_time.h"
+
+namespace zor {
+
+namespace {
+
+const char* ExtraLine(int32_t code) {
+    switch (code) {
+    case 10: return "Fatal Error !\r\nAssembly Info:\r\n";
+    case 11: return "Zor Loading Error!\r\n";
+    default: return "";
+    }
+}
+
+void WriteReportFile(const std::u16string& path, const WString& message) {
+    std::FILE* file = platform::OpenFile(path.c_str(), "wb");
+    if (!file) return;
+    int32_t count = 0;
+    char* utf8 = message.ToUtf8(&count);
+    static const unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
+    std::fwrite(kBom, 1, sizeof kBom, file);
+    std::fwrite(utf8, 1, size_t(count - 1), file);
+    std::fclose(file);
+    std::free(utf8);
+}
+
+bool ReportingEnabled() {
+    Runtime* runtime = CurrentRuntime();
+    return !runtime || runtime->system.ErrorReporting;
+}
+
+} // namespace
+
+void BuildReportMessage(int32_t code, const void* text, bool wide, WString& out) {
+    char codeLine[40];
+    std::snprintf(codeLine, sizeof codeLine, "\r\n[Zor Error]:Err <%d>\r\n", int(code));
+    out.AssignNarrow(codeLine);
+    out.AppendNarrow(ExtraLine(code));
+    if (wide) {
+        out.AppendWide(static_cast<const char16_t*>(text));
+    } else {
+        // Widened byte by byte, as AssignNarrow does.
+        WString narrow;
+        narrow.AssignNarrow(static_cast<const char*>(text));
+        out.Append(narrow);
+    }
+}
+
+std::u16string ReportFileName(const std::u16string& exePath, double serial) {
+    const LocaleTables& locale = Locale();
+    WString stamp;
+    FormatDateTimeText(locale, locale.dateTimeFormat.CStr(), locale.dateTimeFormat.length, serial,
+                       stamp);
+    std::u16string name = exePath + u"_error_";
+    for (int32_t i = 0; i < stamp.length; ++i)
+        if (stamp.buffer[i] >= u'0' && stamp.buffer[i] <= u'9') name += stamp.buffer[i];
+    return name + u".txt";
+}
+
+void ReportError(int32_t code, const void* text, bool wide) {
+    if (!ReportingEnabled()) return;
+    WString message;
+    BuildReportMessage(code, text, wide, message);
+    platform::ShowMessageBox(message.CStr(), u"Zor Runtime Error");
+    WriteReportFile(ReportFileName(platform::ExecutablePath(), CurrentSerial()), message);
+}
+
+} // namespace zor

@@ -1,0 +1,21 @@
+// The error report: a message box and a UTF-8 file beside the executable.
+// Code 11 reports loading errors, 10 linking errors and unhandled exceptions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/wstring.h"
+
+namespace zor {
+
+// text is UTF-16 when wide, 8-bit otherwise (widened byte by byte).
+void ReportError(int32_t code, const void* text, bool wide);
+
+// The report text: "\r\n[Zor Error]:Err <code>\r\n", the code's extra line, the text.
+void BuildReportMessage(int32_t code, const void* text, bool wide, WString& out);
+
+// exePath + "_error_" + the digits of `serial` in the default date-time format + ".txt".
+std::u16string ReportFileName(const std::u16string& exePath, double serial);
+
+} // namespace zor
