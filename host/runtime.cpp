@@ -3,7 +3,9 @@
 #include "host/load_timer.h"
 #include "interop/global_registry.h"
 #include "loader/image_source.h"
+#include "loader/mnemonic_table.h"
 #include "loader/section_loop.h"
+#include "loader/tables.h"
 #include "platform/module.h"
 
 namespace zor {
@@ -17,10 +19,19 @@ constexpr double kBuildDate = 40393.0;
 
 } // namespace
 
-Runtime* CurrentRuntime() { return gCurrent; }
+Runtime* CurrentRuntime() {
+    return gCurrent;
+}
 
 Runtime::Runtime() {
     globals = std::make_unique<GlobalRegistry>();
+    code = std::make_unique<CodeStore>();
+    classes = std::make_unique<ClassTable>(this);
+    mnemonics = std::make_unique<MnemonicTable>();
+    procs = std::make_unique<ProcTable>(this);
+    units = std::make_unique<UnitRegistry>(this);
+    enums = std::make_unique<EnumTable>();
+    types = std::make_unique<TypeTable>();
     globals->Set(u"System", &system);
     system.ProjectName = new WString;
     system.ProjectTitle = new WString;
@@ -38,6 +49,13 @@ Runtime::Runtime() {
 
 Runtime::~Runtime() {
     globals.reset();
+    procs.reset();
+    units.reset();
+    mnemonics.reset();
+    classes.reset();
+    enums.reset();
+    types.reset();
+    code.reset();
     delete system.ProjectName;
     delete system.ProjectTitle;
     delete system.ProjectCompany;
@@ -58,7 +76,7 @@ bool Runtime::Load(const WString& source) {
     {
         ImageBuffer text;
         ReadImageText(source, text);
-        if (IsCompleteImageText(text)) ParseSections(text);
+        if (IsCompleteImageText(text)) ParseSections(*this, text);
     }
     system.LoadingTime = timer.Stop();
     loaded = true;

@@ -11,6 +11,14 @@
 namespace zor {
 
 class GlobalRegistry;
+class MnemonicTable;
+struct ClassDef;
+struct UnitRegistry;
+struct ClassTable;
+struct CodeStore;
+struct ProcTable;
+struct EnumTable;
+struct TypeTable;
 
 // Programs read this block through `struct CSystem 1 System`; the explicit
 // padding gives the same offsets whatever the compiler's double alignment.
@@ -40,17 +48,25 @@ static_assert(offsetof(SystemBlock, ErrorReporting) == 0 && offsetof(SystemBlock
                   offsetof(SystemBlock, ProjectTitle) == 8 &&
                   offsetof(SystemBlock, ProjectCompany) == 12 &&
                   offsetof(SystemBlock, ProjectVersion) == 16 &&
-                  offsetof(SystemBlock, ProjectDate) == 24 && offsetof(SystemBlock, ExeName) == 32 &&
-                  offsetof(SystemBlock, FileName) == 36 && offsetof(SystemBlock, CmdLine) == 40 &&
-                  offsetof(SystemBlock, CmdShow) == 44 && offsetof(SystemBlock, LoadingTime) == 48 &&
-                  offsetof(SystemBlock, Date) == 56 && offsetof(SystemBlock, Version) == 64 &&
-                  sizeof(SystemBlock) == 72,
+                  offsetof(SystemBlock, ProjectDate) == 24 &&
+                  offsetof(SystemBlock, ExeName) == 32 && offsetof(SystemBlock, FileName) == 36 &&
+                  offsetof(SystemBlock, CmdLine) == 40 && offsetof(SystemBlock, CmdShow) == 44 &&
+                  offsetof(SystemBlock, LoadingTime) == 48 && offsetof(SystemBlock, Date) == 56 &&
+                  offsetof(SystemBlock, Version) == 64 && sizeof(SystemBlock) == 72,
               "the CSystem layout");
 
 struct Runtime {
+    ClassDef* exceptionClass = nullptr;
     bool loaded = false;
     std::unique_ptr<GlobalRegistry> globals;
+    std::unique_ptr<UnitRegistry> units;
+    std::unique_ptr<MnemonicTable> mnemonics;
     SystemBlock system{};
+    std::unique_ptr<ClassTable> classes;
+    std::unique_ptr<CodeStore> code;
+    std::unique_ptr<ProcTable> procs;
+    std::unique_ptr<EnumTable> enums;
+    std::unique_ptr<TypeTable> types;
 
     Runtime();
     ~Runtime();

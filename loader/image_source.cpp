@@ -29,8 +29,10 @@ void ReadResourceText(ImageBuffer& text) {
 } // namespace
 
 void ReadImageText(const WString& source, ImageBuffer& text) {
-    if (source.length > 0) ReadAndInflate(text, source.CStr());
-    else ReadResourceText(text);
+    if (source.length > 0)
+        ReadAndInflate(text, source.CStr());
+    else
+        ReadResourceText(text);
 }
 
 bool IsCompleteImageText(const ImageBuffer& text) {

@@ -2,33 +2,26 @@
 
 #include <cstring>
 
-#include "loader/tokenizer.h"
+#include "host/runtime.h"
+#include "loader/parsers.h"
+#include "loader/tables.h"
+#include "objects/layout.h"
 
 namespace zor {
 
 namespace {
 
-// Reads up to and including the section's closing token, then the token
-// after it; every step reads one token, so the walk always ends.
-void SkipSection(Tokenizer& tokens, const char* closing) {
-    while (std::strcmp(tokens.token, closing) != 0) {
-        if (tokens.atEnd) return;
-        tokens.Next();
-    }
-    if (!tokens.atEnd) tokens.Next();
-}
-
 struct Section {
     const char* header;
-    const char* closing;
     bool dot, comma, space;
+    void (*parse)(Runtime&, Tokenizer&);
 };
 
 const Section kSections[] = {
-    {"[MANIFEST]", "[/MANIFEST]", true, true, true},
-    {"[METADATA]", "[/METADATA]", false, false, true},
-    {"[SOURCE]", "[/SOURCE]", true, true, true},
-    {"[RESOURCE]", "[/RESOURCE]", false, false, false},
+    {"[MANIFEST]", true, true, true, ParseManifest},
+    {"[METADATA]", false, false, true, ParseMetadata},
+    {"[SOURCE]", true, true, true, AssembleSource},
+    {"[RESOURCE]", false, false, false, ParseResource},
 };
 
 const Section* FindSection(const char* token) {
@@ -39,7 +32,8 @@ const Section* FindSection(const char* token) {
 
 } // namespace
 
-void ParseSections(ImageBuffer& text) {
+void ParseSections(Runtime& runtime, ImageBuffer& text) {
+    runtime.code->AppendEmpty();
     Tokenizer tokens(reinterpret_cast<char*>(text.data), text.size);
     tokens.Next();
     while (tokens.token[0] != 0) {
@@ -47,12 +41,15 @@ void ParseSections(ImageBuffer& text) {
             tokens.SetSplits(section->dot, section->comma, section->space, true);
             tokens.quoted = false;
             tokens.Next();
-            SkipSection(tokens, section->closing);
+            section->parse(runtime, tokens);
         } else {
+            // Not a section header: read on, so that the loop always progresses.
             tokens.Next();
         }
         if (tokens.atEnd) break;
     }
+    ResolveAccessors(runtime);
+    ResolveTargets(runtime);
 }
 
 } // namespace zor

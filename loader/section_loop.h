@@ -5,7 +5,10 @@
 
 namespace zor {
 
-// Walks the sections of a complete image text (see IsCompleteImageText).
-void ParseSections(ImageBuffer& text);
+struct Runtime;
+
+// Parses a complete image text (see IsCompleteImageText) into the runtime's
+// tables, then resolves property accessors and jump and call targets.
+void ParseSections(Runtime& runtime, ImageBuffer& text);
 
 } // namespace zor

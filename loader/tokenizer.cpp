@@ -57,4 +57,15 @@ void Tokenizer::Next() {
     }
 }
 
+const char* Tokenizer::Word() {
+    if (lineEnded) return "";
+    Next();
+    return token;
+}
+
+void Tokenizer::SkipLine() {
+    while (!lineEnded)
+        Next();
+}
+
 } // namespace zor

@@ -27,6 +27,11 @@ struct Tokenizer {
     Tokenizer(char* text, int32_t size) : base(text), cur(text), limit(text + size - 1) {}
 
     void Next();
+    // The next token of the current line, or "" once the line has ended, so
+    // that a short line never takes the next line's tokens.
+    const char* Word();
+    // Reads on to the end of the current line.
+    void SkipLine();
     void SetSplits(bool dot, bool comma, bool space, bool line) {
         splitDot = dot;
         splitComma = comma;

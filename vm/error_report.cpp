@@ -1,5 +1,6 @@
 #include "vm/error_report.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +34,8 @@ void WriteReportFile(const std::u16string& path, const WString& message) {
     std::fclose(file);
     std::free(utf8);
 }
+
+ReportSink gSink = nullptr;
 
 bool ReportingEnabled() {
     Runtime* runtime = CurrentRuntime();
@@ -71,8 +74,22 @@ void ReportError(int32_t code, const void* text, bool wide) {
     if (!ReportingEnabled()) return;
     WString message;
     BuildReportMessage(code, text, wide, message);
+    if (gSink) return gSink(message);
     platform::ShowMessageBox(message.CStr(), u"Zor Runtime Error");
     WriteReportFile(ReportFileName(platform::ExecutablePath(), CurrentSerial()), message);
+}
+
+void ReportErrorf(int32_t code, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ReportError(code, text, false);
+}
+
+void SetReportSink(ReportSink sink) {
+    gSink = sink;
 }
 
 } // namespace zor

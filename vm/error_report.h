@@ -12,6 +12,13 @@ namespace zor {
 // text is UTF-16 when wide, 8-bit otherwise (widened byte by byte).
 void ReportError(int32_t code, const void* text, bool wide);
 
+// printf-style 8-bit text.
+void ReportErrorf(int32_t code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Tools take the reports themselves instead of the box and the file.
+using ReportSink = void (*)(const WString& message);
+void SetReportSink(ReportSink sink);
+
 // The report text: "\r\n[Zor Error]:Err <code>\r\n", the code's extra line, the text.
 void BuildReportMessage(int32_t code, const void* text, bool wide, WString& out);
 

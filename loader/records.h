@@ -1,0 +1,123 @@
+// The metadata records that loading builds. Programs read each of them
+// through a structure of unit Rtti or System, so field order and widths are
+// fixed (checked below).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/ptr_list.h"
+
+namespace zor {
+
+struct Instruction;
+using MethodDef = Instruction; // a method is its header instruction
+
+// CType
+struct TypeDef {
+    char short_name; // TypeCode letter
+    uint8_t size;
+    int16_t unit_id;
+    char* name; // owned
+    TypeDef* base_type;
+};
+
+// CEnumMember
+struct EnumMember {
+    char* name; // owned
+    int32_t value;
+};
+
+// CEnum
+struct EnumDef {
+    int16_t unit_id;
+    char type;
+    char* name;       // owned
+    PtrList* members; // EnumMember, owned
+};
+
+// CPropAttrib
+enum : uint8_t { kAccessorUnresolved = 0, kAccessorField = 1, kAccessorMethod = 2 };
+struct PropAttrib {
+    char* name; // owned
+    uint8_t type;
+    void* ptr; // the FieldDef or MethodDef found
+};
+
+// CMember: fields and properties share the record.
+struct FieldDef {
+    uint8_t flag; // 0 published, 1 public, 2 private, 3 protected
+    char type;    // TypeCode letter
+    char* class_name;
+    char* name;
+    PropAttrib* read;
+    PropAttrib* write;
+    int32_t* default_value;
+    int32_t array_length; // 0 single, n inline array, -1 inline structure
+    int32_t address;      // byte offset, -1 until laid out
+};
+using PropertyDef = FieldDef;
+
+// CClass
+struct ClassDef {
+    bool is_struct;
+    bool internal_class;
+    int16_t unit_id;
+    uint32_t hash;
+    int32_t size;
+    int32_t pack_size;
+    char* name; // owned
+    uint8_t class_type;
+    ClassDef* base_class;
+    PtrList* fields;     // FieldDef, owned
+    PtrList* properties; // PropertyDef, owned; null until the first property
+    PtrList* methods;    // MethodInfo, not owned (the method index owns them)
+    MethodDef* constructor;
+    MethodDef* destructor;
+};
+
+// resource
+struct ResourceEntry {
+    char* name;      // owned
+    uint8_t* source; // owned
+    int32_t size;
+};
+
+static_assert(sizeof(TypeDef) == 12 && offsetof(TypeDef, size) == 1 &&
+                  offsetof(TypeDef, unit_id) == 2 && offsetof(TypeDef, name) == 4 &&
+                  offsetof(TypeDef, base_type) == 8,
+              "CType layout");
+static_assert(sizeof(EnumMember) == 8 && offsetof(EnumMember, value) == 4, "CEnumMember layout");
+static_assert(sizeof(EnumDef) == 12 && offsetof(EnumDef, type) == 2 &&
+                  offsetof(EnumDef, name) == 4 && offsetof(EnumDef, members) == 8,
+              "CEnum layout");
+static_assert(sizeof(PropAttrib) == 12 && offsetof(PropAttrib, type) == 4 &&
+                  offsetof(PropAttrib, ptr) == 8,
+              "CPropAttrib layout");
+static_assert(sizeof(FieldDef) == 32 && offsetof(FieldDef, type) == 1 &&
+                  offsetof(FieldDef, class_name) == 4 && offsetof(FieldDef, name) == 8 &&
+                  offsetof(FieldDef, read) == 12 && offsetof(FieldDef, write) == 16 &&
+                  offsetof(FieldDef, default_value) == 20 &&
+                  offsetof(FieldDef, array_length) == 24 && offsetof(FieldDef, address) == 28,
+              "CMember layout");
+static_assert(sizeof(ClassDef) == 48 && offsetof(ClassDef, internal_class) == 1 &&
+                  offsetof(ClassDef, unit_id) == 2 && offsetof(ClassDef, hash) == 4 &&
+                  offsetof(ClassDef, size) == 8 && offsetof(ClassDef, pack_size) == 12 &&
+                  offsetof(ClassDef, name) == 16 && offsetof(ClassDef, class_type) == 20 &&
+                  offsetof(ClassDef, base_class) == 24 && offsetof(ClassDef, fields) == 28 &&
+                  offsetof(ClassDef, properties) == 32 && offsetof(ClassDef, methods) == 36 &&
+                  offsetof(ClassDef, constructor) == 40 && offsetof(ClassDef, destructor) == 44,
+              "CClass layout");
+static_assert(sizeof(ResourceEntry) == 12 && offsetof(ResourceEntry, source) == 4 &&
+                  offsetof(ResourceEntry, size) == 8,
+              "resource layout");
+
+// Storage size of a TypeCode letter; 0 for any other letter.
+int32_t LetterSize(char letter);
+// Size of a built-in type name (sizeof, newstruct); 0 for any other name.
+int32_t BuiltinTypeSize(const char* name);
+
+// Owned 8-bit copies live on the C heap.
+char* CopyText(const char* text);
+
+} // namespace zor

@@ -1,0 +1,303 @@
+#include "loader/tables.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/name_hash.h"
+#include "base/wstring.h"
+#include "loader/opcodes.h"
+#include "vm/error_report.h"
+
+namespace zor {
+
+char* CopyText(const char* text) {
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+int32_t LetterSize(char letter) {
+    switch (letter) {
+    case 'b':
+    case 'e': return 1;
+    case 'c':
+    case 'm': return 2;
+    case 'f':
+    case 'i':
+    case 'n':
+    case 'p':
+    case 's':
+    case 'v': return 4;
+    case 'd':
+    case 'l': return 8;
+    default: return 0;
+    }
+}
+
+int32_t BuiltinTypeSize(const char* name) {
+    static const struct {
+        const char* name;
+        int32_t size;
+    } kSizes[] = {{"Pointer", 4}, {"int", 4},    {"string", 4}, {"float", 4},
+                  {"void", 4},    {"bool", 1},   {"byte", 1},   {"short", 2},
+                  {"char", 2},    {"double", 8}, {"long", 8}};
+    for (const auto& entry : kSizes)
+        if (std::strcmp(entry.name, name) == 0) return entry.size;
+    return 0;
+}
+
+int32_t ComputeArgBytes(const char* letters) {
+    int32_t bytes = 0;
+    for (; *letters; ++letters) {
+        switch (*letters) {
+        case 'b':
+        case 'c':
+        case 'e':
+        case 'i':
+        case 'm':
+        case 'f':
+        case 'p':
+        case 's':
+        case 'n':
+        case 'v': bytes += 4; break;
+        case 'd': bytes += 8; break;
+        default: break;
+        }
+    }
+    return bytes;
+}
+
+// --- units
+
+UnitRegistry::~UnitRegistry() {
+    for (int32_t i = 0; i < entries->count; ++i) {
+        Entry* entry = static_cast<Entry*>(entries->Get(i));
+        std::free(entry->name);
+        delete entry;
+    }
+    PtrList::Free(entries);
+}
+
+int32_t UnitRegistry::LookupOrAdd(const char* name) {
+    for (int32_t i = 0; i < entries->count; ++i) {
+        Entry* entry = static_cast<Entry*>(entries->Get(i));
+        if (std::strcmp(entry->name, name) == 0) return entry->id;
+    }
+    entries->Push(new Entry{++nextId, CopyText(name)});
+    return nextId;
+}
+
+const char* UnitRegistry::NameOf(int32_t id) const {
+    for (int32_t i = 0; i < entries->count; ++i) {
+        Entry* entry = static_cast<Entry*>(entries->Get(i));
+        if (entry->id == id) return entry->name;
+    }
+    return nullptr;
+}
+
+// --- types and enumerations
+
+TypeTable::~TypeTable() {
+    for (int32_t i = 0; i < types->count; ++i) {
+        TypeDef* type = static_cast<TypeDef*>(types->Get(i));
+        std::free(type->name);
+        delete type;
+    }
+    PtrList::Free(types);
+}
+
+TypeDef* TypeTable::Find(const char* name) const {
+    for (int32_t i = 0; i < types->count; ++i) {
+        TypeDef* type = static_cast<TypeDef*>(types->Get(i));
+        if (std::strcmp(type->name, name) == 0) return type;
+    }
+    return nullptr;
+}
+
+EnumTable::~EnumTable() {
+    for (int32_t i = 0; i < enums->count; ++i) {
+        EnumDef* e = static_cast<EnumDef*>(enums->Get(i));
+        for (int32_t k = 0; k < e->members->count; ++k) {
+            EnumMember* member = static_cast<EnumMember*>(e->members->Get(k));
+            std::free(member->name);
+            delete member;
+        }
+        PtrList::Free(e->members);
+        std::free(e->name);
+        delete e;
+    }
+    PtrList::Free(enums);
+}
+
+EnumDef* EnumTable::Find(const char* name) const {
+    for (int32_t i = 0; i < enums->count; ++i) {
+        EnumDef* e = static_cast<EnumDef*>(enums->Get(i));
+        if (std::strcmp(e->name, name) == 0) return e;
+    }
+    return nullptr;
+}
+
+// --- classes
+
+namespace {
+
+void FreeAccessor(PropAttrib* accessor) {
+    if (!accessor) return;
+    std::free(accessor->name);
+    delete accessor;
+}
+
+void FreeMembers(PtrList* members) {
+    if (!members) return;
+    for (int32_t i = 0; i < members->count; ++i) {
+        FieldDef* member = static_cast<FieldDef*>(members->Get(i));
+        std::free(member->class_name);
+        std::free(member->name);
+        FreeAccessor(member->read);
+        FreeAccessor(member->write);
+        delete member->default_value;
+        delete member;
+    }
+    PtrList::Free(members);
+}
+
+} // namespace
+
+ClassTable::~ClassTable() {
+    for (int32_t i = 0; i < classes->count; ++i) {
+        ClassDef* cls = at(i);
+        FreeMembers(cls->fields);
+        FreeMembers(cls->properties);
+        PtrList::Free(cls->methods);
+        std::free(cls->name);
+        delete cls;
+    }
+    PtrList::Free(classes);
+}
+
+ClassDef* ClassTable::Find(uint32_t hash) const {
+    auto found = byHash.find(hash);
+    return found == byHash.end() ? nullptr : found->second;
+}
+
+ClassDef* ClassTable::Create(const char* name, const char* baseName, bool internal) {
+    ClassDef* cls = new ClassDef{};
+    cls->fields = PtrList::Create();
+    cls->methods = PtrList::Create();
+    cls->name = CopyText(name);
+    cls->hash = NameHash(name);
+    if (std::strcmp(name, "object") != 0) {
+        cls->base_class = Find(NameHash(baseName));
+        if (!cls->base_class)
+            ReportErrorf(10, "Undefined base class <%s> for <%s>", baseName, name);
+    }
+    cls->class_type = 1;
+    cls->internal_class = internal;
+    classes->Push(cls);
+    byHash.emplace(cls->hash, cls);
+    return cls;
+}
+
+// --- code
+
+CodeStore::~CodeStore() {
+    for (Instruction* ins = head; ins;) {
+        Instruction* next = ins->next;
+        switch (ins->opcode) {
+        case kOp_ldstr: delete static_cast<WString*>(ins->ref); break;
+        case kOp_comget:
+        case kOp_comset: std::free(ins->ref); break;
+        case kOp_method:
+            if (MethodSignature* signature = ins->signature()) {
+                std::free(signature->var_types);
+                delete signature;
+            }
+            break;
+        default: break;
+        }
+        std::free(ins->name);
+        std::free(ins->member);
+        delete ins;
+        ins = next;
+    }
+    for (int32_t i = 0; i < methodIndex->count; ++i)
+        delete static_cast<MethodInfo*>(methodIndex->Get(i));
+    PtrList::Free(methodIndex);
+    for (int32_t i = 0; i < resources->count; ++i) {
+        ResourceEntry* resource = static_cast<ResourceEntry*>(resources->Get(i));
+        std::free(resource->name);
+        std::free(resource->source);
+        delete resource;
+    }
+    PtrList::Free(resources);
+}
+
+void CodeStore::AppendEmpty() {
+    Instruction* empty = new Instruction{};
+    if (current)
+        current->next = empty;
+    else
+        head = empty;
+    current = empty;
+}
+
+MethodInfo* CodeStore::AddMethod(MethodDef* header) {
+    MethodInfo* info = new MethodInfo{header->name, NameHash(header->name), 0, header};
+    methodIndex->Push(info);
+    byHash.emplace(info->hash, info);
+    return info;
+}
+
+MethodDef* CodeStore::FindMethod(const char* fullName) const {
+    auto found = byHash.find(NameHash(fullName));
+    return found == byHash.end() ? nullptr : found->second->line;
+}
+
+ResourceEntry* CodeStore::FindResource(const char* name) const {
+    for (int32_t i = 0; i < resources->count; ++i) {
+        ResourceEntry* resource = static_cast<ResourceEntry*>(resources->Get(i));
+        if (std::strcmp(resource->name, name) == 0) return resource;
+    }
+    return nullptr;
+}
+
+// --- procedures
+
+ProcTable::~ProcTable() {
+    for (int32_t i = 0; i < procList->count; ++i) {
+        ProcDef* proc = static_cast<ProcDef*>(procList->Get(i));
+        std::free(proc->name);
+        std::free(proc->param_letters);
+        std::free(proc->library_name);
+        std::free(proc);
+    }
+    PtrList::Free(procList);
+}
+
+ProcDef* ProcTable::Record(const char* library, const char* name, const char* result,
+                           const char* params, bool cdecl) {
+    ProcDef* proc = static_cast<ProcDef*>(std::calloc(1, sizeof(ProcDef)));
+    const char* letters = std::strcmp(params, "n") == 0 ? "" : params;
+    proc->name = CopyText(name);
+    proc->param_letters = CopyText(letters);
+    proc->library_name = CopyText(library);
+    proc->name_hash = NameHash(name);
+    proc->last_param = int32_t(std::strlen(letters)) - 1;
+    proc->has_result = std::strcmp(result, "n") != 0;
+    proc->return_letter = result[0];
+    proc->cdecl = cdecl;
+    proc->arg_bytes = ComputeArgBytes(letters);
+    procList->Push(proc);
+    return proc;
+}
+
+ProcDef* ProcTable::Find(uint32_t hash) const {
+    for (int32_t i = 0; i < procList->count; ++i) {
+        ProcDef* proc = static_cast<ProcDef*>(procList->Get(i));
+        if (proc->name_hash == hash) return proc;
+    }
+    return nullptr;
+}
+
+} // namespace zor

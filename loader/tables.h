@@ -1,0 +1,123 @@
+// The tables that loading fills, all owned by the Runtime.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "base/ptr_list.h"
+#include "loader/instruction.h"
+#include "loader/records.h"
+
+namespace zor {
+
+struct Runtime;
+
+// Unit names in order of first mention; ids 0, 1, 2, ...
+struct UnitRegistry {
+    struct Entry {
+        int32_t id;
+        char* name; // owned
+    };
+    int32_t nextId = -1;
+    PtrList* entries = PtrList::Create();
+    Runtime* runtime;
+
+    explicit UnitRegistry(Runtime* owner) : runtime(owner) {}
+    ~UnitRegistry();
+    UnitRegistry(const UnitRegistry&) = delete;
+    UnitRegistry& operator=(const UnitRegistry&) = delete;
+
+    int32_t LookupOrAdd(const char* name);
+    const char* NameOf(int32_t id) const;
+};
+
+struct TypeTable {
+    PtrList* types = PtrList::Create(); // TypeDef, owned
+    TypeTable() = default;
+    ~TypeTable();
+    TypeTable(const TypeTable&) = delete;
+    TypeTable& operator=(const TypeTable&) = delete;
+    TypeDef* Find(const char* name) const;
+};
+
+struct EnumTable {
+    PtrList* enums = PtrList::Create(); // EnumDef, owned
+    EnumTable() = default;
+    ~EnumTable();
+    EnumTable(const EnumTable&) = delete;
+    EnumTable& operator=(const EnumTable&) = delete;
+    EnumDef* Find(const char* name) const;
+};
+
+struct ClassTable {
+    PtrList* classes = PtrList::Create(); // ClassDef, owned, in declaration order
+    Runtime* runtime;
+    // hash -> first class declared with it
+    std::unordered_map<uint32_t, ClassDef*> byHash;
+
+    explicit ClassTable(Runtime* owner) : runtime(owner) {}
+    ~ClassTable();
+    ClassTable(const ClassTable&) = delete;
+    ClassTable& operator=(const ClassTable&) = delete;
+
+    ClassDef* Find(uint32_t hash) const;
+    // Reports an undefined base class (code 10) and still creates the class.
+    ClassDef* Create(const char* name, const char* baseName, bool internal);
+    ClassDef* at(int32_t i) const { return static_cast<ClassDef*>(classes->Get(i)); }
+};
+
+// The instruction list of all methods, the method index and the resources.
+struct CodeStore {
+    Instruction* head = nullptr;
+    Instruction* current = nullptr;           // the empty instruction that the next line fills
+    PtrList* methodIndex = PtrList::Create(); // MethodInfo, owned
+    PtrList* resources = PtrList::Create();   // ResourceEntry, owned
+    // hash of the full name -> first method entry with it
+    std::unordered_map<uint32_t, MethodInfo*> byHash;
+
+    CodeStore() = default;
+    ~CodeStore();
+    CodeStore(const CodeStore&) = delete;
+    CodeStore& operator=(const CodeStore&) = delete;
+
+    // Appends a new empty instruction behind `current` and makes it current.
+    void AppendEmpty();
+    MethodInfo* AddMethod(MethodDef* header);
+    MethodDef* FindMethod(const char* fullName) const;
+    ResourceEntry* FindResource(const char* name) const;
+};
+
+// A native procedure declaration; it is bound to its library when linking.
+struct ProcDef {
+    void* address;
+    uint8_t has_result;
+    char return_letter;
+    uint8_t cdecl;
+    int32_t arg_bytes;
+    uint32_t name_hash;
+    char* name; // owned
+    int32_t last_param;
+    char* param_letters; // owned
+    void* library;       // the LibraryDef, once linked
+    char* library_name;  // owned: the library file name as written
+};
+
+struct ProcTable {
+    PtrList* procList = PtrList::Create(); // ProcDef, owned
+    Runtime* runtime;
+
+    explicit ProcTable(Runtime* owner) : runtime(owner) {}
+    ~ProcTable();
+    ProcTable(const ProcTable&) = delete;
+    ProcTable& operator=(const ProcTable&) = delete;
+
+    // Records a declaration; params "n" means none.
+    ProcDef* Record(const char* library, const char* name, const char* result, const char* params,
+                    bool cdecl);
+    ProcDef* Find(uint32_t hash) const;
+};
+
+// Bytes that native arguments of these letters occupy.
+int32_t ComputeArgBytes(const char* letters);
+
+} // namespace zor

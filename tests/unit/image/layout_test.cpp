@@ -1,0 +1,104 @@
+// Object and structure layout, and property accessor binding.
+#include <gtest/gtest.h>
+
+#include "base/name_hash.h"
+#include "image_fixture.h"
+#include "loader/tables.h"
+
+namespace zor {
+namespace {
+
+using testing::LoadedImage;
+
+ClassDef* Class(const LoadedImage& image, const char* name) {
+    return image.runtime.classes->Find(NameHash(name));
+}
+
+int32_t Offset(const LoadedImage& image, const char* cls, int field) {
+    return static_cast<FieldDef*>(Class(image, cls)->fields->Get(field))->address;
+}
+
+TEST(Layout, FieldsAlignToTheirOwnSize) {
+    LoadedImage image({"[METADATA]",
+                       "class object object 0 System",
+                       "0 2 p CClass FClassInfo 0",
+                       "class OneBool object 0 App",
+                       "0 1 b bool a 0",
+                       "class BoolInt object 0 App",
+                       "0 1 b bool a 0",
+                       "0 1 i int b 0",
+                       "struct BoolDouble 1 App",
+                       "0 1 b bool a 0",
+                       "0 1 d double b 0",
+                       "struct Reserved 1 App",
+                       "0 1 e BYTE rgbReserved 32",
+                       "class Derived OneBool 0 App",
+                       "0 1 i int c 0",
+                       "struct Empty 1 App",
+                       "class Holder object 0 App",
+                       "0 1 b bool flag 0",
+                       "0 1 p BoolDouble inner new",
+                       "0 1 c char tail 0",
+                       "class Bad object 0 App",
+                       "0 1 i int x 0",
+                       "0 1 p Nowhere y new",
+                       "0 1 i int z 0",
+                       "class Odd object 0 App",
+                       "0 1 b bool a 0",
+                       "0 1 q weird w 0",
+                       "0 1 b bool c 0",
+                       "[/METADATA]"});
+    struct Expected {
+        const char* cls;
+        int32_t size;
+        std::vector<int32_t> offsets;
+    } cases[] = {
+        {"object", 4, {0}},         {"OneBool", 5, {4}},        {"BoolInt", 12, {4, 8}},
+        {"BoolDouble", 16, {0, 8}}, {"Reserved", 32, {0}},      {"Derived", 12, {8}},
+        {"Empty", 4, {}},           {"Holder", 28, {4, 8, 24}}, {"Bad", 0, {4, -1, -1}},
+        {"Odd", 6, {4, 5, 5}},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.cls);
+        ASSERT_NE(Class(image, c.cls), nullptr);
+        EXPECT_EQ(Class(image, c.cls)->size, c.size);
+        for (size_t i = 0; i < c.offsets.size(); ++i)
+            EXPECT_EQ(Offset(image, c.cls, int(i)), c.offsets[i]);
+    }
+    ASSERT_EQ(image.reports.size(), 1u);
+    EXPECT_EQ(image.reports[0],
+              "\r\n[Zor Error]:Err <11>\r\nZor Loading Error!\r\nUndefined class 'Bad'");
+}
+
+TEST(Layout, InternalClassesAreNotLaidOut) {
+    LoadedImage image({"[METADATA]", "class object object 0 System", "0 2 p CClass FClassInfo 0",
+                       "class PChar object 1 System", "0 1 i int x 0", "[/METADATA]"});
+    EXPECT_EQ(Class(image, "PChar")->size, 0);
+    EXPECT_EQ(Offset(image, "PChar", 0), -1);
+}
+
+TEST(Accessors, BindToOwnFieldsOrMethods) {
+    LoadedImage image({"[METADATA]", "class object object 0 System", "0 2 p CClass FClassInfo 0",
+                       "class Base object 0 App", "0 1 i int FBase 0", "class Item Base 0 App",
+                       "0 1 i int FCount 0", "2 0 i int Count FCount SetCount n",
+                       "2 0 i int Inherited FBase 0 n", "2 0 i int Nothing Nowhere 0 n",
+                       "class PChar object 1 System", "2 1 c char value FCount 0 n", "[/METADATA]",
+                       "[SOURCE]", "method Item::SetCount.[f:1][p:01][r:n][v:i]", "ret",
+                       "method Item::FBase.[f:1][p:00][r:i][v:]", "ret", "[/SOURCE]"});
+    PtrList* props = Class(image, "Item")->properties;
+    auto prop = [&](int i) { return static_cast<PropertyDef*>(props->Get(i)); };
+    EXPECT_EQ(prop(0)->read->type, kAccessorField);
+    EXPECT_EQ(prop(0)->read->ptr, Class(image, "Item")->fields->Get(0));
+    EXPECT_EQ(prop(0)->write->type, kAccessorMethod);
+    EXPECT_EQ(prop(0)->write->ptr, image.runtime.code->FindMethod("Item::SetCount"));
+    // A base class's field is not an own field: the method of that name is taken.
+    EXPECT_EQ(prop(1)->read->type, kAccessorMethod);
+    EXPECT_EQ(prop(1)->read->ptr, image.runtime.code->FindMethod("Item::FBase"));
+    EXPECT_EQ(prop(2)->read->type, kAccessorMethod);
+    EXPECT_EQ(prop(2)->read->ptr, nullptr);
+    PropertyDef* internal = static_cast<PropertyDef*>(Class(image, "PChar")->properties->Get(0));
+    EXPECT_EQ(internal->read->type, kAccessorUnresolved);
+}
+
+} // namespace
+} // namespace zor
