@@ -14,7 +14,8 @@ const char16_t kEmptyText[1] = {0};
 
 int32_t WideLength(const char16_t* text) {
     int32_t n = 0;
-    while (text[n]) ++n;
+    while (text[n])
+        ++n;
     return n;
 }
 
@@ -29,7 +30,9 @@ void WString::Clear() {
     Init();
 }
 
-const char16_t* WString::CStr() const { return buffer ? buffer : kEmptyText; }
+const char16_t* WString::CStr() const {
+    return buffer ? buffer : kEmptyText;
+}
 
 // Exact growth: room for `units` code units plus the NUL, never more.
 void WString::Reallocate(int32_t units) {
@@ -37,17 +40,31 @@ void WString::Reallocate(int32_t units) {
     capacity = units;
 }
 
+// Whether `units` points into this string's own buffer (s.Append(s) and kin),
+// which a reallocation may move or free.
+bool WString::Holds(const char16_t* units) const {
+    uintptr_t p = uintptr_t(units), start = uintptr_t(buffer);
+    return buffer && p >= start && p <= start + size_t(capacity) * sizeof(char16_t);
+}
+
 void WString::AssignWide(const char16_t* text) {
     int32_t n = WideLength(text);
-    Reallocate(n);
-    std::memcpy(buffer, text, (size_t(n) + 1) * sizeof(char16_t));
+    if (Holds(text)) {
+        // Moved to the front first, the text survives the reallocation.
+        std::memmove(buffer, text, (size_t(n) + 1) * sizeof(char16_t));
+        Reallocate(n);
+    } else {
+        Reallocate(n);
+        std::memcpy(buffer, text, (size_t(n) + 1) * sizeof(char16_t));
+    }
     length = n;
 }
 
 void WString::AssignNarrow(const char* text) {
     int32_t n = int32_t(std::strlen(text));
     Reallocate(n);
-    for (int32_t i = 0; i <= n; ++i) buffer[i] = char16_t(static_cast<unsigned char>(text[i]));
+    for (int32_t i = 0; i <= n; ++i)
+        buffer[i] = char16_t(static_cast<unsigned char>(text[i]));
     length = n;
 }
 
@@ -66,7 +83,11 @@ void WString::Copy(const WString& other) {
 
 void WString::AppendRaw(const char16_t* units, int32_t n) {
     int32_t total = length + n;
-    if (!buffer || capacity < total) Reallocate(total);
+    if (!buffer || capacity < total) {
+        ptrdiff_t own = Holds(units) ? units - buffer : -1;
+        Reallocate(total);
+        if (own >= 0) units = buffer + own;
+    }
     std::memmove(buffer + length, units, size_t(n) * sizeof(char16_t));
     buffer[total] = 0;
     length = total;
@@ -140,7 +161,9 @@ bool WString::Equals(const WString& other) const {
     return true;
 }
 
-char* WString::ToAnsi() const { return platform::WideToAnsi(CStr(), length); }
+char* WString::ToAnsi() const {
+    return platform::WideToAnsi(CStr(), length);
+}
 
 // Three bytes per unit is the UTF-8 worst case (a lone unit of the basic plane).
 char* WString::ToUtf8(int32_t* byteCount) const {
@@ -152,6 +175,8 @@ char* WString::ToUtf8(int32_t* byteCount) const {
     return out;
 }
 
-uint32_t WString::Hash() const { return NameHashWide(CStr(), length); }
+uint32_t WString::Hash() const {
+    return NameHashWide(CStr(), length);
+}
 
 } // namespace zor

@@ -41,6 +41,7 @@ struct WString {
     uint32_t Hash() const;
 
   private:
+    bool Holds(const char16_t* units) const;
     void Reallocate(int32_t units);
     void AppendRaw(const char16_t* units, int32_t n);
 };

@@ -2,6 +2,9 @@
 #include <memory>
 
 #include "host/runtime.h"
+#include "vm/eval_stack.h"
+#include "vm/exceptions.h"
+#include "vm/invoke.h"
 #include "stdlib/locale_tables.h"
 
 namespace zor {
@@ -20,7 +23,25 @@ bool NamesImageFile(const WString& commandLine) {
 
 } // namespace
 
-int32_t RunProcess(void*, void*, const char16_t* commandLine, int32_t showCommand) {
+int32_t RunWinMain(Runtime& runtime, void* instance, void* previousInstance,
+                   const char16_t* commandLine, int32_t showCommand) {
+    MethodCall call = PrepareCall(runtime, "WinMain");
+    if (!call.method) return 0;
+    EvalStack& stack = *call.stack;
+    stack.PushPointer(instance);
+    stack.PushPointer(previousInstance);
+    stack.PushPointer(commandLine);
+    stack.PushInt(showCommand);
+    try {
+        call.Invoke();
+    } catch (const zor_exception& error) {
+        ReportUnhandledAtRoot(runtime, error.object);
+    }
+    return stack.TopIs(kTagInt) ? stack.PopInt() : 0;
+}
+
+int32_t RunProcess(void* instance, void* previousInstance, const char16_t* commandLine,
+                   int32_t showCommand) {
     FillLocaleTables();
     auto runtime = std::make_unique<Runtime>();
     runtime->system.CmdLine->AssignWide(commandLine ? commandLine : u"");
@@ -28,7 +49,7 @@ int32_t RunProcess(void*, void*, const char16_t* commandLine, int32_t showComman
     WString source;
     if (NamesImageFile(*runtime->system.CmdLine)) source.Copy(*runtime->system.CmdLine);
     int32_t exitCode = 0;
-    runtime->Load(source);
+    if (runtime->Load(source)) exitCode = RunWinMain(*runtime, instance, previousInstance, commandLine, showCommand);
     runtime.reset();
     return exitCode;
 }

@@ -3,6 +3,9 @@
 #include "host/load_timer.h"
 #include "interop/global_registry.h"
 #include "loader/image_source.h"
+#include "loader/linker.h"
+#include "objects/object.h"
+#include "vm/eval_stack.h"
 #include "loader/mnemonic_table.h"
 #include "loader/section_loop.h"
 #include "loader/tables.h"
@@ -24,6 +27,7 @@ Runtime* CurrentRuntime() {
 }
 
 Runtime::Runtime() {
+    mainStack = std::make_unique<EvalStack>();
     globals = std::make_unique<GlobalRegistry>();
     code = std::make_unique<CodeStore>();
     classes = std::make_unique<ClassTable>(this);
@@ -48,6 +52,7 @@ Runtime::Runtime() {
 }
 
 Runtime::~Runtime() {
+    Shutdown();
     globals.reset();
     procs.reset();
     units.reset();
@@ -56,6 +61,7 @@ Runtime::~Runtime() {
     enums.reset();
     types.reset();
     code.reset();
+    mainStack.reset();
     delete system.ProjectName;
     delete system.ProjectTitle;
     delete system.ProjectCompany;
@@ -67,18 +73,35 @@ Runtime::~Runtime() {
     if (gCurrent == this) gCurrent = nullptr;
 }
 
-bool Runtime::Load(const WString& source) {
+void Runtime::ReadAndParse(const WString& source) {
     system.ExeName->AssignWide(platform::ExecutablePath().c_str());
     system.ExeMode = source.length == 0;
     system.FileName->Copy(system.ExeMode ? *system.ExeName : source);
+    ImageBuffer text;
+    ReadImageText(source, text);
+    if (IsCompleteImageText(text)) ParseSections(*this, text);
+}
+
+void Runtime::Shutdown() {
+    if (!loaded) return;
+    loaded = false;
+    Terminate(*this);
+    FinaliseUnits(*this);
+}
+
+bool Runtime::Load(const WString& source) {
     LoadTimer timer;
     timer.Start();
-    {
-        ImageBuffer text;
-        ReadImageText(source, text);
-        if (IsCompleteImageText(text)) ParseSections(*this, text);
-    }
+    ReadAndParse(source);
+    bool ready = Start();
     system.LoadingTime = timer.Stop();
+    return ready;
+}
+
+bool Runtime::Start() {
+    if (!BindConstructors(*this)) return false;
+    Link(*this);
+    InitialiseUnits(*this);
     loaded = true;
     return true;
 }

@@ -11,6 +11,7 @@
 namespace zor {
 
 class GlobalRegistry;
+struct EvalStack;
 class MnemonicTable;
 struct ClassDef;
 struct UnitRegistry;
@@ -62,6 +63,7 @@ struct Runtime {
     std::unique_ptr<UnitRegistry> units;
     std::unique_ptr<MnemonicTable> mnemonics;
     SystemBlock system{};
+    std::unique_ptr<EvalStack> mainStack;
     std::unique_ptr<ClassTable> classes;
     std::unique_ptr<CodeStore> code;
     std::unique_ptr<ProcTable> procs;
@@ -76,10 +78,23 @@ struct Runtime {
     // Reads, parses and prepares the image: a file path, or empty for the
     // executable's resource. True when the program is ready to run.
     bool Load(const WString& source);
+    // After parsing: constructors bound (false when one is missing), links
+    // made, the unit initialisers run; the runtime is then loaded.
+    bool Start();
+    // Terminate and the unit finalisers, when the load succeeded.
+    void Shutdown();
+    // The first part of Load: the system block's file facts, then the image
+    // read, inflated and parsed into the tables.
+    void ReadAndParse(const WString& source);
 };
 
 // The Runtime being built, run or torn down; null outside that time.
 Runtime* CurrentRuntime();
+
+// Runs the program's WinMain with the four entry values; the exit code is an
+// int left on top of the stack, 0 in every other case.
+int32_t RunWinMain(Runtime& runtime, void* instance, void* previousInstance,
+                   const char16_t* commandLine, int32_t showCommand);
 
 // The process: locale tables, Runtime, load, run, tear-down. Returns the exit code.
 int32_t RunProcess(void* instance, void* previousInstance, const char16_t* commandLine,

@@ -228,10 +228,43 @@ void AssembleSource(Runtime& runtime, Tokenizer& tokens) {
     }
 }
 
+namespace {
+
+// The local that an instruction names, or -1 when it names none.
+int32_t LocalIndex(const Instruction& ins) {
+    switch (ins.opcode) {
+    case kOp_inc:
+    case kOp_dec: return ins.operand.i32 & 0xFF;
+    case kOp_exc: return ins.operand.i32;
+    default:
+        if (ins.opcode >= kOp_inc_0 && ins.opcode <= kOp_inc_9) return ins.opcode - kOp_inc_0;
+        if (ins.opcode >= kOp_ldvint && ins.opcode <= kOp_ldref) return ins.operand.i32;
+        return -1;
+    }
+}
+
+// Locals are reached by index without a check when the code runs, so an
+// instruction naming a local its method does not have (or a string
+// instruction on a local that holds no string) is reported and made empty.
+void CheckLocal(Instruction& ins, const Instruction* header) {
+    int32_t index = LocalIndex(ins);
+    if (index < 0) return;
+    const MethodSignature* signature = header ? header->signature() : nullptr;
+    int32_t count = signature ? signature->var_counts : 0;
+    bool stringOp = ins.opcode == kOp_ldvstr || ins.opcode == kOp_stvstr;
+    if (index < count && (!stringOp || signature->var_types[index] == 's')) return;
+    ReportErrorf(11, index < count ? "Local %d is not a string at line %d" : "Undefined local %d at line %d",
+                 int(index), int(ins.line));
+    ins.opcode = kOpNone;
+}
+
+} // namespace
+
 void ResolveTargets(Runtime& runtime) {
     CodeStore& code = *runtime.code;
     Instruction* header = nullptr;
     for (Instruction* ins = code.head; ins; ins = ins->next) {
+        CheckLocal(*ins, header);
         switch (ins->opcode) {
         case kOp_method: header = ins; break;
         case kOp_cmp:

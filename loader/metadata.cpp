@@ -79,7 +79,7 @@ struct MetadataParser {
         const char* library = tokens.Word();
         const char* convention = tokens.Word();
         if (Is(convention, "stdcall") || Is(convention, "cdecl"))
-            runtime.procs->Record(library, name, result, params, Is(convention, "cdecl"));
+            runtime.procs->Declare(library, name, result, params, Is(convention, "cdecl"));
         state = State::None;
     }
 

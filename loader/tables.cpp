@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/name_hash.h"
 #include "base/wstring.h"
 #include "loader/opcodes.h"
+#include "platform/library.h"
 #include "vm/error_report.h"
 
 namespace zor {
@@ -269,25 +271,51 @@ ProcTable::~ProcTable() {
         ProcDef* proc = static_cast<ProcDef*>(procList->Get(i));
         std::free(proc->name);
         std::free(proc->param_letters);
-        std::free(proc->library_name);
         std::free(proc);
     }
     PtrList::Free(procList);
+    for (int32_t i = 0; i < libraries->count; ++i) {
+        LibraryDef* library = static_cast<LibraryDef*>(libraries->Get(i));
+        platform::FreeNativeLibrary(library->module);
+        std::free(library->name);
+        delete library;
+    }
+    PtrList::Free(libraries);
 }
 
-ProcDef* ProcTable::Record(const char* library, const char* name, const char* result,
-                           const char* params, bool cdecl) {
+LibraryDef* ProcTable::LibraryFor(const char* name) {
+    uint32_t hash = NameHash(name);
+    for (int32_t i = 0; i < libraries->count; ++i) {
+        LibraryDef* library = static_cast<LibraryDef*>(libraries->Get(i));
+        if (library->name_hash == hash) return library;
+    }
+    LibraryDef* library = new LibraryDef{hash, CopyText(name), platform::LoadNativeLibrary(name)};
+    if (!library->module) ReportErrorf(10, "Library <%s> loading error!", name);
+    libraries->Push(library);
+    return library;
+}
+
+ProcDef* ProcTable::Declare(const char* library, const char* name, const char* result,
+                            const char* params, bool cdecl) {
     ProcDef* proc = static_cast<ProcDef*>(std::calloc(1, sizeof(ProcDef)));
+    if (!proc) {
+        ReportErrorf(10, "Undefined lib function <%s> in <%s>", name, library);
+        return nullptr;
+    }
     const char* letters = std::strcmp(params, "n") == 0 ? "" : params;
+    proc->library = LibraryFor(library);
     proc->name = CopyText(name);
     proc->param_letters = CopyText(letters);
-    proc->library_name = CopyText(library);
     proc->name_hash = NameHash(name);
     proc->last_param = int32_t(std::strlen(letters)) - 1;
     proc->has_result = std::strcmp(result, "n") != 0;
     proc->return_letter = result[0];
     proc->cdecl = cdecl;
     proc->arg_bytes = ComputeArgBytes(letters);
+    std::string wide = std::string(name) + "W";
+    proc->address = platform::FindEntryPoint(proc->library->module, wide.c_str());
+    if (!proc->address) proc->address = platform::FindEntryPoint(proc->library->module, name);
+    if (!proc->address) ReportErrorf(10, "Undefined lib function <%s> in <%s>", name, library);
     procList->Push(proc);
     return proc;
 }

@@ -87,7 +87,15 @@ struct CodeStore {
     ResourceEntry* FindResource(const char* name) const;
 };
 
-// A native procedure declaration; it is bound to its library when linking.
+// A loaded native library; one entry per distinct name, kept also when
+// loading failed.
+struct LibraryDef {
+    uint32_t name_hash;
+    char* name; // owned
+    void* module;
+};
+
+// A native procedure declaration, bound to its entry point when declared.
 struct ProcDef {
     void* address;
     uint8_t has_result;
@@ -98,12 +106,12 @@ struct ProcDef {
     char* name; // owned
     int32_t last_param;
     char* param_letters; // owned
-    void* library;       // the LibraryDef, once linked
-    char* library_name;  // owned: the library file name as written
+    LibraryDef* library; // not owned
 };
 
 struct ProcTable {
-    PtrList* procList = PtrList::Create(); // ProcDef, owned
+    PtrList* procList = PtrList::Create();  // ProcDef, owned
+    PtrList* libraries = PtrList::Create(); // LibraryDef, owned
     Runtime* runtime;
 
     explicit ProcTable(Runtime* owner) : runtime(owner) {}
@@ -111,10 +119,13 @@ struct ProcTable {
     ProcTable(const ProcTable&) = delete;
     ProcTable& operator=(const ProcTable&) = delete;
 
-    // Records a declaration; params "n" means none.
-    ProcDef* Record(const char* library, const char* name, const char* result, const char* params,
-                    bool cdecl);
+    // Creates, binds and appends a procedure; params "n" means none. The
+    // wide ("W") entry point is preferred. Failures are reported (code 10).
+    ProcDef* Declare(const char* library, const char* name, const char* result, const char* params,
+                     bool cdecl);
     ProcDef* Find(uint32_t hash) const;
+    // The library of that name, loaded on first use.
+    LibraryDef* LibraryFor(const char* name);
 };
 
 // Bytes that native arguments of these letters occupy.

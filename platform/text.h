@@ -5,7 +5,7 @@
 
 namespace zor::platform {
 
-// New heap block (free()) of n + 1 bytes: the units in the system ANSI code page.
+// New heap block (free()): the units in the system ANSI code page, NUL-terminated.
 char* WideToAnsi(const char16_t* units, int32_t n);
 
 // UTF-16 to UTF-8, at most `room` bytes; returns the bytes written (no NUL).

@@ -1,6 +1,8 @@
-// Loads image text written in a test into a fresh Runtime, collecting the
-// reports that loading makes.
+// Loads image text written in a test into a fresh Runtime and runs it,
+// collecting the reports that loading and running make.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "host/runtime.h"
 #include "loader/image_buffer.h"
 #include "loader/section_loop.h"
+#include "tools/assembler.h"
 #include "vm/error_report.h"
 
 namespace zor::testing {
@@ -15,21 +18,58 @@ namespace zor::testing {
 class LoadedImage {
   public:
     // `lines` are joined with CR LF; the final CR LF and NUL are added.
-    explicit LoadedImage(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\r\n";
-        Parse(text + '\0');
-    }
+    explicit LoadedImage(const std::vector<std::string>& lines) : LoadedImage(Join(lines), 0) {}
 
     // The raw text, exactly as given (tests of malformed texts).
     static LoadedImage Raw(const std::string& text) { return LoadedImage(text, 0); }
+
+    // A .zasm source; `include "sdk/..."` reaches the repository's sdk folder.
+    static LoadedImage Zasm(const std::string& source) {
+        std::string here = __FILE__;
+        std::string root = here.substr(0, here.find_last_of("/\\") + 1) + "../../../";
+        std::string program = root + "program.zasm";
+        zasm::Reader read = [&](const std::string& path, std::string& contents) {
+            // The assembler hands the path back normalised.
+            if (path.size() < 13 || path.compare(path.size() - 13, 13, "/program.zasm") != 0)
+                return zasm::ReadFile(path, contents);
+            contents = source;
+            return true;
+        };
+        std::string text;
+        zasm::Error error;
+        if (!zasm::Assemble(program, read, text, error)) ADD_FAILURE() << error.Text();
+        return LoadedImage(text, 0);
+    }
+
+    ~LoadedImage() {
+        runtime.Shutdown();
+        SetReportSink(nullptr);
+        Sink() = nullptr;
+    }
+
+    // Binds, links and initialises, then runs WinMain; -1 when loading fails.
+    int32_t Run() {
+        if (!runtime.Start()) return -1;
+        return RunWinMain(runtime, nullptr, nullptr, u"", 1);
+    }
 
     Runtime runtime;
     std::vector<std::string> reports;
 
   private:
-    LoadedImage(const std::string& text, int) { Parse(text); }
+    LoadedImage(const std::string& text, int) {
+        Sink() = &reports;
+        SetReportSink(Collect);
+        ImageBuffer buffer{int32_t(text.size())};
+        text.copy(reinterpret_cast<char*>(buffer.data), text.size());
+        if (!text.empty() && text.back() == '\0') ParseSections(runtime, buffer);
+    }
+
+    static std::string Join(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        return text + '\0';
+    }
 
     static std::vector<std::string>*& Sink() {
         static std::vector<std::string>* sink = nullptr;
@@ -38,19 +78,8 @@ class LoadedImage {
 
     static void Collect(const WString& message) {
         std::string text;
-        for (int32_t i = 0; i < message.length; ++i)
-            text += char(message.buffer[i]);
-        Sink()->push_back(text);
-    }
-
-    void Parse(const std::string& text) {
-        ImageBuffer buffer{int32_t(text.size())};
-        text.copy(reinterpret_cast<char*>(buffer.data), text.size());
-        Sink() = &reports;
-        SetReportSink(Collect);
-        if (!text.empty() && text.back() == '\0') ParseSections(runtime, buffer);
-        SetReportSink(nullptr);
-        Sink() = nullptr;
+        for (int32_t i = 0; i < message.length; ++i) text += char(message.buffer[i]);
+        if (Sink()) Sink()->push_back(text);
     }
 };
 

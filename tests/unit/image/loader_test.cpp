@@ -177,7 +177,7 @@ TEST(Assembler, DecodesOperandsByKind) {
         {"callstd Chr", 35, 0x0010F472},
         {"exc 3", 119, 3},
     };
-    std::vector<std::string> source = {"method WinMain.[f:1][p:00][r:n][v:]"};
+    std::vector<std::string> source = {"method WinMain.[f:1][p:00][r:n][v:iiiiiiiiii]"};
     for (const OperandCase& c : cases)
         source.push_back(c.line);
     LoadedImage image(WithSource(source));

@@ -81,6 +81,11 @@ std::vector<MalformedCase> Cases() {
         {"header only", Lines({"[SOURCE]"}), {}},
         {"unknown top-level token", Lines({"garbage here", "[MANIFEST]", "[/MANIFEST]"}), {}},
         // The reader steps over two characters after a carriage return.
+        {"locals the method does not have",
+         Lines({"[SOURCE]", "method M.[f:1][p:00][r:n][v:is]", "ldvint 1", "ldvstr 0", "stvint 2",
+                "inc_9", "ldvstr 1", "exc 7", "[/SOURCE]"}),
+         {"Local 0 is not a string at line 3", "Undefined local 2 at line 4", "Undefined local 9 at line 6",
+          "Undefined local 7 at line 7"}},
         {"lone carriage return",
          std::string("[SOURCE]\r\nret\r\r\n\0", 17),
          {"Unknown instruction '\n' at line 2"}},

@@ -1,0 +1,96 @@
+#include "objects/object.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/name_hash.h"
+#include "base/wstring.h"
+#include "host/runtime.h"
+#include "loader/instruction.h"
+#include "loader/tables.h"
+#include "platform/message_box.h"
+#include "vm/invoke.h"
+
+namespace zor {
+
+namespace {
+
+// Visits every string field of the class and its bases that lies inside the
+// object (a class that failed its layout has fields beyond its size).
+template <typename Visit> void ForEachStringField(const ClassDef* cls, int32_t size, Visit visit) {
+    for (const ClassDef* c = cls; c; c = c->base_class) {
+        for (int32_t i = 0; i < c->fields->count; ++i) {
+            const FieldDef* field = static_cast<const FieldDef*>(c->fields->Get(i));
+            if (field->type != 's' || field->array_length < 0) continue;
+            if (field->address < 0 || field->address + 4 > size) continue;
+            visit(field->address);
+        }
+        if (c->is_struct) break;
+    }
+}
+
+} // namespace
+
+void* Allocate(const ClassDef* cls) {
+    // Every block can hold at least the class pointer.
+    int32_t size = cls->size > 4 ? cls->size : 4;
+    uint8_t* block = static_cast<uint8_t*>(std::calloc(1, size_t(size)));
+    if (!block) return nullptr;
+    ForEachStringField(cls, size, [&](int32_t offset) {
+        WString* s = new WString;
+        std::memcpy(block + offset, &s, sizeof s);
+    });
+    return block;
+}
+
+void DeleteObject(Runtime& runtime, void* object, Frame& caller) {
+    if (!object) return;
+    ClassDef* cls = ClassOf(object);
+    for (ClassDef* c = cls; c; c = c->base_class)
+        if (c->destructor) Invoke(runtime, c->destructor, object, caller);
+    uint8_t* block = static_cast<uint8_t*>(object);
+    ForEachStringField(cls, cls->size > 4 ? cls->size : 4, [&](int32_t offset) {
+        WString* s;
+        std::memcpy(&s, block + offset, sizeof s);
+        delete s;
+    });
+    std::free(block);
+}
+
+bool BindConstructors(Runtime& runtime) {
+    ClassTable& classes = *runtime.classes;
+    for (int32_t i = 0; i < classes.classes->count; ++i) {
+        ClassDef* cls = classes.at(i);
+        if (cls->internal_class || cls->is_struct) continue;
+        std::string name = cls->name;
+        cls->constructor = runtime.code->FindMethod((name + "::" + name).c_str());
+        if (!cls->constructor) {
+            WString text;
+            text.AssignNarrow(("Class constructor not found! <" + name + ">").c_str());
+            platform::ShowMessageBox(text.CStr(), u"Zor Runtime Error");
+            return false;
+        }
+        cls->destructor = runtime.code->FindMethod((name + "::~" + name).c_str());
+    }
+    return true;
+}
+
+MethodDef* FindVirtual(const ClassDef* cls, uint32_t nameHash) {
+    for (const ClassDef* c = cls; c; c = c->base_class) {
+        for (int32_t i = 0; i < c->methods->count; ++i) {
+            const MethodInfo* info = static_cast<const MethodInfo*>(c->methods->Get(i));
+            if (info->name_hash == nameHash) return info->line;
+        }
+    }
+    return nullptr;
+}
+
+bool Inherits(const ClassDef* cls, const char* name) {
+    uint32_t hash = NameHash(name);
+    for (const ClassDef* c = cls; c; c = c->base_class)
+        if (c->hash == hash) return true;
+    return false;
+}
+
+} // namespace zor

@@ -1,0 +1,34 @@
+// Objects: allocation, deletion, virtual lookup and class relations.
+#pragma once
+
+#include <cstdint>
+
+#include "loader/records.h"
+
+namespace zor {
+
+struct Runtime;
+struct Frame;
+
+// A zero-filled block of the class's size with a new empty WString in every
+// string field of the class and its bases. The caller stores the class
+// pointer of a class; structures have none.
+void* Allocate(const ClassDef* cls);
+
+// Runs the destructors from the object's own class up to the root, deletes
+// the string fields and frees the block.
+void DeleteObject(Runtime& runtime, void* object, Frame& caller);
+
+// The first method of that name hash in the class, then in its bases.
+MethodDef* FindVirtual(const ClassDef* cls, uint32_t nameHash);
+bool Inherits(const ClassDef* cls, const char* name);
+
+// Every class that is neither internal nor a structure gets Class::Class as
+// its constructor and Class::~Class as its destructor. A class without a
+// constructor is shown in a message box and fails the load (false).
+bool BindConstructors(Runtime& runtime);
+
+// The class in an object's header.
+inline ClassDef* ClassOf(const void* object) { return *static_cast<ClassDef* const*>(object); }
+
+} // namespace zor

@@ -1,0 +1,15 @@
+#include "platform/library.h"
+
+#include <dlfcn.h>
+
+namespace zor::platform {
+
+void* LoadNativeLibrary(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+
+void* FindEntryPoint(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
+
+void FreeNativeLibrary(void* library) {
+    if (library) dlclose(library);
+}
+
+} // namespace zor::platform

@@ -1,0 +1,38 @@
+// Globals by name, and objects of a class given by its record.
+#include "host/runtime.h"
+#include "interop/global_registry.h"
+#include "stdlib/std_families.h"
+#include "vm/eval_stack.h"
+#include "vm/invoke.h"
+
+namespace zor {
+
+namespace {
+
+void GlobalGet(Frame&, EvalStack& stack, Runtime& runtime) {
+    WString& name = stack.PopString();
+    stack.PushPointer(runtime.globals->Get(name.CStr()));
+}
+
+void GlobalSet(Frame&, EvalStack& stack, Runtime& runtime) {
+    uint32_t address = stack.PopPointer();
+    WString& name = stack.PopString();
+    runtime.globals->Set(name.CStr(), reinterpret_cast<void*>(uintptr_t(address)));
+}
+
+void CreateObject(Frame& frame, EvalStack& stack, Runtime& runtime) {
+    const ClassDef* cls = reinterpret_cast<const ClassDef*>(uintptr_t(stack.PopPointer()));
+    NewObject(runtime, cls, frame);
+}
+
+const StdEntry kGlobals[] = {
+    {"global_get", GlobalGet},
+    {"global_set", GlobalSet},
+    {"CreateObject", CreateObject},
+};
+
+} // namespace
+
+StdFamily GlobalFunctions() { return {kGlobals, int32_t(sizeof kGlobals / sizeof kGlobals[0])}; }
+
+} // namespace zor

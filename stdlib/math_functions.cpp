@@ -1,0 +1,90 @@
+// Arithmetic, colour and set functions: plain computations on the stack.
+#include <cmath>
+
+#include "stdlib/std_families.h"
+#include "vm/eval_stack.h"
+
+namespace zor {
+
+namespace {
+
+template <double (*F)(double)> void Unary(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushDouble(F(stack.PopDouble()));
+}
+
+// Power(exponent, base): the base is the second argument, on top.
+void Power(Frame&, EvalStack& stack, Runtime&) {
+    double base = stack.PopDouble();
+    double exponent = stack.PopDouble();
+    stack.PushDouble(std::pow(base, exponent));
+}
+
+void RGB(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t blue = uint32_t(stack.PopInt()) & 255;
+    uint32_t green = uint32_t(stack.PopInt()) & 255;
+    uint32_t red = uint32_t(stack.PopInt()) & 255;
+    stack.PushInt(int32_t(red | green << 8 | blue << 16));
+}
+
+template <int Shift> void ColourByte(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushInt(int32_t((uint32_t(stack.PopInt()) >> Shift) & 255));
+}
+
+// The set is rewritten in place: its slot must hold an int.
+Value& SetSlot(EvalStack& stack) {
+    if (!stack.TopIs(kTagInt)) ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagInt);
+    return stack.Top();
+}
+
+void SetAdd(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
+    Value& set = SetSlot(stack);
+    set.payload.u32 |= bit;
+}
+
+void SetRemove(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
+    Value& set = SetSlot(stack);
+    set.payload.u32 &= ~bit;
+}
+
+void SetContains(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
+    uint32_t set = uint32_t(stack.PopInt());
+    stack.PushBool((set & bit) != 0);
+}
+
+double Sin(double x) { return std::sin(x); }
+double Cos(double x) { return std::cos(x); }
+double Tan(double x) { return std::tan(x); }
+double ArcSin(double x) { return std::asin(x); }
+double ArcCos(double x) { return std::acos(x); }
+double ArcTan(double x) { return std::atan(x); }
+double Sinh(double x) { return std::sinh(x); }
+double Cosh(double x) { return std::cosh(x); }
+double Tanh(double x) { return std::tanh(x); }
+double Exp(double x) { return std::exp(x); }
+double Ln(double x) { return std::log(x); }
+double Log10(double x) { return std::log10(x); }
+double Sqrt(double x) { return std::sqrt(x); }
+double Ceil(double x) { return std::ceil(x); }
+double Floor(double x) { return std::floor(x); }
+double AbsFloat(double x) { return std::fabs(x); }
+
+const StdEntry kArithmetic[] = {
+    {"Sin", Unary<Sin>},       {"Cos", Unary<Cos>},     {"Tan", Unary<Tan>},
+    {"ArcSin", Unary<ArcSin>}, {"ArcCos", Unary<ArcCos>}, {"ArcTan", Unary<ArcTan>},
+    {"Sinh", Unary<Sinh>},     {"Cosh", Unary<Cosh>},   {"Tanh", Unary<Tanh>},
+    {"Exp", Unary<Exp>},       {"Ln", Unary<Ln>},       {"Log10", Unary<Log10>},
+    {"Sqrt", Unary<Sqrt>},     {"Power", Power},        {"Ceil", Unary<Ceil>},
+    {"Floor", Unary<Floor>},   {"AbsFloat", Unary<AbsFloat>},
+    {"RGB", RGB},              {"GetRValue", ColourByte<0>}, {"GetGValue", ColourByte<8>},
+    {"GetBValue", ColourByte<16>},
+    {"SetAdd", SetAdd},        {"SetRemove", SetRemove}, {"SetContains", SetContains},
+};
+
+} // namespace
+
+StdFamily ArithmeticFunctions() { return {kArithmetic, int32_t(sizeof kArithmetic / sizeof kArithmetic[0])}; }
+
+} // namespace zor

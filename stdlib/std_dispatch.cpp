@@ -1,0 +1,56 @@
+#include "stdlib/std_dispatch.h"
+
+#include "base/name_hash.h"
+#include "stdlib/std_families.h"
+#include "vm/frame.h"
+
+namespace zor {
+
+namespace {
+
+// Open addressing over the keys, built once; lookups allocate nothing.
+class StdTable {
+  public:
+    StdTable() {
+        const StdFamily families[] = {ArithmeticFunctions(), MemoryFunctions(), GlobalFunctions()};
+        for (const StdFamily& family : families)
+            for (int32_t i = 0; i < family.count; ++i) Insert(family.entries[i]);
+    }
+
+    StdHandler Find(uint32_t key) const {
+        for (uint32_t slot = key % kSlots; slots_[slot].handler; slot = (slot + 1) % kSlots)
+            if (slots_[slot].key == key) return slots_[slot].handler;
+        return nullptr;
+    }
+
+  private:
+    struct Slot {
+        uint32_t key;
+        StdHandler handler;
+    };
+    static constexpr uint32_t kSlots = 1024;
+
+    void Insert(const StdEntry& entry) {
+        uint32_t key = NameHash(entry.name);
+        uint32_t slot = key % kSlots;
+        while (slots_[slot].handler && slots_[slot].key != key) slot = (slot + 1) % kSlots;
+        if (!slots_[slot].handler) slots_[slot] = {key, entry.handler};
+    }
+
+    Slot slots_[kSlots] = {};
+};
+
+const StdTable& Table() {
+    static const StdTable table;
+    return table;
+}
+
+} // namespace
+
+void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame) {
+    if (StdHandler handler = Table().Find(key)) handler(frame, *frame.stack, runtime);
+}
+
+StdHandler FindStandardFunction(const char* name) { return Table().Find(NameHash(name)); }
+
+} // namespace zor

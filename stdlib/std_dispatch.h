@@ -1,0 +1,31 @@
+// The standard function table: handlers selected by the NameHash of their
+// name. Arguments and results travel on the evaluation stack.
+#pragma once
+
+#include <cstdint>
+
+namespace zor {
+
+struct Runtime;
+struct Frame;
+struct EvalStack;
+
+using StdHandler = void (*)(Frame& frame, EvalStack& stack, Runtime& runtime);
+
+struct StdEntry {
+    const char* name;
+    StdHandler handler;
+};
+
+// One family's entries, defined in that family's own file.
+struct StdFamily {
+    const StdEntry* entries;
+    int32_t count;
+};
+
+// Runs the function of that key; an unknown key does nothing.
+void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame);
+// The handler of a name, or null (tests and tools).
+StdHandler FindStandardFunction(const char* name);
+
+} // namespace zor

@@ -1,0 +1,13 @@
+// Every family of standard functions. A family is one list of entries in its
+// own file; the dispatch table is built from the families named here.
+#pragma once
+
+#include "stdlib/std_dispatch.h"
+
+namespace zor {
+
+StdFamily ArithmeticFunctions();
+StdFamily MemoryFunctions();
+StdFamily GlobalFunctions();
+
+} // namespace zor

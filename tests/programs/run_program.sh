@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Runs one program test: makes the image of a .zasm source with the build's
+# zortool, runs zor.exe on it under Wine in a fresh directory and checks the
+# expectations of the source's header comments (see README.md).
+#
+# usage: run_program.sh PROGRAM.zasm EMULATOR ZORTOOL_EXE ZOR_EXE ZOR_NOBIN_EXE
+set -euo pipefail
+shopt -s nullglob
+export LC_ALL=C
+# Without a display MessageBoxW returns at once, so a report never blocks.
+unset DISPLAY
+
+program=$1 emulator=$2 zortool=$3 zor_exe=$4 zor_nobin_exe=$5
+name=$(basename "$program" .zasm)
+
+die() {
+    echo "$name: $*" >&2
+    exit 1
+}
+
+# The header: the comment lines before the first image line.
+expect_exit='' expect_no_report=false run_with=zor image=packed
+command_line='' has_command_line=false
+expect_reports=() expect_files=()
+
+read_header() {
+    local line body key value
+    while IFS= read -r line || [ -n "$line" ]; do
+        line=${line%$'\r'}
+        body=${line#"${line%%[![:blank:]]*}"}
+        [ -z "$body" ] && continue
+        [[ $body == \;* ]] || break
+        body=${body#;}
+        body=${body#"${body%%[![:blank:]]*}"}
+        body=${body%"${body##*[![:blank:]]}"}
+        [ "$body" = expect-no-report ] && body=$body:
+        [[ $body =~ ^([a-z][a-z-]*):[[:blank:]]*(.*)$ ]] || continue
+        key=${BASH_REMATCH[1]} value=${BASH_REMATCH[2]}
+        case $key in
+        expect-no-report)
+            [ -z "$value" ] || die "expect-no-report takes no value"
+            expect_no_report=true ;;
+        expect-exit)
+            [[ $value =~ ^[0-9]+$ ]] || die "expect-exit needs a number: '$value'"
+            expect_exit=$value ;;
+        expect-report) expect_reports+=("$value") ;;
+        expect-file)
+            [[ $value =~ ^[^:]+: ]] || die "expect-file needs NAME: content: '$value'"
+            expect_files+=("$value") ;;
+        run-with)
+            case $value in
+            zor | zor_nobin) run_with=$value ;;
+            *) die "run-with is zor or zor_nobin: '$value'" ;;
+            esac ;;
+        image)
+            case $value in
+            packed | raw | truncated | empty | no-final-line-end | none) image=$value ;;
+            *) die "unknown image variant '$value'" ;;
+            esac ;;
+        command-line) command_line=$value has_command_line=true ;;
+        *) die "unknown header key '$key'" ;;
+        esac
+    done <"$program"
+    [ -n "$expect_exit" ] || die "the header needs expect-exit"
+    if $expect_no_report && [ ${#expect_reports[@]} -gt 0 ]; then
+        die "expect-no-report and expect-report contradict each other"
+    fi
+}
+
+# A header text with its backslash escapes (\r, \n, \t, \\) expanded.
+expand() {
+    local text
+    text=$(printf '%b' "$1"; printf x)
+    printf '%s' "${text%x}"
+}
+
+run_zortool() {
+    "$emulator" "$zortool" "$@" >&2 || die "zortool $1 failed"
+}
+
+# Writes the image file in the variant that the header asks for.
+make_image() {
+    local file=$1 text=$1.txt
+    case $image in
+    none) return ;;
+    empty) : >"$file"; return ;;
+    esac
+    run_zortool asm "$program" "$file"
+    case $image in
+    raw)
+        run_zortool unpack "$file" "$text"
+        mv "$text" "$file" ;;
+    truncated)
+        truncate -s $(($(stat -c %s "$file") / 2)) "$file" ;;
+    no-final-line-end)
+        run_zortool unpack "$file" "$text"
+        [ "$(tail -c 3 "$text" | od -An -tx1 | tr -d ' ')" = 0d0a00 ] ||
+            die "the image text does not end with CR LF NUL"
+        head -c -3 "$text" >"$text.cut"
+        run_zortool pack "$text.cut" "$file"
+        rm "$text" "$text.cut" ;;
+    esac
+}
+
+# The text of a report file without its byte order mark.
+report_text() {
+    local text
+    text=$(cat "$1"; printf x)
+    text=${text%x}
+    printf '%s' "${text#$'\xEF\xBB\xBF'}"
+}
+
+# Prints one line per expectation that the run in directory $1 did not meet.
+check_run() {
+    local dir=$1 code=$2 reports newest text want entry file
+    [ "$code" = "$expect_exit" ] || echo "exit code $code, expected $expect_exit"
+    reports=("$dir"/*_error_*.txt)
+    if $expect_no_report && [ ${#reports[@]} -gt 0 ]; then
+        echo "unexpected error report ${reports[*]##*/}:"
+        cat "${reports[@]}"
+    fi
+    if [ ${#expect_reports[@]} -gt 0 ]; then
+        if [ ${#reports[@]} -eq 0 ]; then
+            echo "no error report"
+        else
+            newest=$(ls -t "${reports[@]}" | head -n 1)
+            if ! iconv -f UTF-8 -t UTF-8 "$newest" >/dev/null 2>&1; then
+                echo "the report ${newest##*/} is not UTF-8"
+            else
+                text=$(report_text "$newest"; printf x)
+                text=${text%x}
+                for want in "${expect_reports[@]}"; do
+                    [[ $text == *"$(expand "$want")"* ]] || echo "the report lacks: $want"
+                done
+                printf 'the report:\n%s\n' "$text" >&2
+            fi
+        fi
+    fi
+    for entry in "${expect_files[@]}"; do
+        file=${entry%%:*}
+        want=${entry#*:}
+        want=${want#"${want%%[![:blank:]]*}"}
+        if [ ! -f "$dir/$file" ]; then
+            echo "no file $file"
+        elif ! cmp -s "$dir/$file" <(expand "$want"); then
+            echo "file $file differs from: $want"
+        fi
+    done
+}
+
+read_header
+dir=$(mktemp -d "${TMPDIR:-/tmp}/zor-program-$name.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+
+image_file=$name.zor
+make_image "$dir/$image_file"
+
+exe=$zor_exe
+[ "$run_with" = zor_nobin ] && exe=$zor_nobin_exe
+cp "$exe" "$dir/"
+args=()
+if $has_command_line; then
+    [ -z "$command_line" ] || args=("$command_line")
+elif [ "$image" != none ]; then
+    args=("$image_file")
+fi
+
+set +e
+(cd "$dir" && "$emulator" "${exe##*/}" "${args[@]}")
+code=$?
+set -e
+
+problems=$(check_run "$dir" "$code")
+if [ -n "$problems" ]; then
+    printf '%s: %s\n' "$name" "$problems" >&2
+    exit 1
+fi

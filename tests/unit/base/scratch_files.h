@@ -1,0 +1,56 @@
+// Files that tests write beside the test executable, and the error report
+// files that the runtime leaves there.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/module.h"
+
+namespace zor::test {
+
+inline std::filesystem::path ExePath() {
+    return std::filesystem::path(platform::ExecutablePath());
+}
+
+// A file beside the executable, named after it and `name`.
+inline std::filesystem::path ScratchPath(const char16_t* name) {
+    std::filesystem::path path = ExePath();
+    path += ".";
+    path += name;
+    return path;
+}
+
+inline std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Every "<exe>_error_<digits>.txt" that exists now.
+inline std::vector<std::filesystem::path> ReportFiles() {
+    std::filesystem::path exe = ExePath();
+    std::u16string prefix = exe.filename().u16string() + u"_error_";
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(exe.parent_path())) {
+        std::u16string name = entry.path().filename().u16string();
+        if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(name.size() - 4, 4, u".txt") == 0)
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+inline void RemoveReportFiles() {
+    for (const auto& path : ReportFiles())
+        std::filesystem::remove(path);
+}
+
+} // namespace zor::test

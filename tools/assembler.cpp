@@ -1,0 +1,306 @@
+#include "tools/assembler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace zor::zasm {
+
+namespace {
+
+// One line of the image text and where it was written.
+struct SourceLine {
+    std::string text;
+    std::string file;
+    int32_t line;
+    bool verbatim;      // the inside of a [RESOURCE] section: data, not syntax
+    bool label = false; // a label definition, which the image text leaves out
+};
+
+// Thrown inside the assembler, caught by Assemble.
+struct Failure {
+    Error error;
+};
+
+[[noreturn]] void Fail(const std::string& file, int32_t line, const std::string& message) {
+    throw Failure{Error{file, line, message}};
+}
+
+[[noreturn]] void Fail(const SourceLine& at, const std::string& message) {
+    Fail(at.file, at.line, message);
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string& text) {
+    size_t first = 0, last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool IsAbsolute(const std::string& path) {
+    return (!path.empty() && IsSeparator(path[0])) || (path.size() >= 2 && path[1] == ':');
+}
+
+// Appends one part of a path: ".." takes back the part before it, and at the
+// root, its own parent, it is dropped.
+void AddPathPart(std::vector<std::string>& parts, const std::string& part, bool rooted) {
+    if (part.empty() || part == ".") return;
+    if (part != "..")
+        parts.push_back(part);
+    else if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+    else if (!rooted)
+        parts.push_back(part);
+}
+
+// Collapses "." and ".." parts and repeated separators, so that one file is
+// always named the same way (the include cycle check compares names).
+std::string NormalizePath(const std::string& path) {
+    bool rooted = !path.empty() && IsSeparator(path[0]);
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string::npos) end = path.size();
+        AddPathPart(parts, path.substr(start, end - start), rooted);
+        start = end + 1;
+    }
+    std::string normal = rooted ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i)
+        normal += (i ? "/" : "") + parts[i];
+    return normal;
+}
+
+// An include's name taken relative to the directory of the including file.
+std::string IncludedPath(const std::string& includingFile, const std::string& name) {
+    if (IsAbsolute(name)) return NormalizePath(name);
+    size_t slash = includingFile.find_last_of("/\\");
+    std::string directory = slash == std::string::npos ? "" : includingFile.substr(0, slash + 1);
+    return NormalizePath(directory + name);
+}
+
+bool IsIncludeLine(const std::string& text) {
+    return text.compare(0, 7, "include") == 0 && (text.size() == 7 || IsBlank(text[7]));
+}
+
+// The quoted file name of `include "name"`.
+std::string IncludeName(const std::string& text, const std::string& file, int32_t line) {
+    std::string rest = Trim(text.substr(7));
+    if (rest.size() < 3 || rest.front() != '"' || rest.back() != '"' ||
+        rest.find('"', 1) != rest.size() - 1)
+        Fail(file, line, "include needs one quoted file name: include \"file\"");
+    return rest.substr(1, rest.size() - 2);
+}
+
+// Reads a source file and its includes into image lines, without comments,
+// blank lines and surrounding blanks.
+struct Expander {
+    const Reader& read;
+    std::vector<SourceLine>& lines;
+    std::vector<std::string> openFiles; // the include chain, outermost first
+
+    void ExpandFile(const std::string& path, const std::string& fromFile, int32_t fromLine) {
+        CheckNotOpen(path, fromFile, fromLine);
+        std::string contents;
+        if (!read(path, contents)) {
+            if (fromFile.empty()) Fail(path, 0, "cannot read the file");
+            Fail(fromFile, fromLine, "cannot read the include file '" + path + "'");
+        }
+        openFiles.push_back(path);
+        ExpandText(path, contents);
+        openFiles.pop_back();
+    }
+
+    void CheckNotOpen(const std::string& path, const std::string& fromFile, int32_t fromLine) {
+        if (std::find(openFiles.begin(), openFiles.end(), path) == openFiles.end()) return;
+        std::string chain;
+        for (const std::string& open : openFiles)
+            chain += open + " -> ";
+        Fail(fromFile, fromLine, "include cycle: " + chain + path);
+    }
+
+    void ExpandText(const std::string& path, const std::string& contents) {
+        int32_t resourceLine = 0; // the open [RESOURCE] header, 0 outside one
+        int32_t number = 0;
+        for (size_t start = 0; start < contents.size();) {
+            size_t end = contents.find('\n', start);
+            if (end == std::string::npos) end = contents.size();
+            std::string raw = contents.substr(start, end - start);
+            if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+            start = end + 1;
+            ++number;
+            std::string text = Trim(raw);
+            if (resourceLine && text != "[/RESOURCE]") {
+                lines.push_back({raw, path, number, true});
+                continue;
+            }
+            if (text.empty() || text[0] == ';') continue;
+            if (IsIncludeLine(text)) {
+                ExpandFile(IncludedPath(path, IncludeName(text, path, number)), path, number);
+                continue;
+            }
+            resourceLine = text == "[RESOURCE]" ? number : 0;
+            lines.push_back({text, path, number, false});
+        }
+        if (resourceLine) Fail(path, resourceLine, "[RESOURCE] section without [/RESOURCE]");
+    }
+};
+
+bool IsLabelName(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+    });
+}
+
+// "@name:" gives name; other lines give the empty string.
+std::string DefinedLabel(const SourceLine& line) {
+    const std::string& text = line.text;
+    if (text[0] != '@') return "";
+    std::string name =
+        text.size() >= 3 && text.back() == ':' ? text.substr(1, text.size() - 2) : "";
+    if (!IsLabelName(name)) Fail(line, "a label line is written @name: (letters, digits, _)");
+    return name;
+}
+
+std::string Mnemonic(const std::string& text) {
+    return text.substr(0, text.find(' '));
+}
+
+bool TakesLabel(const std::string& mnemonic) {
+    static const char* const kJumps[] = {"cmp", "jmp", "cmpjmp", "try", "catch"};
+    return std::find(std::begin(kJumps), std::end(kJumps), mnemonic) != std::end(kJumps);
+}
+
+// Replaces the @name operands of the [SOURCE] sections by instruction indexes
+// counted from the method header (index 0). Labels belong to one method.
+struct LabelResolver {
+    struct Label {
+        int32_t index;
+        const SourceLine* definition;
+    };
+    struct Reference {
+        SourceLine* line;
+        size_t operandStart, operandLength;
+    };
+
+    bool inMethod = false;
+    int32_t nextIndex = 0; // the index of the method's next instruction
+    std::map<std::string, Label> labels;
+    std::vector<const SourceLine*> waiting; // labels not yet followed by an instruction
+    std::vector<Reference> references;
+
+    void Resolve(std::vector<SourceLine>& lines) {
+        bool inSource = false;
+        for (SourceLine& line : lines) {
+            if (line.verbatim) continue;
+            if (line.text == "[SOURCE]" || line.text == "[/SOURCE]") {
+                CloseMethod();
+                inSource = line.text == "[SOURCE]";
+            } else if (std::string name = DefinedLabel(line); !name.empty()) {
+                DefineLabel(name, line);
+            } else if (inSource) {
+                AddInstruction(line);
+            }
+        }
+        CloseMethod();
+    }
+
+    void DefineLabel(const std::string& name, SourceLine& line) {
+        if (!inMethod) Fail(line, "label @" + name + " outside a method");
+        auto found = labels.find(name);
+        if (found != labels.end()) {
+            const SourceLine& first = *found->second.definition;
+            Fail(line, "duplicate label @" + name + " (first defined at " + first.file + ":" +
+                           std::to_string(first.line) + ")");
+        }
+        labels[name] = {nextIndex, &line};
+        line.label = true;
+        waiting.push_back(&line);
+    }
+
+    void AddInstruction(SourceLine& line) {
+        std::string mnemonic = Mnemonic(line.text);
+        if (mnemonic == "method") {
+            CloseMethod();
+            inMethod = true;
+            nextIndex = 1;
+            return;
+        }
+        waiting.clear();
+        ++nextIndex;
+        size_t start = mnemonic.size() + 1;
+        if (start >= line.text.size() || line.text[start] != '@') return;
+        if (!TakesLabel(mnemonic))
+            Fail(line, "only cmp, jmp, cmpjmp, try and catch take a label operand");
+        if (!inMethod) Fail(line, "label operand outside a method");
+        size_t end = std::min(line.text.find(' ', start), line.text.size());
+        references.push_back({&line, start, end - start});
+    }
+
+    // Ends the current method: every reference now has its label or none.
+    void CloseMethod() {
+        if (!waiting.empty()) {
+            const std::string& label = waiting.front()->text;
+            Fail(*waiting.front(), "label " + label.substr(0, label.size() - 1) +
+                                       " is not followed by an instruction of its method");
+        }
+        for (const Reference& reference : references) {
+            std::string& text = reference.line->text;
+            std::string name = text.substr(reference.operandStart + 1, reference.operandLength - 1);
+            auto found = labels.find(name);
+            if (found == labels.end()) Fail(*reference.line, "undefined label @" + name);
+            text.replace(reference.operandStart, reference.operandLength,
+                         std::to_string(found->second.index));
+        }
+        references.clear();
+        labels.clear();
+        inMethod = false;
+    }
+};
+
+} // namespace
+
+bool ReadFile(const std::string& path, std::string& contents) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        contents.append(chunk, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+std::string Error::Text() const {
+    return file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + message;
+}
+
+bool Assemble(const std::string& path, const Reader& read, std::string& text, Error& error) {
+    std::vector<SourceLine> lines;
+    try {
+        Expander{read, lines, {}}.ExpandFile(NormalizePath(path), "", 0);
+        LabelResolver().Resolve(lines);
+    } catch (const Failure& failure) {
+        error = failure.error;
+        return false;
+    }
+    text.clear();
+    for (const SourceLine& line : lines)
+        if (!line.label) text += line.text + "\r\n";
+    text += '\0';
+    return true;
+}
+
+} // namespace zor::zasm

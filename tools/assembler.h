@@ -1,0 +1,31 @@
+// The assembler of hand-written image sources (.zasm): image text plus
+// comment lines, includes and jump labels, turned into plain image text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zor::zasm {
+
+// Reads a whole file into `contents`; false when it cannot be read.
+using Reader = std::function<bool(const std::string& path, std::string& contents)>;
+
+// Reads from the file system.
+bool ReadFile(const std::string& path, std::string& contents);
+
+// An assembly failure in one line of one source file (line 0: the file as a whole).
+struct Error {
+    std::string file;
+    int32_t line = 0;
+    std::string message;
+
+    // "file:line: message", or "file: message" for line 0.
+    std::string Text() const;
+};
+
+// Assembles the source at `path` into image text: every line ended by CR LF,
+// then one NUL. On failure returns false with the first problem in `error`.
+bool Assemble(const std::string& path, const Reader& read, std::string& text, Error& error);
+
+} // namespace zor::zasm

@@ -1,0 +1,242 @@
+#include "tools/image_dump.h"
+
+#include <cinttypes>
+#include <string>
+#include <unordered_map>
+
+#include "host/runtime.h"
+#include "loader/mnemonic_table.h"
+#include "loader/opcodes.h"
+#include "loader/tables.h"
+
+namespace zor {
+
+namespace {
+
+std::string Narrow(const WString& text) {
+    std::string out;
+    for (int32_t i = 0; i < text.length; ++i) {
+        char16_t c = text.buffer[i];
+        if (c >= 0x20 && c < 0x7F)
+            out += char(c);
+        else
+            out += "\\u" + std::to_string(unsigned(c));
+    }
+    return out;
+}
+
+template <typename T> T* Item(const PtrList* list, int32_t i) {
+    return static_cast<T*>(list->Get(i));
+}
+
+const char* Text(const char* s) {
+    return s ? s : "(null)";
+}
+
+struct Dumper {
+    const Runtime& runtime;
+    std::FILE* out;
+    // Every instruction's index counted from its method header (the header is 0).
+    std::unordered_map<const Instruction*, int32_t> indexes;
+
+    void Manifest() {
+        const SystemBlock& s = runtime.system;
+        std::fprintf(out, "manifest\n  name     \"%s\"\n  title    \"%s\"\n  company  \"%s\"\n",
+                     Narrow(*s.ProjectName).c_str(), Narrow(*s.ProjectTitle).c_str(),
+                     Narrow(*s.ProjectCompany).c_str());
+        std::fprintf(out, "  version  \"%s\"\n  date     %f\n", Narrow(*s.ProjectVersion).c_str(),
+                     s.ProjectDate);
+    }
+
+    void Units() {
+        std::fprintf(out, "units\n");
+        const PtrList* entries = runtime.units->entries;
+        for (int32_t i = 0; i < entries->count; ++i) {
+            auto* unit = Item<UnitRegistry::Entry>(entries, i);
+            std::fprintf(out, "  %d %s\n", int(unit->id), unit->name);
+        }
+    }
+
+    void Types() {
+        std::fprintf(out, "types\n");
+        const PtrList* types = runtime.types->types;
+        for (int32_t i = 0; i < types->count; ++i) {
+            TypeDef* type = Item<TypeDef>(types, i);
+            std::fprintf(out, "  %c %-16s size %d  base %s  unit %s\n",
+                         type->short_name ? type->short_name : '?', type->name, int(type->size),
+                         type->base_type ? type->base_type->name : "(none)",
+                         Text(runtime.units->NameOf(type->unit_id)));
+        }
+    }
+
+    void Enums() {
+        std::fprintf(out, "enumerations\n");
+        const PtrList* enums = runtime.enums->enums;
+        for (int32_t i = 0; i < enums->count; ++i) {
+            EnumDef* e = Item<EnumDef>(enums, i);
+            std::fprintf(out, "  %s (%c, unit %s)\n", e->name, e->type ? e->type : '?',
+                         Text(runtime.units->NameOf(e->unit_id)));
+            for (int32_t k = 0; k < e->members->count; ++k) {
+                EnumMember* member = Item<EnumMember>(e->members, k);
+                std::fprintf(out, "    %s = %d\n", member->name, int(member->value));
+            }
+        }
+    }
+
+    static std::string Accessor(const PropAttrib* accessor) {
+        if (!accessor) return "none";
+        std::string text = accessor->name;
+        if (accessor->type == kAccessorField) return text + " (field)";
+        if (accessor->type == kAccessorMethod)
+            return text + (accessor->ptr ? " (method)" : " (method, not found)");
+        return text + " (unresolved)";
+    }
+
+    void Classes() {
+        std::fprintf(out, "classes\n");
+        const ClassTable& classes = *runtime.classes;
+        for (int32_t i = 0; i < classes.classes->count; ++i) {
+            ClassDef* cls = classes.at(i);
+            std::fprintf(
+                out, "  %s %s : %s  size %d  unit %s%s\n", cls->is_struct ? "struct" : "class",
+                cls->name, cls->base_class ? cls->base_class->name : "(none)", int(cls->size),
+                Text(runtime.units->NameOf(cls->unit_id)), cls->internal_class ? "  internal" : "");
+            for (int32_t k = 0; k < cls->fields->count; ++k) {
+                FieldDef* field = Item<FieldDef>(cls->fields, k);
+                std::fprintf(out, "    field    @%-4d %c %-12s %s", int(field->address),
+                             field->type ? field->type : '?', field->class_name, field->name);
+                if (field->array_length > 0) std::fprintf(out, "[%d]", int(field->array_length));
+                if (field->array_length < 0) std::fprintf(out, " (inline)");
+                std::fprintf(out, "\n");
+            }
+            for (int32_t k = 0; cls->properties && k < cls->properties->count; ++k) {
+                PropertyDef* p = Item<PropertyDef>(cls->properties, k);
+                std::fprintf(out, "    property %c %-12s %s  read %s  write %s",
+                             p->type ? p->type : '?', p->class_name, p->name,
+                             Accessor(p->read).c_str(), Accessor(p->write).c_str());
+                if (p->default_value) std::fprintf(out, "  default %d", int(*p->default_value));
+                std::fprintf(out, "\n");
+            }
+            for (int32_t k = 0; k < cls->methods->count; ++k)
+                std::fprintf(out, "    method   %s\n", Item<MethodInfo>(cls->methods, k)->name);
+        }
+    }
+
+    void Procs() {
+        std::fprintf(out, "procedures\n");
+        const PtrList* procs = runtime.procs->procList;
+        for (int32_t i = 0; i < procs->count; ++i) {
+            ProcDef* proc = Item<ProcDef>(procs, i);
+            std::fprintf(out, "  %s(%s) -> %c  %s %s  %d argument bytes%s\n", proc->name,
+                         proc->param_letters, proc->has_result ? proc->return_letter : 'n',
+                         proc->library->name, proc->cdecl ? "cdecl" : "stdcall",
+                         int(proc->arg_bytes), proc->address ? "" : "  (unbound)");
+        }
+    }
+
+    void Resources() {
+        std::fprintf(out, "resources\n");
+        const PtrList* resources = runtime.code->resources;
+        for (int32_t i = 0; i < resources->count; ++i) {
+            ResourceEntry* resource = Item<ResourceEntry>(resources, i);
+            std::fprintf(out, "  \"%s\" %d bytes\n", resource->name, int(resource->size));
+        }
+    }
+
+    void IndexInstructions() {
+        int32_t index = 0;
+        for (const Instruction* ins = runtime.code->head; ins; ins = ins->next) {
+            if (ins->opcode == kOp_method) index = 0;
+            indexes[ins] = index++;
+        }
+    }
+
+    std::string Target(const Instruction* target) {
+        if (!target) return "-> (none)";
+        std::string text = "-> " + std::to_string(indexes[target]);
+        if (target->opcode == kOpNone && !target->next) text += " (end of code)";
+        return text;
+    }
+
+    std::string OperandText(const Instruction& ins, const MnemonicRow& row) {
+        char buffer[64];
+        switch (row.kind) {
+        case kOperandMethod:
+            return std::string(Text(ins.name)) + (ins.operand.method ? "" : "  (unresolved)");
+        case kOperandMember:
+            return ins.opcode == kOp_method ? ""
+                                            : std::string(Text(ins.name)) + "." + Text(ins.member);
+        case kOperandLiteral:
+            if (ins.opcode == kOp_ldstr)
+                return "\"" + Narrow(*static_cast<WString*>(ins.ref)) + "\"";
+            if (ins.opcode == kOp_lddbl)
+                std::snprintf(buffer, sizeof buffer, "%.17g", ins.operand.f64);
+            else if (ins.opcode == kOp_ldlong)
+                std::snprintf(buffer, sizeof buffer, "%" PRId64, ins.operand.i64);
+            else
+                std::snprintf(buffer, sizeof buffer, "%d", int(ins.operand.i32));
+            return buffer;
+        case kOperandHashedName:
+            std::snprintf(buffer, sizeof buffer, "  (hash 0x%08X)", unsigned(ins.operand.hash));
+            return Text(ins.name) + std::string(buffer);
+        case kOperandComName: {
+            std::string name;
+            for (const char16_t* c = static_cast<const char16_t*>(ins.ref); c && *c; ++c)
+                name += char(*c);
+            return name + "." + std::to_string(ins.operand.i32);
+        }
+        case kOperandInteger:
+            switch (ins.opcode) {
+            case kOp_cmp:
+            case kOp_jmp:
+            case kOp_cmpjmp:
+            case kOp_try:
+            case kOp_catch: return Target(ins.operand.target);
+            default: return std::to_string(ins.operand.i32);
+            }
+        case kOperandArgument:
+        case kOperandField:
+        case kOperandSize: return std::to_string(ins.operand.i32);
+        default: return "";
+        }
+    }
+
+    void Methods() {
+        std::fprintf(out, "code\n");
+        IndexInstructions();
+        for (const Instruction* ins = runtime.code->head; ins; ins = ins->next) {
+            if (ins->opcode == kOp_method) {
+                const MethodSignature* s = ins->signature();
+                std::fprintf(out,
+                             "  method %s  (line %d)  visibility %d  parameters %d  returns %c  "
+                             "letters \"%s\"\n",
+                             ins->name, int(ins->line), int(s->flag), int(ins->parameterCount()),
+                             s->type, s->var_types);
+                continue;
+            }
+            const MnemonicRow* row = runtime.mnemonics->Find(ins->opcode);
+            if (!row) {
+                if (ins->next) std::fprintf(out, "    %4d  (empty)\n", int(indexes[ins]));
+                continue;
+            }
+            std::fprintf(out, "    %4d  %-9s %s   ; line %d\n", int(indexes[ins]), row->mnemonic,
+                         OperandText(*ins, *row).c_str(), int(ins->line));
+        }
+    }
+};
+
+} // namespace
+
+void DumpImage(const Runtime& runtime, std::FILE* out) {
+    Dumper dumper{runtime, out, {}};
+    dumper.Manifest();
+    dumper.Units();
+    dumper.Types();
+    dumper.Enums();
+    dumper.Classes();
+    dumper.Procs();
+    dumper.Resources();
+    dumper.Methods();
+}
+
+} // namespace zor

@@ -1,0 +1,134 @@
+#include "vm/eval_stack.h"
+
+#include <cstring>
+
+#include "vm/frame.h"
+
+namespace zor {
+
+EvalStack::EvalStack() : slots(new Value[kCapacity]) {}
+
+EvalStack::~EvalStack() { delete[] slots; }
+
+void EvalStack::Overflow() { RaiseRuntimeError("Stack overflow"); }
+void EvalStack::Underflow() { RaiseRuntimeError("Stack underflow"); }
+
+void EvalStack::PushLocalAddress(Frame& frame, int32_t index) {
+    PushPointer(frame.locals + 8 * index);
+}
+
+bool EvalStack::PopBool() {
+    Value& v = PopSlot();
+    switch (v.tag) {
+    case kTagBool:
+    case kTagInt:
+    case kTagPointer:
+    case kTagDispatch:
+    case kTagUnknown: return v.payload.i32 != 0;
+    case kTagLong: return v.payload.i64 != 0;
+    case kTagDouble: return v.payload.f64 != 0.0 || v.payload.f64 != v.payload.f64;
+    case kTagString: return v.text.length != 0;
+    default: ConversionError(v.tag, kTagBool);
+    }
+}
+
+int32_t EvalStack::PopInt() {
+    Value& v = PopSlot();
+    if (v.tag == kTagInt || v.tag == kTagBool) return v.payload.i32;
+    ConversionError(v.tag, kTagInt);
+}
+
+int64_t EvalStack::PopLong() {
+    Value& v = PopSlot();
+    if (v.tag == kTagLong) return v.payload.i64;
+    if (v.tag == kTagInt || v.tag == kTagBool) return v.payload.i32;
+    ConversionError(v.tag, kTagInt);
+}
+
+double EvalStack::PopDouble() {
+    Value& v = PopSlot();
+    if (v.tag == kTagDouble) return v.payload.f64;
+    if (v.tag == kTagInt) return v.payload.i32;
+    if (v.tag == kTagLong) return double(v.payload.i64);
+    ConversionError(v.tag, kTagDouble);
+}
+
+uint32_t EvalStack::PopPointer() {
+    Value& v = PopSlot();
+    switch (v.tag) {
+    case kTagPointer:
+    case kTagInt:
+    case kTagDispatch:
+    case kTagUnknown: return v.payload.u32;
+    default: ConversionError(v.tag, kTagPointer);
+    }
+}
+
+WString& EvalStack::PopString() {
+    Value& v = PopSlot();
+    if (v.tag != kTagString) ConversionError(v.tag, kTagString);
+    return v.text;
+}
+
+uint32_t EvalStack::PopNativeWord() {
+    Value& v = PopSlot();
+    if (v.tag == kTagInt || v.tag == kTagPointer) return v.payload.u32;
+    if (v.tag == kTagString) return uint32_t(reinterpret_cast<uintptr_t>(v.text.buffer));
+    ConversionError(v.tag, kTagInt);
+}
+
+uint32_t EvalStack::PopNativePointer() {
+    Value& v = PopSlot();
+    switch (v.tag) {
+    case kTagInt:
+    case kTagPointer:
+    case kTagDispatch:
+    case kTagUnknown: return v.payload.u32;
+    case kTagString: return uint32_t(reinterpret_cast<uintptr_t>(v.text.buffer));
+    default: ConversionError(v.tag, kTagPointer);
+    }
+}
+
+void EvalStack::PopToLocal(Frame& frame, int32_t index) {
+    uint8_t* slot = frame.locals + 8 * index;
+    switch (frame.local_types[index]) {
+    case 'b': *slot = PopBool() ? 1 : 0; break;
+    case 'e': *slot = uint8_t(PopInt()); break;
+    case 'c':
+    case 'm': {
+        uint16_t v = uint16_t(PopInt());
+        std::memcpy(slot, &v, 2);
+        break;
+    }
+    case 'i':
+    case 'v': {
+        int32_t v = PopInt();
+        std::memcpy(slot, &v, 4);
+        break;
+    }
+    case 'l': {
+        int64_t v = PopLong();
+        std::memcpy(slot, &v, 8);
+        break;
+    }
+    case 'f': {
+        float v = float(PopDouble());
+        std::memcpy(slot, &v, 4);
+        break;
+    }
+    case 'd': {
+        double v = PopDouble();
+        std::memcpy(slot, &v, 8);
+        break;
+    }
+    case 'p': {
+        uint32_t v = PopPointer();
+        std::memcpy(slot, &v, 4);
+        break;
+    }
+    case 's': frame.StringLocal(index)->Copy(PopString()); break;
+    default: RaiseRuntimeError("Stack Error : pop_stack_to_variable");
+    }
+}
+
+} // namespace zor

@@ -1,0 +1,73 @@
+// The evaluation stack of one thread: 2048 tagged slots. Pushes write slot
+// `count` and increment it; pops decrement first, so a popped value is gone
+// even when its conversion then fails. Both ends are checked: an image can
+// never push or pop outside the slots.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/runtime_error.h"
+#include "vm/value.h"
+
+namespace zor {
+
+struct Frame;
+
+struct EvalStack {
+    static constexpr int32_t kCapacity = 2048;
+
+    int32_t count = 0;
+    int32_t capacity = kCapacity;
+    Value* slots;
+
+    EvalStack();
+    ~EvalStack();
+    EvalStack(const EvalStack&) = delete;
+    EvalStack& operator=(const EvalStack&) = delete;
+
+    Value& Top() { return slots[count - 1]; }
+    bool TopIs(int32_t tag) const { return count > 0 && slots[count - 1].tag == tag; }
+    void Drop() { PopSlot(); }
+
+    // A 32-bit payload fills the low word only; readers go by the tag.
+    void PushInt(int32_t v) { PushScalar(kTagInt).payload.i32 = v; }
+    void PushLong(int64_t v) { PushScalar(kTagLong).payload.i64 = v; }
+    void PushDouble(double v) { PushScalar(kTagDouble).payload.f64 = v; }
+    void PushBool(uint8_t v) { PushScalar(kTagBool).payload.i32 = v; }
+    void PushPointer(const void* p) { PushScalar(kTagPointer).payload.ptr = const_cast<void*>(p); }
+    void PushPointerWord(uint32_t p) { PushScalar(kTagPointer).payload.u32 = p; }
+    void PushString(const WString& s) { PushScalar(kTagString).text.Copy(s); }
+    void PushString(const char16_t* s) { PushScalar(kTagString).text.AssignWide(s); }
+    void PushStringNarrow(const char* s) { PushScalar(kTagString).text.AssignNarrow(s); }
+    void PushLocalAddress(Frame& frame, int32_t index);
+
+    bool PopBool();
+    int32_t PopInt();
+    int64_t PopLong();
+    double PopDouble();
+    uint32_t PopPointer();
+    // The popped slot's own text: valid until the next push.
+    WString& PopString();
+    uint32_t PopNativeWord();
+    uint32_t PopNativePointer();
+    // Pops into local `index` of the frame by the local's letter.
+    void PopToLocal(Frame& frame, int32_t index);
+
+    // A fresh slot with the tag set; its payload is the caller's to fill.
+    Value& PushScalar(int32_t tag) {
+        if (count >= kCapacity) Overflow();
+        Value& slot = slots[count++];
+        slot.tag = tag;
+        return slot;
+    }
+    Value& PopSlot() {
+        if (count <= 0) Underflow();
+        return slots[--count];
+    }
+
+  private:
+    [[noreturn]] static void Overflow();
+    [[noreturn]] static void Underflow();
+};
+
+} // namespace zor

@@ -1,0 +1,70 @@
+// The activation record of one method run.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "base/wstring.h"
+#include "loader/instruction.h"
+
+namespace zor {
+
+struct EvalStack;
+
+// The exceptions that handlers of one frame took with `exc`.
+struct CaughtStack {
+    static constexpr int32_t kCapacity = 16;
+    void* items[kCapacity];
+    int32_t count;
+};
+
+struct Frame {
+    static constexpr int32_t kHandlers = 4;
+
+    uint8_t returned = 0;
+    int16_t local_count = 0;
+    int16_t handler_top = -1;
+    int16_t stack_base = 0;
+    const char* local_types = nullptr;
+    void* self = nullptr;
+    void* pending = nullptr;
+    Instruction* handlers[kHandlers] = {};
+    CaughtStack* caught = nullptr;
+    MethodDef* method = nullptr;
+    EvalStack* stack = nullptr;
+    Frame* caller = nullptr;
+    uint8_t* locals = nullptr; // local_count slots of 8 bytes
+
+    // A frame for a method called from the interpreter: the arguments on the
+    // stack belong to it (stack_base lies below them).
+    static void InitCall(Frame& frame, MethodDef* method, Frame* caller);
+    // A frame started from outside the interpreter: stack_base is the count.
+    static void InitRoot(Frame& frame, MethodDef* method, EvalStack* stack);
+    // A frame without method or locals, only to reach a stack.
+    static void InitBare(Frame& frame, EvalStack* stack);
+
+    Frame() = default;
+    // Releases the locals and settles the stack: the result of `return`
+    // replaces whatever the run left above its base.
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    WString* StringLocal(int32_t index) const {
+        WString* s;
+        std::memcpy(&s, locals + 8 * index, sizeof s);
+        return s;
+    }
+    uint8_t* Local(int32_t index) const { return locals + 8 * index; }
+
+  private:
+    void CreateLocals();
+    void ReleaseLocals();
+    void SettleStack();
+
+    // Small methods keep their locals in the frame itself.
+    static constexpr int32_t kInlineLocals = 12;
+    alignas(8) uint8_t inlineLocals_[8 * kInlineLocals];
+};
+
+} // namespace zor

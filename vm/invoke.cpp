@@ -1,0 +1,132 @@
+#include "vm/invoke.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/runtime.h"
+#include "loader/tables.h"
+#include "objects/object.h"
+#include "vm/eval_stack.h"
+#include "vm/frame.h"
+#include "vm/runtime_error.h"
+
+namespace zor {
+
+namespace {
+
+// The last argument is on top and goes to the last parameter.
+void MoveArguments(Frame& frame) {
+    int32_t parameters = frame.method->parameterCount();
+    if (parameters > frame.local_count) RaiseRuntimeError("Stack Error : pop_stack_to_variable");
+    for (int32_t i = parameters - 1; i >= 0; --i) frame.stack->PopToLocal(frame, i);
+}
+
+// Exceptions that handlers took with `exc` and never released.
+void DestroyCaught(Runtime& runtime, Frame& frame) {
+    while (frame.caught && frame.caught->count > 0) {
+        void* exception = frame.caught->items[--frame.caught->count];
+        DeleteObject(runtime, exception, frame);
+    }
+}
+
+MethodDef* Checked(MethodDef* method) {
+    if (!method) RaiseRuntimeError("Method not found!");
+    return method;
+}
+
+// Runs a constructor on `self` (without destroying exceptions it caught) and
+// returns the frame's self at its end.
+void* RunConstructor(Runtime& runtime, MethodDef* constructor, void* self, Frame& caller) {
+    Frame frame;
+    Frame::InitCall(frame, constructor, &caller);
+    frame.self = self;
+    if (frame.local_count > 0) MoveArguments(frame);
+    Interpret(runtime, frame, constructor->next);
+    return frame.self;
+}
+
+[[noreturn]] void NativeClassUnavailable(const ClassDef* cls) {
+    WString message;
+    message.AssignNarrow("Native class '");
+    message.AppendNarrow(cls->name);
+    message.AppendNarrow("' is not available");
+    RaiseRuntimeError(message);
+}
+
+} // namespace
+
+void Invoke(Runtime& runtime, MethodDef* method, void* self, Frame& caller) {
+    Checked(method);
+    Frame frame;
+    Frame::InitCall(frame, method, &caller);
+    frame.self = self;
+    if (frame.local_count > 0) MoveArguments(frame);
+    Interpret(runtime, frame, method->next);
+    DestroyCaught(runtime, frame);
+}
+
+void InvokeVirtual(Runtime& runtime, uint32_t nameHash, void* object, Frame& caller) {
+    if (!object) RaiseRuntimeError("Null object reference");
+    if (MethodDef* method = FindVirtual(ClassOf(object), nameHash)) Invoke(runtime, method, object, caller);
+}
+
+void CallMethodAddress(Runtime& runtime, Frame& caller) {
+    MethodAddress* address = reinterpret_cast<MethodAddress*>(uintptr_t(caller.stack->PopPointer()));
+    if (!address) RaiseRuntimeError("Null object reference");
+    Invoke(runtime, address->method, address->self, caller);
+}
+
+void RunRoot(Runtime& runtime, MethodDef* method) {
+    Frame frame;
+    Frame::InitRoot(frame, Checked(method), runtime.mainStack.get());
+    Interpret(runtime, frame, method->next);
+    DestroyCaught(runtime, frame);
+}
+
+void NewObject(Runtime& runtime, const ClassDef* cls, Frame& caller) {
+    if (!cls) RaiseRuntimeError("Class info not found!");
+    EvalStack& stack = *caller.stack;
+    if (cls->is_struct) {
+        stack.PushPointer(Allocate(cls));
+        return;
+    }
+    if (cls->internal_class) NativeClassUnavailable(cls);
+    void* object = Allocate(cls);
+    if (!object) RaiseRuntimeError("Out of memory");
+    *static_cast<const ClassDef**>(object) = cls;
+    // A base constructor of a native class may replace the object.
+    void* self = cls->constructor ? RunConstructor(runtime, cls->constructor, object, caller) : object;
+    stack.PushPointer(self);
+}
+
+void CreateBase(Runtime& runtime, const ClassDef* cls, Frame& frame) {
+    if (!cls) RaiseRuntimeError("Class info not found!");
+    if (cls->internal_class) {
+        if (std::strcmp(cls->name, "object") == 0) return;
+        NativeClassUnavailable(cls);
+    }
+    if (cls->constructor) RunConstructor(runtime, cls->constructor, frame.self, frame);
+}
+
+void MakeMethodAddress(MethodDef* method, EvalStack& stack) {
+    uint32_t self = stack.PopPointer();
+    MethodAddress* address = static_cast<MethodAddress*>(std::malloc(sizeof(MethodAddress)));
+    if (!address) RaiseRuntimeError("Out of memory");
+    address->self = reinterpret_cast<void*>(uintptr_t(self));
+    address->method = method;
+    stack.PushPointer(address);
+}
+
+MethodCall PrepareCall(Runtime& runtime, const char* name) {
+    return MethodCall{&runtime, runtime.code->FindMethod(name), nullptr, runtime.mainStack.get()};
+}
+
+void MethodCall::Invoke() {
+    Frame frame;
+    Frame::InitRoot(frame, Checked(method), stack);
+    frame.self = self;
+    if (frame.local_count > 0) MoveArguments(frame);
+    Interpret(*runtime, frame, method->next);
+}
+
+} // namespace zor

@@ -1,0 +1,46 @@
+// Tagged values and the type codes of the language.
+#pragma once
+
+#include <cstdint>
+
+#include "base/wstring.h"
+
+namespace zor {
+
+enum Tag : int32_t {
+    kTagBool = 0,
+    kTagByte = 1,
+    kTagChar = 2,
+    kTagShort = 3,
+    kTagPointer = 4,
+    kTagInt = 5,
+    kTagFloat = 6,
+    kTagDouble = 7,
+    kTagString = 8,
+    kTagLong = 9,
+    kTagDispatch = 10, // IDispatch
+    kTagUnknown = 11,  // IUnknown
+};
+
+// Names used by error messages; "undefined type" for any other tag.
+const char* TagName(int32_t tag);
+// Message names of the TypeCode letters ("undefined type" for others).
+const char* LetterName(char letter);
+
+union Payload {
+    int32_t i32;
+    uint32_t u32;
+    int64_t i64;
+    double f64;
+    void* ptr;
+};
+
+// One stack slot. `text` lives as long as the slot and keeps its buffer from
+// push to push; only a slot tagged string gives it a meaning.
+struct Value {
+    int32_t tag;
+    Payload payload;
+    WString text;
+};
+
+} // namespace zor
