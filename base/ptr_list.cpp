@@ -5,7 +5,9 @@
 
 namespace zor {
 
-PtrList* PtrList::Create() { return static_cast<PtrList*>(std::calloc(1, sizeof(PtrList))); }
+PtrList* PtrList::Create() {
+    return static_cast<PtrList*>(std::calloc(1, sizeof(PtrList)));
+}
 
 void PtrList::Free(PtrList* list) {
     if (!list) return;

@@ -2,10 +2,10 @@
 #include <memory>
 
 #include "host/runtime.h"
+#include "stdlib/locale_tables.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/invoke.h"
-#include "stdlib/locale_tables.h"
 
 namespace zor {
 
@@ -49,7 +49,8 @@ int32_t RunProcess(void* instance, void* previousInstance, const char16_t* comma
     WString source;
     if (NamesImageFile(*runtime->system.CmdLine)) source.Copy(*runtime->system.CmdLine);
     int32_t exitCode = 0;
-    if (runtime->Load(source)) exitCode = RunWinMain(*runtime, instance, previousInstance, commandLine, showCommand);
+    if (runtime->Load(source))
+        exitCode = RunWinMain(*runtime, instance, previousInstance, commandLine, showCommand);
     runtime.reset();
     return exitCode;
 }

@@ -4,12 +4,12 @@
 #include "interop/global_registry.h"
 #include "loader/image_source.h"
 #include "loader/linker.h"
-#include "objects/object.h"
-#include "vm/eval_stack.h"
 #include "loader/mnemonic_table.h"
 #include "loader/section_loop.h"
 #include "loader/tables.h"
+#include "objects/object.h"
 #include "platform/module.h"
+#include "vm/eval_stack.h"
 
 namespace zor {
 

@@ -9,7 +9,8 @@ namespace zor {
 
 namespace {
 bool SameText(const char16_t* a, const char16_t* b) {
-    while (*a && *a == *b) ++a, ++b;
+    while (*a && *a == *b)
+        ++a, ++b;
     return *a == *b;
 }
 } // namespace

@@ -253,8 +253,9 @@ void CheckLocal(Instruction& ins, const Instruction* header) {
     int32_t count = signature ? signature->var_counts : 0;
     bool stringOp = ins.opcode == kOp_ldvstr || ins.opcode == kOp_stvstr;
     if (index < count && (!stringOp || signature->var_types[index] == 's')) return;
-    ReportErrorf(11, index < count ? "Local %d is not a string at line %d" : "Undefined local %d at line %d",
-                 int(index), int(ins.line));
+    ReportErrorf(
+        11, index < count ? "Local %d is not a string at line %d" : "Undefined local %d at line %d",
+        int(index), int(ins.line));
     ins.opcode = kOpNone;
 }
 

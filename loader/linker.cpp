@@ -31,7 +31,8 @@ void RunHook(Runtime& runtime, const std::string& name) {
 void ForEachUnitHook(Runtime& runtime, const char* suffix) {
     const PtrList* units = runtime.units->entries;
     for (int32_t i = 0; i < units->count; ++i)
-        RunHook(runtime, std::string(static_cast<UnitRegistry::Entry*>(units->Get(i))->name) + suffix);
+        RunHook(runtime,
+                std::string(static_cast<UnitRegistry::Entry*>(units->Get(i))->name) + suffix);
 }
 
 } // namespace
@@ -41,7 +42,8 @@ void Link(Runtime& runtime) {
         switch (ins->opcode) {
         case kOp_libproc:
             ins->ref = runtime.procs->Find(ins->operand.hash);
-            if (!ins->ref) ReportErrorf(11, "Undefined lib function '%s'", ins->name ? ins->name : "");
+            if (!ins->ref)
+                ReportErrorf(11, "Undefined lib function '%s'", ins->name ? ins->name : "");
             std::free(ins->name);
             ins->name = nullptr;
             break;
@@ -57,10 +59,16 @@ void Link(Runtime& runtime) {
     runtime.exceptionClass = runtime.classes->Find(NameHash("Exception"));
 }
 
-void InitialiseUnits(Runtime& runtime) { ForEachUnitHook(runtime, "_Initialize"); }
+void InitialiseUnits(Runtime& runtime) {
+    ForEachUnitHook(runtime, "_Initialize");
+}
 
-void Terminate(Runtime& runtime) { RunHook(runtime, "Terminate"); }
+void Terminate(Runtime& runtime) {
+    RunHook(runtime, "Terminate");
+}
 
-void FinaliseUnits(Runtime& runtime) { ForEachUnitHook(runtime, "_Finalize"); }
+void FinaliseUnits(Runtime& runtime) {
+    ForEachUnitHook(runtime, "_Finalize");
+}
 
 } // namespace zor

@@ -29,6 +29,8 @@ bool Inherits(const ClassDef* cls, const char* name);
 bool BindConstructors(Runtime& runtime);
 
 // The class in an object's header.
-inline ClassDef* ClassOf(const void* object) { return *static_cast<ClassDef* const*>(object); }
+inline ClassDef* ClassOf(const void* object) {
+    return *static_cast<ClassDef* const*>(object);
+}
 
 } // namespace zor

@@ -29,5 +29,4 @@ class LockGuard {
     Lock& lock_;
 };
 
-
 } // namespace zor::platform

@@ -11,7 +11,9 @@ namespace {
 // Longer numeric runs have no defined output; they print as nine digits wide.
 constexpr int32_t kMaxDigits = 9;
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+char16_t Lower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
 
 bool StartsWith(const char16_t* p, const char16_t* end, const char* marker) {
     for (; *marker; ++p, ++marker)
@@ -66,8 +68,10 @@ struct Formatter {
         int32_t hour = Time().hour;
         if (!twelveHour && hour >= 12 && MarkerFollows(rest, end)) twelveHour = true;
         if (twelveHour) {
-            if (hour == 0) hour = 12;
-            else if (hour > 12) hour -= 12;
+            if (hour == 0)
+                hour = 12;
+            else if (hour > 12)
+                hour -= 12;
         }
         Number(hour, count);
         afterHour = true;
@@ -102,13 +106,15 @@ void Formatter::Run(const char16_t* p, const char16_t* end) {
         char16_t c = *p;
         if (c == u'\'' || c == u'"') {
             const char16_t* q = ++p;
-            while (q < end && *q != u'\'' && *q != u'"') ++q;
+            while (q < end && *q != u'\'' && *q != u'"')
+                ++q;
             out.AppendUnits(p, int32_t(q - p));
             p = q < end ? q + 1 : q;
             continue;
         }
         int32_t count = 1;
-        while (p + count < end && p[count] == c) ++count;
+        while (p + count < end && p[count] == c)
+            ++count;
         const char16_t* rest = p + count;
         switch (Lower(c)) {
         case u'/':
@@ -120,8 +126,10 @@ void Formatter::Run(const char16_t* p, const char16_t* end) {
             count = 1;
             break;
         case u'y':
-            if (count <= 2) Number(Date().year % 100, 2);
-            else Number(Date().year, count < 4 ? 4 : count);
+            if (count <= 2)
+                Number(Date().year % 100, 2);
+            else
+                Number(Date().year, count < 4 ? 4 : count);
             break;
         case u'm':
             if (afterHour) {
@@ -135,8 +143,10 @@ void Formatter::Run(const char16_t* p, const char16_t* end) {
             }
             break;
         case u'd':
-            if (count <= 2) Number(Date().day, count);
-            else if (count <= 4) DayName(count);
+            if (count <= 2)
+                Number(Date().day, count);
+            else if (count <= 4)
+                DayName(count);
             break;
         case u'h': Hour(count, rest, end); break;
         case u'n':
@@ -146,10 +156,15 @@ void Formatter::Run(const char16_t* p, const char16_t* end) {
         case u's': Number(Time().second, count); break;
         case u'z': Number(Time().millisecond, 3); break;
         case u'a':
-            if (count == 1) count = Marker(p, end);
-            else if (count == 3 || count == 4) DayName(count);
+            if (count == 1)
+                count = Marker(p, end);
+            else if (count == 3 || count == 4)
+                DayName(count);
             break;
-        default: out.AppendUnits(p, 1); count = 1; break;
+        default:
+            out.AppendUnits(p, 1);
+            count = 1;
+            break;
         }
         p += count;
     }

@@ -27,7 +27,9 @@ DateStamp ToDateStamp(double serial) {
     return stamp;
 }
 
-bool IsLeapYear(uint16_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(uint16_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int32_t DaysInMonth(uint16_t year, uint16_t month) {
     return month == 2 && IsLeapYear(year) ? 29 : kMonthDays[month - 1];
@@ -38,7 +40,8 @@ bool EncodeDateParts(int32_t year, int32_t month, int32_t day, double* serial) {
     *serial = 0.0;
     if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
     int32_t dayOfYear = d;
-    for (uint16_t i = 1; i < m; ++i) dayOfYear += DaysInMonth(y, i);
+    for (uint16_t i = 1; i < m; ++i)
+        dayOfYear += DaysInMonth(y, i);
     int32_t p = y - 1;
     *serial = double(p * 365 + p / 4 - p / 100 + p / 400 + dayOfYear - kSerialDayOffset);
     return true;
@@ -77,7 +80,8 @@ DateParts DecodeDateParts(double serial) {
     parts.year = uint16_t(year + years);
     parts.leap = IsLeapYear(parts.year);
     uint16_t month = 1;
-    while (month < 12 && t >= DaysInMonth(parts.year, month)) t -= DaysInMonth(parts.year, month++);
+    while (month < 12 && t >= DaysInMonth(parts.year, month))
+        t -= DaysInMonth(parts.year, month++);
     parts.month = month;
     parts.day = uint16_t(t + 1);
     return parts;

@@ -33,6 +33,8 @@ const StdEntry kGlobals[] = {
 
 } // namespace
 
-StdFamily GlobalFunctions() { return {kGlobals, int32_t(sizeof kGlobals / sizeof kGlobals[0])}; }
+StdFamily GlobalFunctions() {
+    return {kGlobals, int32_t(sizeof kGlobals / sizeof kGlobals[0])};
+}
 
 } // namespace zor

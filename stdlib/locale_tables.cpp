@@ -29,7 +29,9 @@ enum : uint32_t {
 constexpr int32_t kTextUnits = 255;
 constexpr int32_t kSeparatorUnits = 2;
 
-void Read(WString& out, uint32_t item) { out.AssignWide(platform::LocaleText(item, kTextUnits).c_str()); }
+void Read(WString& out, uint32_t item) {
+    out.AssignWide(platform::LocaleText(item, kTextUnits).c_str());
+}
 
 char16_t ReadSeparator(uint32_t item) {
     std::u16string text = platform::LocaleText(item, kSeparatorUnits);
@@ -43,7 +45,8 @@ int32_t ReadNumber(uint32_t item) {
     size_t i = 0;
     bool negative = i < text.size() && text[i] == u'-';
     if (negative) ++i;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) value = value * 10 + (text[i] - u'0');
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        value = value * 10 + (text[i] - u'0');
     return negative ? -value : value;
 }
 
@@ -73,8 +76,10 @@ void LocaleTables::Fill() {
     const char* prefix = "";
     const char* suffix = "";
     if (ReadNumber(kTimeFormat) == 0) {
-        if (ReadNumber(kMarkPosition) != 0) prefix = "AMPM ";
-        else suffix = " AMPM";
+        if (ReadNumber(kMarkPosition) != 0)
+            prefix = "AMPM ";
+        else
+            suffix = " AMPM";
     }
     longTimeFormat.AssignNarrow(prefix);
     longTimeFormat.AppendNarrow(ReadNumber(kLeadingZero) != 0 ? "HH" : "H");
@@ -91,6 +96,8 @@ LocaleTables& Locale() {
     return tables;
 }
 
-void FillLocaleTables() { Locale().Fill(); }
+void FillLocaleTables() {
+    Locale().Fill();
+}
 
 } // namespace zor

@@ -54,37 +54,86 @@ void SetContains(Frame&, EvalStack& stack, Runtime&) {
     stack.PushBool((set & bit) != 0);
 }
 
-double Sin(double x) { return std::sin(x); }
-double Cos(double x) { return std::cos(x); }
-double Tan(double x) { return std::tan(x); }
-double ArcSin(double x) { return std::asin(x); }
-double ArcCos(double x) { return std::acos(x); }
-double ArcTan(double x) { return std::atan(x); }
-double Sinh(double x) { return std::sinh(x); }
-double Cosh(double x) { return std::cosh(x); }
-double Tanh(double x) { return std::tanh(x); }
-double Exp(double x) { return std::exp(x); }
-double Ln(double x) { return std::log(x); }
-double Log10(double x) { return std::log10(x); }
-double Sqrt(double x) { return std::sqrt(x); }
-double Ceil(double x) { return std::ceil(x); }
-double Floor(double x) { return std::floor(x); }
-double AbsFloat(double x) { return std::fabs(x); }
+double Sin(double x) {
+    return std::sin(x);
+}
+double Cos(double x) {
+    return std::cos(x);
+}
+double Tan(double x) {
+    return std::tan(x);
+}
+double ArcSin(double x) {
+    return std::asin(x);
+}
+double ArcCos(double x) {
+    return std::acos(x);
+}
+double ArcTan(double x) {
+    return std::atan(x);
+}
+double Sinh(double x) {
+    return std::sinh(x);
+}
+double Cosh(double x) {
+    return std::cosh(x);
+}
+double Tanh(double x) {
+    return std::tanh(x);
+}
+double Exp(double x) {
+    return std::exp(x);
+}
+double Ln(double x) {
+    return std::log(x);
+}
+double Log10(double x) {
+    return std::log10(x);
+}
+double Sqrt(double x) {
+    return std::sqrt(x);
+}
+double Ceil(double x) {
+    return std::ceil(x);
+}
+double Floor(double x) {
+    return std::floor(x);
+}
+double AbsFloat(double x) {
+    return std::fabs(x);
+}
 
 const StdEntry kArithmetic[] = {
-    {"Sin", Unary<Sin>},       {"Cos", Unary<Cos>},     {"Tan", Unary<Tan>},
-    {"ArcSin", Unary<ArcSin>}, {"ArcCos", Unary<ArcCos>}, {"ArcTan", Unary<ArcTan>},
-    {"Sinh", Unary<Sinh>},     {"Cosh", Unary<Cosh>},   {"Tanh", Unary<Tanh>},
-    {"Exp", Unary<Exp>},       {"Ln", Unary<Ln>},       {"Log10", Unary<Log10>},
-    {"Sqrt", Unary<Sqrt>},     {"Power", Power},        {"Ceil", Unary<Ceil>},
-    {"Floor", Unary<Floor>},   {"AbsFloat", Unary<AbsFloat>},
-    {"RGB", RGB},              {"GetRValue", ColourByte<0>}, {"GetGValue", ColourByte<8>},
+    {"Sin", Unary<Sin>},
+    {"Cos", Unary<Cos>},
+    {"Tan", Unary<Tan>},
+    {"ArcSin", Unary<ArcSin>},
+    {"ArcCos", Unary<ArcCos>},
+    {"ArcTan", Unary<ArcTan>},
+    {"Sinh", Unary<Sinh>},
+    {"Cosh", Unary<Cosh>},
+    {"Tanh", Unary<Tanh>},
+    {"Exp", Unary<Exp>},
+    {"Ln", Unary<Ln>},
+    {"Log10", Unary<Log10>},
+    {"Sqrt", Unary<Sqrt>},
+    {"Power", Power},
+    {"Ceil", Unary<Ceil>},
+    {"Floor", Unary<Floor>},
+    {"AbsFloat", Unary<AbsFloat>},
+    {"RGB", RGB},
+    {"GetRValue", ColourByte<0>},
+    {"GetGValue", ColourByte<8>},
     {"GetBValue", ColourByte<16>},
-    {"SetAdd", SetAdd},        {"SetRemove", SetRemove}, {"SetContains", SetContains},
+    {"SetAdd", SetAdd},
+    {"SetRemove", SetRemove},
+    {"SetContains", SetContains},
 };
 
 } // namespace
 
-StdFamily ArithmeticFunctions() { return {kArithmetic, int32_t(sizeof kArithmetic / sizeof kArithmetic[0])}; }
+StdFamily ArithmeticFunctions() {
+    return {kArithmetic, int32_t(sizeof kArithmetic / sizeof kArithmetic[0])};
+}
 
 } // namespace zor

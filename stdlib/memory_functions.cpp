@@ -10,12 +10,18 @@ namespace zor {
 
 namespace {
 
-void* AsPointer(uint32_t address) { return reinterpret_cast<void*>(uintptr_t(address)); }
+void* AsPointer(uint32_t address) {
+    return reinterpret_cast<void*>(uintptr_t(address));
+}
 
 // A negative size is a request the heap refuses.
-size_t Size(int32_t n) { return n < 0 ? SIZE_MAX : size_t(n); }
+size_t Size(int32_t n) {
+    return n < 0 ? SIZE_MAX : size_t(n);
+}
 
-void Malloc(Frame&, EvalStack& stack, Runtime&) { stack.PushPointer(std::malloc(Size(stack.PopInt()))); }
+void Malloc(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushPointer(std::malloc(Size(stack.PopInt())));
+}
 
 void Calloc(Frame&, EvalStack& stack, Runtime&) {
     int32_t size = stack.PopInt();
@@ -29,9 +35,12 @@ void Realloc(Frame&, EvalStack& stack, Runtime&) {
     stack.PushPointer(size < 0 ? nullptr : std::realloc(AsPointer(block), size_t(size)));
 }
 
-void Free(Frame&, EvalStack& stack, Runtime&) { std::free(AsPointer(stack.PopPointer())); }
+void Free(Frame&, EvalStack& stack, Runtime&) {
+    std::free(AsPointer(stack.PopPointer()));
+}
 
-template <void* (*Copy)(void*, const void*, size_t)> void CopyBytes(Frame&, EvalStack& stack, Runtime&) {
+template <void* (*Copy)(void*, const void*, size_t)>
+void CopyBytes(Frame&, EvalStack& stack, Runtime&) {
     int32_t n = stack.PopInt();
     uint32_t source = stack.PopPointer();
     uint32_t target = stack.PopPointer();
@@ -78,14 +87,22 @@ void RectFromSize(Frame&, EvalStack& stack, Runtime&) {
 }
 
 const StdEntry kMemory[] = {
-    {"malloc", Malloc},   {"calloc", Calloc},   {"realloc", Realloc},
-    {"free", Free},       {"memcpy", CopyBytes<std::memcpy>}, {"memmove", CopyBytes<std::memmove>},
-    {"memset", Memset},   {"PtrIndex", PtrIndex}, {"Rect", Rect},
+    {"malloc", Malloc},
+    {"calloc", Calloc},
+    {"realloc", Realloc},
+    {"free", Free},
+    {"memcpy", CopyBytes<std::memcpy>},
+    {"memmove", CopyBytes<std::memmove>},
+    {"memset", Memset},
+    {"PtrIndex", PtrIndex},
+    {"Rect", Rect},
     {"RectFromSize", RectFromSize},
 };
 
 } // namespace
 
-StdFamily MemoryFunctions() { return {kMemory, int32_t(sizeof kMemory / sizeof kMemory[0])}; }
+StdFamily MemoryFunctions() {
+    return {kMemory, int32_t(sizeof kMemory / sizeof kMemory[0])};
+}
 
 } // namespace zor

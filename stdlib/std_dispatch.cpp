@@ -14,7 +14,8 @@ class StdTable {
     StdTable() {
         const StdFamily families[] = {ArithmeticFunctions(), MemoryFunctions(), GlobalFunctions()};
         for (const StdFamily& family : families)
-            for (int32_t i = 0; i < family.count; ++i) Insert(family.entries[i]);
+            for (int32_t i = 0; i < family.count; ++i)
+                Insert(family.entries[i]);
     }
 
     StdHandler Find(uint32_t key) const {
@@ -33,7 +34,8 @@ class StdTable {
     void Insert(const StdEntry& entry) {
         uint32_t key = NameHash(entry.name);
         uint32_t slot = key % kSlots;
-        while (slots_[slot].handler && slots_[slot].key != key) slot = (slot + 1) % kSlots;
+        while (slots_[slot].handler && slots_[slot].key != key)
+            slot = (slot + 1) % kSlots;
         if (!slots_[slot].handler) slots_[slot] = {key, entry.handler};
     }
 
@@ -51,6 +53,8 @@ void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame) {
     if (StdHandler handler = Table().Find(key)) handler(frame, *frame.stack, runtime);
 }
 
-StdHandler FindStandardFunction(const char* name) { return Table().Find(NameHash(name)); }
+StdHandler FindStandardFunction(const char* name) {
+    return Table().Find(NameHash(name));
+}
 
 } // namespace zor

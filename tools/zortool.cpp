@@ -6,9 +6,9 @@
 
 #include "host/runtime.h"
 #include "loader/container.h"
+#include "tools/assembler.h"
 #include "tools/image_dump.h"
 #include "vm/error_report.h"
-#include "tools/assembler.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ int Assemble(const char* in, const char* out) {
 void PrintReport(const zor::WString& message) {
     std::string text;
     for (int32_t i = 0; i < message.length; ++i)
-        if (message.buffer[i] != u'\r') text += char(message.buffer[i] < 0x80 ? message.buffer[i] : '?');
+        if (message.buffer[i] != u'\r')
+            text += char(message.buffer[i] < 0x80 ? message.buffer[i] : '?');
     std::fprintf(stderr, "zortool: load report:%s\n", text.c_str());
 }
 

@@ -8,10 +8,16 @@ namespace zor {
 
 EvalStack::EvalStack() : slots(new Value[kCapacity]) {}
 
-EvalStack::~EvalStack() { delete[] slots; }
+EvalStack::~EvalStack() {
+    delete[] slots;
+}
 
-void EvalStack::Overflow() { RaiseRuntimeError("Stack overflow"); }
-void EvalStack::Underflow() { RaiseRuntimeError("Stack underflow"); }
+void EvalStack::Overflow() {
+    RaiseRuntimeError("Stack overflow");
+}
+void EvalStack::Underflow() {
+    RaiseRuntimeError("Stack underflow");
+}
 
 void EvalStack::PushLocalAddress(Frame& frame, int32_t index) {
     PushPointer(frame.locals + 8 * index);

@@ -15,7 +15,8 @@ namespace zor {
 namespace {
 
 FieldDef* NewStringField(const char* name, int32_t address) {
-    return new FieldDef{3, 's', CopyText("string"), CopyText(name), nullptr, nullptr, nullptr, 0, address};
+    return new FieldDef{3, 's',    CopyText("string"), CopyText(name), nullptr, nullptr, nullptr,
+                        0, address};
 }
 
 // Object header, then FMessage, FStackTrace and FExceptionClass.
@@ -48,7 +49,8 @@ const FieldDef* OwnOrInheritedField(const ClassDef* cls, const char* name) {
 WString* StringField(const void* object, const char* name) {
     const ClassDef* cls = ClassOf(object);
     const FieldDef* field = cls ? OwnOrInheritedField(cls, name) : nullptr;
-    if (!field || field->address < 0 || field->address + 4 > (cls->size > 4 ? cls->size : 4)) return nullptr;
+    if (!field || field->address < 0 || field->address + 4 > (cls->size > 4 ? cls->size : 4))
+        return nullptr;
     WString* s;
     std::memcpy(&s, static_cast<const uint8_t*>(object) + field->address, sizeof s);
     return s;
@@ -86,7 +88,9 @@ void ReportUnhandledAtRoot(Runtime& runtime, void* exception) {
     DeleteObject(runtime, exception, frame);
 }
 
-void RaiseRuntimeError(const WString& text) { throw zor_exception{NewExceptionObject(text)}; }
+void RaiseRuntimeError(const WString& text) {
+    throw zor_exception{NewExceptionObject(text)};
+}
 
 void RaiseRuntimeError(const char* text) {
     WString message;

@@ -7,7 +7,9 @@
 namespace zor {
 
 namespace {
-int32_t ParameterCount(const MethodDef* method) { return method ? method->operand.i32 : 0; }
+int32_t ParameterCount(const MethodDef* method) {
+    return method ? method->operand.i32 : 0;
+}
 } // namespace
 
 void Frame::InitCall(Frame& frame, MethodDef* method, Frame* caller) {
@@ -36,7 +38,8 @@ void Frame::CreateLocals() {
     local_count = signature->var_counts;
     local_types = signature->var_types;
     size_t bytes = 8 * size_t(local_count);
-    locals = local_count <= kInlineLocals ? inlineLocals_ : static_cast<uint8_t*>(std::malloc(bytes));
+    locals =
+        local_count <= kInlineLocals ? inlineLocals_ : static_cast<uint8_t*>(std::malloc(bytes));
     std::memset(locals, 0, bytes);
     for (int32_t i = 0; i < local_count; ++i) {
         if (local_types[i] != 's') continue;
@@ -61,9 +64,12 @@ void Frame::SettleStack() {
         Value& top = stack->slots[stack->count - 1];
         Value& result = stack->slots[stack_base - 1];
         result.tag = top.tag;
-        if (top.tag == kTagString) result.text.Copy(top.text);
-        else if (top.tag == kTagFloat || top.tag == kTagDouble || top.tag == kTagLong) result.payload = top.payload;
-        else if ((top.tag >= 0 && top.tag <= kTagInt) || top.tag == kTagDispatch || top.tag == kTagUnknown)
+        if (top.tag == kTagString)
+            result.text.Copy(top.text);
+        else if (top.tag == kTagFloat || top.tag == kTagDouble || top.tag == kTagLong)
+            result.payload = top.payload;
+        else if ((top.tag >= 0 && top.tag <= kTagInt) || top.tag == kTagDispatch ||
+                 top.tag == kTagUnknown)
             result.payload.i32 = top.payload.i32;
     }
     stack->count = stack_base < 0 ? 0 : stack_base;

@@ -10,12 +10,12 @@
 #include "interop/global_registry.h"
 #include "loader/opcodes.h"
 #include "objects/object.h"
+#include "stdlib/std_dispatch.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 #include "vm/invoke.h"
 #include "vm/operators.h"
 #include "vm/runtime_error.h"
-#include "stdlib/std_dispatch.h"
 
 namespace zor {
 
@@ -27,7 +27,9 @@ template <typename T> T Load(const uint8_t* at) {
     return v;
 }
 
-template <typename T> void Store(uint8_t* at, T v) { std::memcpy(at, &v, sizeof v); }
+template <typename T> void Store(uint8_t* at, T v) {
+    std::memcpy(at, &v, sizeof v);
+}
 
 uint8_t* Address(uint32_t object, int32_t offset) {
     if (object == 0) RaiseRuntimeError("Null pointer access");
@@ -75,8 +77,23 @@ void PushCaught(Frame& frame, void* exception) {
         frame.caught = new CaughtStack;
         frame.caught->count = 0;
     }
-    if (frame.caught->count >= CaughtStack::kCapacity) RaiseRuntimeError("Too many caught exceptions");
+    if (frame.caught->count >= CaughtStack::kCapacity)
+        RaiseRuntimeError("Too many caught exceptions");
     frame.caught->items[frame.caught->count++] = exception;
+}
+
+// Two ints on top: the common case of every operator, done here without a
+// call; any other pair goes to the operator itself.
+inline bool TopTwoInts(const EvalStack& stack) {
+    return stack.count >= 2 && stack.slots[stack.count - 1].tag == kTagInt &&
+           stack.slots[stack.count - 2].tag == kTagInt;
+}
+
+// Conditions are mostly the bools that comparisons leave.
+inline bool PopCondition(EvalStack& stack) {
+    if (stack.count > 0 && stack.slots[stack.count - 1].tag == kTagBool)
+        return stack.slots[--stack.count].payload.i32 != 0;
+    return stack.PopBool();
 }
 
 } // namespace
@@ -85,12 +102,29 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
     EvalStack& stack = *frame.stack;
     uint8_t* const locals = frame.locals;
 #define LOCAL(index) (locals + 8 * (index))
+// A = A op B for two ints (wrapping), else the operator.
+#define INT_ARITHMETIC(op, Operator)                                                               \
+    if (TopTwoInts(stack)) {                                                                       \
+        Value& a = stack.slots[stack.count - 2];                                                   \
+        a.payload.i32 =                                                                            \
+            int32_t(uint32_t(a.payload.i32) op uint32_t(stack.slots[--stack.count].payload.i32));  \
+    } else {                                                                                       \
+        Operator(stack);                                                                           \
+    }
+// A = (A op B) as a bool for two ints, else the operator.
+#define INT_COMPARE(op, Operator)                                                                  \
+    if (TopTwoInts(stack)) {                                                                       \
+        Value& a = stack.slots[stack.count - 2];                                                   \
+        a.payload.i32 = a.payload.i32 op stack.slots[--stack.count].payload.i32;                   \
+        a.tag = kTagBool;                                                                          \
+    } else {                                                                                       \
+        Operator(stack);                                                                           \
+    }
 
 #if defined(__GNUC__)
-    static void* const kLabels[kOpCount] = {
-        &&op_0,
+    static void* const kLabels[kOpCount] = {&&op_0,
 #define ZOR_LABEL(code, mnemonic, kind) &&op_##code,
-        ZOR_INSTRUCTIONS(ZOR_LABEL)
+                                            ZOR_INSTRUCTIONS(ZOR_LABEL)
 #undef ZOR_LABEL
     };
 #define DISPATCH()                                                                                 \
@@ -115,10 +149,11 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
 #endif
 
     CASE(0) NEXT(); // an empty instruction does nothing
-    CASE(1) Add(stack); NEXT();
-    CASE(2) Mul(stack); NEXT();
-    CASE(3) Sub(stack); NEXT();
-    CASE(4) Div(stack); NEXT();
+    CASE(1) INT_ARITHMETIC(+, Add) NEXT();
+    CASE(2) INT_ARITHMETIC(*, Mul) NEXT();
+    CASE(3) INT_ARITHMETIC(-, Sub) NEXT();
+    CASE(4) Div(stack);
+    NEXT();
     CASE(5) {
         uint8_t* at = LOCAL(ip->operand.i32 & 0xFF);
         Store<uint32_t>(at, Load<uint32_t>(at) + 1);
@@ -134,23 +169,28 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
         Store<uint32_t>(at, Load<uint32_t>(at) - 1);
         NEXT();
     }
-    CASE(17) Equal(stack); NEXT();
-    CASE(18) NotEqual(stack); NEXT();
-    CASE(19) Greater(stack); NEXT();
-    CASE(20) Less(stack); NEXT();
-    CASE(21) GreaterEqual(stack); NEXT();
-    CASE(22) LessEqual(stack); NEXT();
-    CASE(23) LogicalOr(stack); NEXT();
-    CASE(24) LogicalAnd(stack); NEXT();
-    CASE(25) Shl(stack); NEXT();
-    CASE(26) Shr(stack); NEXT();
-    CASE(27) Rem(stack); NEXT();
-    CASE(28) BitOr(stack); NEXT();
-    CASE(29) BitXor(stack); NEXT();
-    CASE(30) BitAnd(stack); NEXT();
+    CASE(17) INT_COMPARE(==, Equal) NEXT();
+    CASE(18) INT_COMPARE(!=, NotEqual) NEXT();
+    CASE(19) INT_COMPARE(>, Greater) NEXT();
+    CASE(20) INT_COMPARE(<, Less) NEXT();
+    CASE(21) INT_COMPARE(>=, GreaterEqual) NEXT();
+    CASE(22) INT_COMPARE(<=, LessEqual) NEXT();
+    CASE(23) LogicalOr(stack);
+    NEXT();
+    CASE(24) LogicalAnd(stack);
+    NEXT();
+    CASE(25) Shl(stack);
+    NEXT();
+    CASE(26) Shr(stack);
+    NEXT();
+    CASE(27) Rem(stack);
+    NEXT();
+    CASE(28) INT_ARITHMETIC(|, BitOr) NEXT();
+    CASE(29) INT_ARITHMETIC(^, BitXor) NEXT();
+    CASE(30) INT_ARITHMETIC(&, BitAnd) NEXT();
     CASE(31) NEXT(); // bnot
     CASE(32) {
-        if (!stack.PopBool()) {
+        if (!PopCondition(stack)) {
             ip = ip->operand.target;
             JUMP();
         }
@@ -161,7 +201,7 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
         JUMP();
     }
     CASE(34) {
-        if (stack.PopBool()) {
+        if (PopCondition(stack)) {
             ip = ip->operand.target;
             JUMP();
         }
@@ -285,27 +325,39 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
         NEXT();
     }
     CASE(60) {
-        if (!stack.TopIs(kTagPointer)) ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagPointer);
+        if (!stack.TopIs(kTagPointer))
+            ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagPointer);
         Store(Address(stack.Top().payload.u32, ip->operand.i32), new WString);
         NEXT();
     }
     CASE(61) {
-        if (!stack.TopIs(kTagPointer)) ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagPointer);
+        if (!stack.TopIs(kTagPointer))
+            ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagPointer);
         uint8_t* at = Address(stack.Top().payload.u32, ip->operand.i32);
         delete Load<WString*>(at);
         Store<WString*>(at, nullptr);
         NEXT();
     }
-    CASE(62) CASE(64) stack.PushInt(Load<int32_t>(LOCAL(ip->operand.i32))); NEXT();
-    CASE(63) stack.PushLong(Load<int64_t>(LOCAL(ip->operand.i32))); NEXT();
-    CASE(65) stack.PushPointerWord(Load<uint32_t>(LOCAL(ip->operand.i32))); NEXT();
-    CASE(66) stack.PushInt(Load<uint16_t>(LOCAL(ip->operand.i32))); NEXT();
-    CASE(67) stack.PushInt(Load<int8_t>(LOCAL(ip->operand.i32))); NEXT();
-    CASE(68) stack.PushInt(Load<int16_t>(LOCAL(ip->operand.i32))); NEXT();
-    CASE(69) stack.PushDouble(Load<double>(LOCAL(ip->operand.i32))); NEXT();
-    CASE(70) stack.PushDouble(Load<float>(LOCAL(ip->operand.i32))); NEXT();
-    CASE(71) stack.PushBool(Load<uint8_t>(LOCAL(ip->operand.i32))); NEXT();
-    CASE(72) stack.PushString(*Load<WString*>(LOCAL(ip->operand.i32))); NEXT();
+    CASE(62) CASE(64) stack.PushInt(Load<int32_t>(LOCAL(ip->operand.i32)));
+    NEXT();
+    CASE(63) stack.PushLong(Load<int64_t>(LOCAL(ip->operand.i32)));
+    NEXT();
+    CASE(65) stack.PushPointerWord(Load<uint32_t>(LOCAL(ip->operand.i32)));
+    NEXT();
+    CASE(66) stack.PushInt(Load<uint16_t>(LOCAL(ip->operand.i32)));
+    NEXT();
+    CASE(67) stack.PushInt(Load<int8_t>(LOCAL(ip->operand.i32)));
+    NEXT();
+    CASE(68) stack.PushInt(Load<int16_t>(LOCAL(ip->operand.i32)));
+    NEXT();
+    CASE(69) stack.PushDouble(Load<double>(LOCAL(ip->operand.i32)));
+    NEXT();
+    CASE(70) stack.PushDouble(Load<float>(LOCAL(ip->operand.i32)));
+    NEXT();
+    CASE(71) stack.PushBool(Load<uint8_t>(LOCAL(ip->operand.i32)));
+    NEXT();
+    CASE(72) stack.PushString(*Load<WString*>(LOCAL(ip->operand.i32)));
+    NEXT();
     CASE(73) CASE(75) {
         int32_t v = stack.PopInt();
         Store(LOCAL(ip->operand.i32), v);
@@ -351,22 +403,29 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
         Load<WString*>(LOCAL(ip->operand.i32))->Copy(v);
         NEXT();
     }
-    CASE(84) stack.PushLocalAddress(frame, ip->operand.i32); NEXT();
+    CASE(84) stack.PushLocalAddress(frame, ip->operand.i32);
+    NEXT();
     CASE(85) {
         uint32_t obj = stack.PopPointer();
         stack.PushPointerWord(obj + uint32_t(ip->operand.i32));
         NEXT();
     }
-    CASE(86) stack.PushInt(ip->operand.i32); NEXT();
-    CASE(87) stack.PushLong(ip->operand.i64); NEXT();
+    CASE(86) stack.PushInt(ip->operand.i32);
+    NEXT();
+    CASE(87) stack.PushLong(ip->operand.i64);
+    NEXT();
     CASE(88) NEXT(); // ldvlong
     CASE(89) {
-        if (ip->operand.hash == kCrlfHash) stack.PushStringNarrow("\r\n");
-        else if (ip->operand.hash == kApplicationHash) stack.PushPointer(runtime.globals->Get(u"Application"));
+        if (ip->operand.hash == kCrlfHash)
+            stack.PushStringNarrow("\r\n");
+        else if (ip->operand.hash == kApplicationHash)
+            stack.PushPointer(runtime.globals->Get(u"Application"));
         NEXT();
     }
-    CASE(90) stack.PushString(*static_cast<WString*>(ip->ref)); NEXT();
-    CASE(91) stack.PushDouble(ip->operand.f64); NEXT();
+    CASE(90) stack.PushString(*static_cast<WString*>(ip->ref));
+    NEXT();
+    CASE(91) stack.PushDouble(ip->operand.f64);
+    NEXT();
     CASE(92) {
         uint32_t obj = stack.PopPointer();
         InvokeVirtual(runtime, ip->operand.hash, reinterpret_cast<void*>(uintptr_t(obj)), frame);
@@ -387,10 +446,13 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
     CASE(99) Unavailable("ldnpp");
     CASE(100) Unavailable("stnpp");
     CASE(101) NEXT(); // stevent
-    CASE(102) MakeMethodAddress(ip->operand.method, stack); NEXT();
-    CASE(103) stack.PushPointer(frame.self); NEXT();
+    CASE(102) MakeMethodAddress(ip->operand.method, stack);
+    NEXT();
+    CASE(103) stack.PushPointer(frame.self);
+    NEXT();
     // ldfld, stfld: selectors that match no member; only the object is popped.
-    CASE(104) CASE(105) stack.PopPointer(); NEXT();
+    CASE(104) CASE(105) stack.PopPointer();
+    NEXT();
     CASE(106) {
         int32_t bytes = ip->operand.i32;
         stack.PushPointer(bytes >= 0 ? std::calloc(1, size_t(bytes > 0 ? bytes : 1)) : nullptr);
@@ -407,17 +469,20 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
         if (CheckPending(runtime, frame)) return;
         NEXT();
     }
-    CASE(110) stack.PushInt(ip->operand.i32); NEXT();
-    CASE(111) NEXT(); // method
+    CASE(110) stack.PushInt(ip->operand.i32);
+    NEXT();
+    CASE(111) NEXT();           // method
     CASE(112) CASE(114) return; // ret, abort
     CASE(113) {
         ++frame.stack_base;
         frame.returned = 1;
         return;
     }
-    CASE(115) stack.Drop(); NEXT();
+    CASE(115) stack.Drop();
+    NEXT();
     CASE(116) {
-        if (frame.handler_top >= Frame::kHandlers - 1) RaiseRuntimeError("Too many nested exception handlers");
+        if (frame.handler_top >= Frame::kHandlers - 1)
+            RaiseRuntimeError("Too many nested exception handlers");
         frame.handlers[++frame.handler_top] = ip->operand.target;
         NEXT();
     }
@@ -427,7 +492,8 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
         JUMP();
     }
     CASE(118) {
-        if (!frame.caught || frame.caught->count == 0) RaiseRuntimeError("No caught exception to delete");
+        if (!frame.caught || frame.caught->count == 0)
+            RaiseRuntimeError("No caught exception to delete");
         void* exception = frame.caught->items[--frame.caught->count];
         DeleteObject(runtime, exception, frame);
         NEXT();
@@ -448,10 +514,12 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
     }
 
 #if !defined(__GNUC__)
-        }
-    }
+}
+}
 #endif
 #undef LOCAL
+#undef INT_ARITHMETIC
+#undef INT_COMPARE
 #undef CASE
 #undef JUMP
 #undef NEXT

@@ -18,7 +18,8 @@ namespace {
 void MoveArguments(Frame& frame) {
     int32_t parameters = frame.method->parameterCount();
     if (parameters > frame.local_count) RaiseRuntimeError("Stack Error : pop_stack_to_variable");
-    for (int32_t i = parameters - 1; i >= 0; --i) frame.stack->PopToLocal(frame, i);
+    for (int32_t i = parameters - 1; i >= 0; --i)
+        frame.stack->PopToLocal(frame, i);
 }
 
 // Exceptions that handlers took with `exc` and never released.
@@ -67,11 +68,13 @@ void Invoke(Runtime& runtime, MethodDef* method, void* self, Frame& caller) {
 
 void InvokeVirtual(Runtime& runtime, uint32_t nameHash, void* object, Frame& caller) {
     if (!object) RaiseRuntimeError("Null object reference");
-    if (MethodDef* method = FindVirtual(ClassOf(object), nameHash)) Invoke(runtime, method, object, caller);
+    if (MethodDef* method = FindVirtual(ClassOf(object), nameHash))
+        Invoke(runtime, method, object, caller);
 }
 
 void CallMethodAddress(Runtime& runtime, Frame& caller) {
-    MethodAddress* address = reinterpret_cast<MethodAddress*>(uintptr_t(caller.stack->PopPointer()));
+    MethodAddress* address =
+        reinterpret_cast<MethodAddress*>(uintptr_t(caller.stack->PopPointer()));
     if (!address) RaiseRuntimeError("Null object reference");
     Invoke(runtime, address->method, address->self, caller);
 }
@@ -95,7 +98,8 @@ void NewObject(Runtime& runtime, const ClassDef* cls, Frame& caller) {
     if (!object) RaiseRuntimeError("Out of memory");
     *static_cast<const ClassDef**>(object) = cls;
     // A base constructor of a native class may replace the object.
-    void* self = cls->constructor ? RunConstructor(runtime, cls->constructor, object, caller) : object;
+    void* self =
+        cls->constructor ? RunConstructor(runtime, cls->constructor, object, caller) : object;
     stack.PushPointer(self);
 }
 

@@ -52,13 +52,27 @@ void Store(Value& v, bool x) {
     v.payload.i32 = x ? 1 : 0;
 }
 
+// An int converts exactly. A long needs rounding to a double first, which the
+// x87 unit skips while the value stays in a register: the store forces it.
+double ToDouble(int32_t x) {
+    return x;
+}
+double ToDouble(int64_t x) {
+    volatile double rounded = double(x);
+    return rounded;
+}
+
 // The pairs with a double on at least one side, done in double.
 template <typename Op> bool DoublePair(Value& a, const Value& b) {
     switch (PairOf(a, b)) {
-    case Pair(kTagInt, kTagDouble): Store(a, Op::Of(double(a.payload.i32), b.payload.f64)); break;
-    case Pair(kTagLong, kTagDouble): Store(a, Op::Of(double(a.payload.i64), b.payload.f64)); break;
-    case Pair(kTagDouble, kTagInt): Store(a, Op::Of(a.payload.f64, double(b.payload.i32))); break;
-    case Pair(kTagDouble, kTagLong): Store(a, Op::Of(a.payload.f64, double(b.payload.i64))); break;
+    case Pair(kTagInt, kTagDouble): Store(a, Op::Of(ToDouble(a.payload.i32), b.payload.f64)); break;
+    case Pair(kTagLong, kTagDouble):
+        Store(a, Op::Of(ToDouble(a.payload.i64), b.payload.f64));
+        break;
+    case Pair(kTagDouble, kTagInt): Store(a, Op::Of(a.payload.f64, ToDouble(b.payload.i32))); break;
+    case Pair(kTagDouble, kTagLong):
+        Store(a, Op::Of(a.payload.f64, ToDouble(b.payload.i64)));
+        break;
     case Pair(kTagDouble, kTagDouble): Store(a, Op::Of(a.payload.f64, b.payload.f64)); break;
     default: return false;
     }
@@ -209,7 +223,7 @@ template <typename R, typename T> void StoreQuotient(Value& a, T x, T y) {
     else if (x % y == 0)
         Store(a, R(x / y));
     else
-        Store(a, double(x) / double(y));
+        Store(a, ToDouble(x) / ToDouble(y));
 }
 
 struct DivOp {

@@ -3,9 +3,9 @@
 namespace zor {
 
 const char* TagName(int32_t tag) {
-    static const char* const kNames[] = {"bool",   "byte",   "char",   "short",
-                                         "pointer", "int",   "float",  "double",
-                                         "string", "long",   "IDispatch", "IUnknown"};
+    static const char* const kNames[] = {"bool",    "byte", "char",      "short",
+                                         "pointer", "int",  "float",     "double",
+                                         "string",  "long", "IDispatch", "IUnknown"};
     return tag >= 0 && tag <= kTagUnknown ? kNames[tag] : "undefined type";
 }
 

@@ -16,6 +16,8 @@ LocalTime CurrentLocalTime() {
             uint16_t(tv.tv_usec / 1000)};
 }
 
-int64_t CalendarSeconds() { return int64_t(time(nullptr)); }
+int64_t CalendarSeconds() {
+    return int64_t(time(nullptr));
+}
 
 } // namespace zor::platform

@@ -4,9 +4,13 @@
 
 namespace zor::platform {
 
-void* LoadNativeLibrary(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+void* LoadNativeLibrary(const char* name) {
+    return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+}
 
-void* FindEntryPoint(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
+void* FindEntryPoint(void* library, const char* name) {
+    return library ? dlsym(library, name) : nullptr;
+}
 
 void FreeNativeLibrary(void* library) {
     if (library) dlclose(library);

@@ -9,7 +9,9 @@ namespace zor::platform {
 static_assert(sizeof(pthread_mutex_t) <= 48, "lock storage");
 
 namespace {
-pthread_mutex_t* Mutex(unsigned char* storage) { return reinterpret_cast<pthread_mutex_t*>(storage); }
+pthread_mutex_t* Mutex(unsigned char* storage) {
+    return reinterpret_cast<pthread_mutex_t*>(storage);
+}
 } // namespace
 
 Lock::Lock() {
@@ -20,8 +22,14 @@ Lock::Lock() {
     pthread_mutexattr_destroy(&attributes);
 }
 
-Lock::~Lock() { pthread_mutex_destroy(Mutex(storage_)); }
-void Lock::Enter() { pthread_mutex_lock(Mutex(storage_)); }
-void Lock::Leave() { pthread_mutex_unlock(Mutex(storage_)); }
+Lock::~Lock() {
+    pthread_mutex_destroy(Mutex(storage_));
+}
+void Lock::Enter() {
+    pthread_mutex_lock(Mutex(storage_));
+}
+void Lock::Leave() {
+    pthread_mutex_unlock(Mutex(storage_));
+}
 
 } // namespace zor::platform

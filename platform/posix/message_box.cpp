@@ -10,7 +10,8 @@ namespace zor::platform {
 namespace {
 void PrintUtf8(const char16_t* text) {
     int32_t n = 0;
-    while (text[n]) ++n;
+    while (text[n])
+        ++n;
     char* out = static_cast<char*>(std::malloc(3 * size_t(n) + 1));
     int32_t k = Utf16ToUtf8(text, n, out, 3 * n);
     std::fwrite(out, 1, size_t(k), stderr);

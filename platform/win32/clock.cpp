@@ -12,6 +12,8 @@ LocalTime CurrentLocalTime() {
     return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
-int64_t CalendarSeconds() { return int64_t(std::time(nullptr)); }
+int64_t CalendarSeconds() {
+    return int64_t(std::time(nullptr));
+}
 
 } // namespace zor::platform

@@ -4,10 +4,13 @@
 
 namespace zor::platform {
 
-void* LoadNativeLibrary(const char* name) { return LoadLibraryA(name); }
+void* LoadNativeLibrary(const char* name) {
+    return LoadLibraryA(name);
+}
 
 void* FindEntryPoint(void* library, const char* name) {
-    return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
+    return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name))
+                   : nullptr;
 }
 
 void FreeNativeLibrary(void* library) {

@@ -67,7 +67,8 @@ class LoadedImage {
 
     static std::string Join(const std::vector<std::string>& lines) {
         std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
+        for (const std::string& line : lines)
+            text += line + "\r\n";
         return text + '\0';
     }
 
@@ -78,7 +79,8 @@ class LoadedImage {
 
     static void Collect(const WString& message) {
         std::string text;
-        for (int32_t i = 0; i < message.length; ++i) text += char(message.buffer[i]);
+        for (int32_t i = 0; i < message.length; ++i)
+            text += char(message.buffer[i]);
         if (Sink()) Sink()->push_back(text);
     }
 };

@@ -14,8 +14,8 @@ using testing::LoadedImage;
 // its methods (a WinMain among them).
 LoadedImage Program(const std::string& metadata, const std::string& source) {
     return LoadedImage::Zasm("[METADATA]\ninclude \"sdk/system.zasm\"\n" + metadata +
-                             "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n" + source +
-                             "[/SOURCE]\n");
+                             "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n" +
+                             source + "[/SOURCE]\n");
 }
 
 // WinMain with the given body; locals 4 to 6 are ints, then s d l b f e.
@@ -44,7 +44,8 @@ const char kCounterMethods[] =
     "ldvint 0\nldarg 0\nstpint Counter.FCount\nret\n"
     "method Counter::Get.[f:1][p:00][r:i][v:]\nldarg 0\nldpint Counter.FCount\nreturn\n"
     "method Twice::Twice.[f:1][p:01][r:n][v:i]\nldvint 0\ncreate Counter\nret\n"
-    "method Twice::Get.[f:1][p:00][r:i][v:]\nldarg 0\nldpint Counter.FCount\nldint 2\nmul\nreturn\n";
+    "method Twice::Get.[f:1][p:00][r:i][v:]\nldarg 0\nldpint Counter.FCount\nldint "
+    "2\nmul\nreturn\n";
 
 std::vector<ProgramCase> Cases() {
     return {
@@ -53,8 +54,10 @@ std::vector<ProgramCase> Cases() {
         {"a non-int result", "", Main("ldstr \"3\"\nreturn\n"), 0},
         {"no WinMain", "", "method Other.[f:1][p:00][r:n][v:]\nret\n", 0},
         {"command show value as argument", "", Main("ldvint 3\nreturn\n"), 1},
-        {"int wraps", "", Main("ldint 2147483647\nldint 1\nadd\nldint -2147483648\nbeq\ncmp @no\n"
-                               "ldint 1\nreturn\n@no:\nldint 0\nreturn\n"), 1},
+        {"int wraps", "",
+         Main("ldint 2147483647\nldint 1\nadd\nldint -2147483648\nbeq\ncmp @no\n"
+              "ldint 1\nreturn\n@no:\nldint 0\nreturn\n"),
+         1},
         {"exact division stays int", "", Main("ldint 8\nldint 2\ndiv\nreturn\n"), 4},
         {"inexact division is a double", "", Main("ldint 7\nldint 2\ndiv\nreturn\n"), 0},
         {"recursion", "", kFib + Main("ldint 10\ncallmtd Fib\nreturn\n"), 55},
@@ -110,7 +113,8 @@ std::vector<ProgramCase> Cases() {
          Main("sizeof Pair\nstvint 4\nnewstruct Pair\nstvptr 0\nldint 40\nldvptr 0\nstpint Pair.A\n"
               "ldvptr 0\nldpint Pair.A\nldvint 4\nadd\nldvptr 0\ncallstd free\nreturn\n"),
          56},
-        {"standard functions", "", Main("lddbl 3\nlddbl 2\ncallstd Power\nldint 9\nbeq\nreturn\n"), 0},
+        {"standard functions", "", Main("lddbl 3\nlddbl 2\ncallstd Power\nldint 9\nbeq\nreturn\n"),
+         0},
         {"ldcnst crlf and unknown names", "",
          Main("ldcnst crlf\nldstr \"\"\nbne\ncmp @no\nldint 7\nldcnst nothing\nreturn\n@no:\n"
               "ldint 0\nreturn\n"),
@@ -148,10 +152,11 @@ TEST(Programs, UnhandledErrorsAreReportedAndTheRunEnds) {
 }
 
 TEST(Programs, HandlersTakeThrownExceptions) {
-    LoadedImage image = Program("", Main("try @handler\nldstr \"boom\"\nthrow Exception\ncatch @after\n"
-                                         "@handler:\nexc 0\nldvptr 0\nldpstr Exception.FMessage\n"
-                                         "ldstr \"boom\"\nbeq\nstvbln 10\ndelexc\n@after:\n"
-                                         "ldvbln 10\ncmp @no\nldint 1\nreturn\n@no:\nldint 0\nreturn\n"));
+    LoadedImage image =
+        Program("", Main("try @handler\nldstr \"boom\"\nthrow Exception\ncatch @after\n"
+                         "@handler:\nexc 0\nldvptr 0\nldpstr Exception.FMessage\n"
+                         "ldstr \"boom\"\nbeq\nstvbln 10\ndelexc\n@after:\n"
+                         "ldvbln 10\ncmp @no\nldint 1\nreturn\n@no:\nldint 0\nreturn\n"));
     EXPECT_EQ(image.Run(), 1);
     EXPECT_TRUE(image.reports.empty());
 }
@@ -159,17 +164,18 @@ TEST(Programs, HandlersTakeThrownExceptions) {
 TEST(Programs, UnitHooksRunInUnitOrder) {
     // Each hook appends its digit to CSystem.CmdShow.
     auto hook = [](const std::string& name, int digit) {
-        return "method " + name + ".[f:1][p:00][r:n][v:p]\nldstr \"System\"\ncallstd global_get\nstvptr 0\n"
-               "ldvptr 0\nldpint CSystem.CmdShow\nldint 10\nmul\nldint " + std::to_string(digit) +
-               "\nadd\nldvptr 0\nstpint CSystem.CmdShow\nret\n";
+        return "method " + name +
+               ".[f:1][p:00][r:n][v:p]\nldstr \"System\"\ncallstd global_get\nstvptr 0\n"
+               "ldvptr 0\nldpint CSystem.CmdShow\nldint 10\nmul\nldint " +
+               std::to_string(digit) + "\nadd\nldvptr 0\nstpint CSystem.CmdShow\nret\n";
     };
-    LoadedImage image = Program("class Late object 0 Graphics\nclass Later object 0 Controls\n",
-                                "method Late::Late.[f:1][p:00][r:n][v:]\nret\n"
-                                "method Later::Later.[f:1][p:00][r:n][v:]\nret\n" +
-                                    hook("Controls_Initialize", 2) + hook("Graphics_Initialize", 1) +
-                                    hook("Terminate", 3) + hook("Graphics_Finalize", 4) +
-                                    hook("Controls_Finalize", 5) +
-                                    Main("ldstr \"System\"\ncallstd global_get\nldpint CSystem.CmdShow\nreturn\n"));
+    LoadedImage image = Program(
+        "class Late object 0 Graphics\nclass Later object 0 Controls\n",
+        "method Late::Late.[f:1][p:00][r:n][v:]\nret\n"
+        "method Later::Later.[f:1][p:00][r:n][v:]\nret\n" +
+            hook("Controls_Initialize", 2) + hook("Graphics_Initialize", 1) + hook("Terminate", 3) +
+            hook("Graphics_Finalize", 4) + hook("Controls_Finalize", 5) +
+            Main("ldstr \"System\"\ncallstd global_get\nldpint CSystem.CmdShow\nreturn\n"));
     EXPECT_EQ(image.Run(), 12);
     image.runtime.Shutdown();
     EXPECT_EQ(image.runtime.system.CmdShow, 12345);

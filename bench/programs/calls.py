@@ -1,0 +1,10 @@
+import sys
+class Counter:
+    def __init__(self):
+        self.count = 0
+    def add(self, x):
+        self.count = (self.count + x) & 0xFFFFFFFF
+c = Counter()
+for i in range(2000000):
+    c.add(i)
+sys.exit(c.count & 255)

@@ -1,0 +1,28 @@
+// Fields and properties by name. The search starts at the given class (or
+// the class in the object's header), looks at that class's own members and
+// then moves to the base, except from a structure; nothing found does
+// nothing. Values travel on the frame's stack.
+#pragma once
+
+#include "base/wstring.h"
+#include "loader/records.h"
+
+namespace zor {
+
+struct Runtime;
+struct Frame;
+
+void GetField(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+              Frame& frame);
+void SetField(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+              Frame& frame);
+// Through the reader: a field's value by the property's letter, or the
+// reader method's result.
+void GetProperty(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+                 Frame& frame);
+void SetProperty(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+                 Frame& frame);
+// A published property of that name in the object's class or its bases.
+bool IsPublished(const void* object, const WString& name);
+
+} // namespace zor
