@@ -5,13 +5,15 @@
 namespace zor {
 
 void LoadTimer::Start() {
-    startSeconds = platform::CalendarSeconds();
-    startMs = platform::CurrentLocalTime().millisecond;
+    platform::CalendarTime now = platform::CurrentCalendarTime();
+    startSeconds = now.seconds;
+    startMs = now.millisecond;
 }
 
 int32_t LoadTimer::Stop() {
-    stopSeconds = platform::CalendarSeconds();
-    stopMs = platform::CurrentLocalTime().millisecond;
+    platform::CalendarTime now = platform::CurrentCalendarTime();
+    stopSeconds = now.seconds;
+    stopMs = now.millisecond;
     elapsed = int32_t((stopSeconds - startSeconds) * 1000 - startMs + stopMs);
     return elapsed;
 }

@@ -8,7 +8,7 @@ namespace zor {
 struct LoadTimer {
     int64_t startSeconds = 0; // calendar clock, whole seconds
     int64_t stopSeconds = 0;
-    int32_t startMs = 0; // millisecond part of the local time
+    int32_t startMs = 0; // millisecond within that second
     int32_t stopMs = 0;
     int32_t elapsed = 0;
 

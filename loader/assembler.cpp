@@ -169,6 +169,10 @@ struct Assembler {
         signature->var_types[letters] = 0;
         ins.operand.i32 =
             length > kHeaderParams ? int32_t(std::strtol(text + kHeaderParams, nullptr, 16)) : 0;
+        // The operand's high word counts the string locals, so that frames
+        // of methods without any skip looking for them.
+        ins.operand.high =
+            int32_t(std::count(signature->var_types, signature->var_types + letters, 's'));
         ins.ref = signature;
         MethodInfo* info = code.AddMethod(&ins);
         std::free(ins.member);

@@ -51,6 +51,7 @@ struct Instruction {
 
     MethodSignature* signature() const { return static_cast<MethodSignature*>(ref); }
     int32_t parameterCount() const { return operand.i32; }
+    int32_t stringLocalCount() const { return operand.high; }
 };
 
 static_assert(offsetof(Instruction, line) == 0 && offsetof(Instruction, ref) == 4,

@@ -9,17 +9,17 @@
 #define ZOR_INSTRUCTIONS(X)                                                                         \
     X(1, add, 0)                                                                                    \
     X(2, mul, 0)                                                                                    \
-    X(3, sub, 0) X(4, div, 0) X(5, inc, 5) X(6, inc_0, 0) X(7, inc_1, 0) X(8, inc_2, 0) X(          \
-        9, inc_3, 0) X(10, inc_4, 0) X(11, inc_5, 0) X(12, inc_6, 0) X(13, inc_7, 0)                \
-        X(14, inc_8, 0) X(15, inc_9, 0) X(16, dec, 5) X(17, beq, 0) X(18, bne, 0) X(19, bgt, 0) X(  \
-            20, blt, 0) X(21, bge, 0) X(22, ble, 0) X(23, or, 0) X(24, and, 0) X(25, shl, 0)        \
-            X(26, shr, 0) X(27, rem, 0) X(28, bor, 0) X(29, bxor, 0) X(30, band, 0) X(31, bnot, 0)  \
-                X(32, cmp, 5) X(33, jmp, 5) X(34, cmpjmp, 5) X(35, callstd, 4) X(                   \
-                    36, callmtd, 1) X(37, libproc, 4)                                               \
-                    X(38, ldpint, 9) X(39, ldplng, 9) X(40, ldpvlg, 9) X(41, ldpptr, 9) X(          \
-                        42, ldpchr,                                                                 \
-                        9) X(43, ldpbyt,                                                            \
-                             9) X(44, ldpshrt, 9)                                                   \
+    X(3, sub, 0)                                                                                    \
+    X(4, div, 0) X(5, inc, 5) X(6, inc_0, 0) X(7, inc_1, 0) X(8, inc_2, 0) X(9, inc_3, 0) X(        \
+        10, inc_4, 0) X(11, inc_5, 0) X(12, inc_6, 0) X(13, inc_7, 0) X(14, inc_8, 0)               \
+        X(15, inc_9, 0) X(16, dec, 5) X(17, beq, 0) X(18, bne, 0) X(19, bgt, 0) X(20, blt, 0) X(    \
+            21, bge, 0) X(22, ble, 0) X(23, or, 0) X(24, and, 0) X(25, shl, 0) X(26, shr, 0)        \
+            X(27, rem, 0) X(28, bor, 0) X(29, bxor, 0) X(30, band, 0) X(31, bnot, 0) X(32, cmp, 5)  \
+                X(33, jmp, 5) X(34, cmpjmp, 5) X(35, callstd, 4) X(36, callmtd, 1) X(               \
+                    37, libproc, 4) X(38, ldpint, 9)                                                \
+                    X(39, ldplng, 9) X(40, ldpvlg, 9) X(41, ldpptr, 9) X(42, ldpchr, 9) X(          \
+                        43, ldpbyt,                                                                 \
+                        9) X(44, ldpshrt, 9)                                                        \
                         X(45, ldpdbl, 9) X(46, ldpflt, 9) X(47, ldpbln, 9) X(48, ldpstr, 9) X(      \
                             49,                                                                     \
                             stpint,                                                                 \

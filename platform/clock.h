@@ -10,7 +10,14 @@ struct LocalTime {
 };
 
 LocalTime CurrentLocalTime();
-// Whole seconds of the calendar clock (time()).
-int64_t CalendarSeconds();
+
+// One reading of the calendar clock: whole seconds (as time() counts them)
+// and the millisecond within that second, taken together so that the two
+// never straddle a second boundary.
+struct CalendarTime {
+    int64_t seconds;
+    int32_t millisecond;
+};
+CalendarTime CurrentCalendarTime();
 
 } // namespace zor::platform

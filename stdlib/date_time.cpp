@@ -32,6 +32,7 @@ bool IsLeapYear(uint16_t year) {
 }
 
 int32_t DaysInMonth(uint16_t year, uint16_t month) {
+    if (month < 1 || month > 12) return 0;
     return month == 2 && IsLeapYear(year) ? 29 : kMonthDays[month - 1];
 }
 

@@ -27,7 +27,7 @@ struct TimeParts {
 
 DateStamp ToDateStamp(double serial);
 bool IsLeapYear(uint16_t year);
-// Month 1 to 12.
+// 0 for a month outside 1 to 12.
 int32_t DaysInMonth(uint16_t year, uint16_t month);
 
 // Parts are reduced to their low 16 bits; false (and 0.0) when invalid.

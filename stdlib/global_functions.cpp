@@ -1,4 +1,5 @@
-// Globals by name, and objects of a class given by its record.
+// Globals by name, objects of a class given by its record, and runs of
+// method addresses.
 #include "host/runtime.h"
 #include "interop/global_registry.h"
 #include "stdlib/std_families.h"
@@ -25,10 +26,16 @@ void CreateObject(Frame& frame, EvalStack& stack, Runtime& runtime) {
     NewObject(runtime, cls, frame);
 }
 
+// The arguments lie below the method address.
+void CallMethod(Frame& frame, EvalStack&, Runtime& runtime) {
+    CallMethodAddress(runtime, frame);
+}
+
 const StdEntry kGlobals[] = {
     {"global_get", GlobalGet},
     {"global_set", GlobalSet},
     {"CreateObject", CreateObject},
+    {"CallMethod", CallMethod},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Arithmetic, colour and set functions: plain computations on the stack.
 #include <cmath>
 
+#include "platform/colors.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
 
@@ -28,6 +29,12 @@ void RGB(Frame&, EvalStack& stack, Runtime&) {
 
 template <int Shift> void ColourByte(Frame&, EvalStack& stack, Runtime&) {
     stack.PushInt(int32_t((uint32_t(stack.PopInt()) >> Shift) & 255));
+}
+
+// A negative colour names a system colour by its low byte.
+void ColorToRGB(Frame&, EvalStack& stack, Runtime&) {
+    int32_t colour = stack.PopInt();
+    stack.PushInt(colour < 0 ? platform::SystemColor(colour & 255) : colour);
 }
 
 // The set is rewritten in place: its slot must hold an int.
@@ -125,6 +132,7 @@ const StdEntry kArithmetic[] = {
     {"GetRValue", ColourByte<0>},
     {"GetGValue", ColourByte<8>},
     {"GetBValue", ColourByte<16>},
+    {"ColorToRGB", ColorToRGB},
     {"SetAdd", SetAdd},
     {"SetRemove", SetRemove},
     {"SetContains", SetContains},

@@ -12,11 +12,16 @@ namespace {
 class StdTable {
   public:
     StdTable() {
-        const StdFamily families[] = {ArithmeticFunctions(), MemoryFunctions(), GlobalFunctions()};
+        const StdFamily families[] = {
+            ArithmeticFunctions(),   MemoryFunctions(),     GlobalFunctions(),
+            ConversionFunctions(),   StringFunctions(),     DateFunctions(),
+            NumberFormatFunctions(), ReflectionFunctions(), SystemFunctions()};
         for (const StdFamily& family : families)
             for (int32_t i = 0; i < family.count; ++i)
                 Insert(family.entries[i]);
     }
+
+    int32_t count() const { return count_; }
 
     StdHandler Find(uint32_t key) const {
         for (uint32_t slot = key % kSlots; slots_[slot].handler; slot = (slot + 1) % kSlots)
@@ -36,10 +41,13 @@ class StdTable {
         uint32_t slot = key % kSlots;
         while (slots_[slot].handler && slots_[slot].key != key)
             slot = (slot + 1) % kSlots;
-        if (!slots_[slot].handler) slots_[slot] = {key, entry.handler};
+        if (slots_[slot].handler) return;
+        slots_[slot] = {key, entry.handler};
+        ++count_;
     }
 
     Slot slots_[kSlots] = {};
+    int32_t count_ = 0;
 };
 
 const StdTable& Table() {
@@ -55,6 +63,10 @@ void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame) {
 
 StdHandler FindStandardFunction(const char* name) {
     return Table().Find(NameHash(name));
+}
+
+int32_t StandardFunctionCount() {
+    return Table().count();
 }
 
 } // namespace zor

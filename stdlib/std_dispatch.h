@@ -27,5 +27,7 @@ struct StdFamily {
 void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame);
 // The handler of a name, or null (tests and tools).
 StdHandler FindStandardFunction(const char* name);
+// The number of distinct names in the table.
+int32_t StandardFunctionCount();
 
 } // namespace zor

@@ -9,5 +9,11 @@ namespace zor {
 StdFamily ArithmeticFunctions();
 StdFamily MemoryFunctions();
 StdFamily GlobalFunctions();
+StdFamily SystemFunctions();
+StdFamily ConversionFunctions();
+StdFamily StringFunctions();
+StdFamily DateFunctions();
+StdFamily NumberFormatFunctions();
+StdFamily ReflectionFunctions();
 
 } // namespace zor

@@ -38,7 +38,7 @@ bool EvalStack::PopBool() {
     }
 }
 
-int32_t EvalStack::PopInt() {
+int32_t EvalStack::PopIntSlow() {
     Value& v = PopSlot();
     if (v.tag == kTagInt || v.tag == kTagBool) return v.payload.i32;
     ConversionError(v.tag, kTagInt);
@@ -59,7 +59,7 @@ double EvalStack::PopDouble() {
     ConversionError(v.tag, kTagDouble);
 }
 
-uint32_t EvalStack::PopPointer() {
+uint32_t EvalStack::PopPointerSlow() {
     Value& v = PopSlot();
     switch (v.tag) {
     case kTagPointer:

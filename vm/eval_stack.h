@@ -41,11 +41,18 @@ struct EvalStack {
     void PushStringNarrow(const char* s) { PushScalar(kTagString).text.AssignNarrow(s); }
     void PushLocalAddress(Frame& frame, int32_t index);
 
+    // The common tags are taken here; the others go to the full conversions.
+    int32_t PopInt() {
+        if (count > 0 && slots[count - 1].tag == kTagInt) return slots[--count].payload.i32;
+        return PopIntSlow();
+    }
+    uint32_t PopPointer() {
+        if (count > 0 && slots[count - 1].tag == kTagPointer) return slots[--count].payload.u32;
+        return PopPointerSlow();
+    }
     bool PopBool();
-    int32_t PopInt();
     int64_t PopLong();
     double PopDouble();
-    uint32_t PopPointer();
     // The popped slot's own text: valid until the next push.
     WString& PopString();
     uint32_t PopNativeWord();
@@ -66,6 +73,8 @@ struct EvalStack {
     }
 
   private:
+    int32_t PopIntSlow();
+    uint32_t PopPointerSlow();
     [[noreturn]] static void Overflow();
     [[noreturn]] static void Underflow();
 };

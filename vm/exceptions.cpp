@@ -7,6 +7,9 @@
 #include "vm/error_report.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
+#include "vm/frame_report.h"
+#include "vm/invoke.h"
+#include "vm/native_boundary.h"
 #include "vm/runtime_error.h"
 #include "vm/value.h"
 
@@ -77,10 +80,61 @@ const WString* ExceptionMessage(const void* object) {
     return object ? StringField(object, "FMessage") : nullptr;
 }
 
+void RecordStackTrace(const Frame& frame, const Instruction* instruction, void* exception) {
+    WString* trace = exception ? StringField(exception, "FStackTrace") : nullptr;
+    Runtime* runtime = CurrentRuntime();
+    if (!trace || !runtime) return;
+    BuildFrameReport(*runtime, frame, instruction, *trace);
+    trace->AppendNarrow("\r\nException Message;\r\n");
+    if (const WString* message = ExceptionMessage(exception)) trace->Append(*message);
+}
+
+void ReportUnhandled(void* exception, const Instruction* instruction, const Frame& frame) {
+    Runtime* runtime = CurrentRuntime();
+    if (!runtime) return;
+    WString text;
+    BuildFrameReport(*runtime, frame, instruction, text);
+    text.AppendNarrow("Exception Message;\r\n");
+    if (const WString* message = ExceptionMessage(exception)) text.Append(*message);
+    text.AppendNarrow("\r\n");
+    ReportError(10, text.CStr(), true);
+}
+
+void GuardActivation(Runtime& runtime, Frame& frame, const Instruction* instruction,
+                     void* exception) {
+    if (frame.handler_top >= 0) {
+        frame.pending = exception;
+        RecordStackTrace(frame, instruction, exception);
+        Interpret(runtime, frame, frame.handlers[frame.handler_top--]);
+        return;
+    }
+    for (const Frame* caller = frame.caller; caller; caller = caller->caller) {
+        if (caller->handler_top < 0) continue;
+        RecordStackTrace(frame, instruction, exception);
+        frame.caller->pending = exception;
+        return;
+    }
+    ReportUnhandled(exception, instruction, frame);
+    DeleteObject(runtime, exception, frame);
+}
+
+void DiscardException(void* exception) {
+    Runtime* runtime = CurrentRuntime();
+    if (!runtime || !exception) return;
+    Frame frame;
+    Frame::InitBare(frame, runtime->mainStack.get());
+    DeleteObject(*runtime, exception, frame);
+}
+
 void ReportUnhandledAtRoot(Runtime& runtime, void* exception) {
     WString text;
-    text.AssignNarrow("Exception Message;\r\n");
-    if (const WString* message = ExceptionMessage(exception)) text.Append(*message);
+    const WString* trace = exception ? StringField(exception, "FStackTrace") : nullptr;
+    if (trace && trace->length > 0) {
+        text.Copy(*trace);
+    } else {
+        text.AssignNarrow("Exception Message;\r\n");
+        if (const WString* message = ExceptionMessage(exception)) text.Append(*message);
+    }
     text.AppendNarrow("\r\n");
     ReportError(10, text.CStr(), true);
     Frame frame;

@@ -18,9 +18,25 @@ void* NewExceptionObject(const WString& text);
 const WString* ExceptionMessage(const void* object);
 
 struct Runtime;
+struct Frame;
+struct Instruction;
+
+// FStackTrace = the report block of `frame` failing at `instruction`, then
+// "\r\nException Message;\r\n" and the message.
+void RecordStackTrace(const Frame& frame, const Instruction* instruction, void* exception);
+// The report block, "Exception Message;\r\n", the message and "\r\n", as a
+// code 10 report.
+void ReportUnhandled(void* exception, const Instruction* instruction, const Frame& frame);
+
+// What an activation does with an exception that reached its guard while it
+// ran `frame` at `instruction`: the frame's innermost handler runs (nested);
+// or, when a caller has a handler, the exception goes to the caller; or it
+// is reported and destroyed. In every case the activation then ends.
+void GuardActivation(Runtime& runtime, Frame& frame, const Instruction* instruction,
+                     void* exception);
 
 // An exception that left the outermost root frame of a run: reported with
-// code 10 and destroyed.
+// code 10 (with the stack trace it recorded, if any) and destroyed.
 void ReportUnhandledAtRoot(Runtime& runtime, void* exception);
 
 } // namespace zor

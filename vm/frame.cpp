@@ -7,9 +7,40 @@
 namespace zor {
 
 namespace {
+
 int32_t ParameterCount(const MethodDef* method) {
     return method ? method->operand.i32 : 0;
 }
+
+// String objects of ended runs, emptied, for the string locals of the next
+// runs of this thread; small buffers stay with them.
+struct StringPool {
+    static constexpr int32_t kSize = 64;
+    static constexpr int32_t kKeptUnits = 256;
+    WString* items[kSize];
+    int32_t count = 0;
+
+    WString* Take() { return count > 0 ? items[--count] : new WString; }
+    void Give(WString* s) {
+        if (count == kSize) {
+            delete s;
+            return;
+        }
+        if (s->capacity > kKeptUnits)
+            s->Clear();
+        else if (s->buffer)
+            s->buffer[0] = 0;
+        s->length = 0;
+        items[count++] = s;
+    }
+    ~StringPool() {
+        while (count > 0)
+            delete items[--count];
+    }
+};
+
+thread_local StringPool tStrings;
+
 } // namespace
 
 void Frame::InitCall(Frame& frame, MethodDef* method, Frame* caller) {
@@ -41,17 +72,19 @@ void Frame::CreateLocals() {
     locals =
         local_count <= kInlineLocals ? inlineLocals_ : static_cast<uint8_t*>(std::malloc(bytes));
     std::memset(locals, 0, bytes);
+    if (method->stringLocalCount() == 0) return;
     for (int32_t i = 0; i < local_count; ++i) {
         if (local_types[i] != 's') continue;
-        WString* s = new WString;
+        WString* s = tStrings.Take();
         std::memcpy(locals + 8 * i, &s, sizeof s);
     }
 }
 
 void Frame::ReleaseLocals() {
     if (!locals) return;
-    for (int32_t i = 0; i < local_count; ++i)
-        if (local_types[i] == 's') delete StringLocal(i);
+    if (method->stringLocalCount() > 0)
+        for (int32_t i = 0; i < local_count; ++i)
+            if (local_types[i] == 's') tStrings.Give(StringLocal(i));
     if (locals != inlineLocals_) std::free(locals);
     locals = nullptr;
 }

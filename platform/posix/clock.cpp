@@ -16,8 +16,10 @@ LocalTime CurrentLocalTime() {
             uint16_t(tv.tv_usec / 1000)};
 }
 
-int64_t CalendarSeconds() {
-    return int64_t(time(nullptr));
+CalendarTime CurrentCalendarTime() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return {int64_t(tv.tv_sec), int32_t(tv.tv_usec / 1000)};
 }
 
 } // namespace zor::platform

@@ -129,6 +129,12 @@ std::vector<ProgramCase> Cases() {
                                 "ldvptr 0\nldpptr CPointerList.Data\ncallstd free\n"
                                 "ldvptr 0\ncallstd free\nreturn\n"),
          4},
+        {"CallMethod runs a method address", kCounter,
+         kCounterMethods + Main("ldint 9\nnewobj Counter\nldftn Counter::Get\nstvptr 0\n"
+                                "ldvptr 0\ncallstd CallMethod\n"
+                                "ldvptr 0\nldpptr CPointerList.Data\ncallstd free\n"
+                                "ldvptr 0\ncallstd free\nreturn\n"),
+         9},
     };
 }
 

@@ -1,3 +1,4 @@
+#include "../support/test_locale.h"
 #include "stdlib/date_format.h"
 
 #include <gtest/gtest.h>
@@ -10,30 +11,7 @@
 namespace zor {
 namespace {
 
-// A locale unlike the default one: other names, '.' between date parts and
-// '-' between time parts.
-void FillTestLocale(LocaleTables& t, bool separators = true) {
-    const char* shortMonths[12] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
-                                   "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-    const char* longMonths[12] = {"Januar",    "Februar", "Maerz",    "April",
-                                  "Mai",       "Juni",    "Juli",     "August",
-                                  "September", "Oktober", "November", "Dezember"};
-    const char* shortDays[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-    const char* longDays[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
-                               "Donnerstag", "Freitag", "Samstag"};
-    for (int i = 0; i < 12; ++i) {
-        t.shortMonthNames[i].AssignNarrow(shortMonths[i]);
-        t.longMonthNames[i].AssignNarrow(longMonths[i]);
-    }
-    for (int i = 0; i < 7; ++i) {
-        t.shortDayNames[i].AssignNarrow(shortDays[i]);
-        t.longDayNames[i].AssignNarrow(longDays[i]);
-    }
-    t.amDesignator.AssignNarrow("vorm");
-    t.pmDesignator.AssignNarrow("nachm");
-    t.dateSeparator = separators ? u'.' : 0;
-    t.timeSeparator = separators ? u'-' : 0;
-}
+using test::FillTestLocale;
 
 double Serial(int y, int mo, int d, int h, int mi, int s, int ms) {
     double date = 0, time = 0;

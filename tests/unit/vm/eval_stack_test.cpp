@@ -1,3 +1,4 @@
+#include "../support/raised.h"
 #include "vm/eval_stack.h"
 
 #include <gtest/gtest.h>
@@ -16,37 +17,10 @@ namespace {
 // Tag numbers as programs see them.
 enum : int32_t { kBool = 0, kPointer = 4, kInt = 5, kDouble = 7, kString = 8, kLong = 9 };
 
-std::u16string Text(const WString& s) {
-    return std::u16string(s.CStr(), size_t(s.length));
-}
-std::u16string Widen(const char* s) {
-    return std::u16string(s, s + std::strlen(s));
-}
-
-// Runtime exceptions made without an image: a class pointer, then three
-// WString fields.
-void FreeException(void* object) {
-    for (int offset : {4, 8, 12}) {
-        WString* s;
-        std::memcpy(&s, static_cast<uint8_t*>(object) + offset, sizeof s);
-        delete s;
-    }
-    std::free(object);
-}
-
-// Runs f, which must raise; returns the message and frees the exception.
-template <typename F> std::u16string RaisedMessage(F f) {
-    try {
-        f();
-    } catch (const zor_exception& e) {
-        const WString* message = ExceptionMessage(e.object);
-        std::u16string text = message ? Text(*message) : u"(no message)";
-        FreeException(e.object);
-        return text;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return u"";
-}
+using test::FreeException;
+using test::RaisedMessage;
+using test::Text;
+using test::Widen;
 
 // A slot to push: the tag, and the payload or text that goes with it.
 struct Input {

@@ -1,3 +1,4 @@
+#include "../support/raised.h"
 #include "vm/operators.h"
 
 #include <gtest/gtest.h>
@@ -29,37 +30,10 @@ constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 const double kNaN = std::nan("");
 
-std::u16string Text(const WString& s) {
-    return std::u16string(s.CStr(), size_t(s.length));
-}
-std::u16string Widen(const char* s) {
-    return std::u16string(s, s + std::strlen(s));
-}
-
-// Runtime exceptions made without an image: a class pointer, then three
-// WString fields.
-void FreeException(void* object) {
-    for (int offset : {4, 8, 12}) {
-        WString* s;
-        std::memcpy(&s, static_cast<uint8_t*>(object) + offset, sizeof s);
-        delete s;
-    }
-    std::free(object);
-}
-
-// Runs f, which must raise; returns the message and frees the exception.
-template <typename F> std::u16string RaisedMessage(F f) {
-    try {
-        f();
-    } catch (const zor_exception& e) {
-        const WString* message = ExceptionMessage(e.object);
-        std::u16string text = message ? Text(*message) : u"(no message)";
-        FreeException(e.object);
-        return text;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return u"";
-}
+using test::FreeException;
+using test::RaisedMessage;
+using test::Text;
+using test::Widen;
 
 // One operand, or an expected result, by tag.
 struct Operand {

@@ -1,0 +1,10 @@
+local s = ""
+for i = 1, 2000 do s = s .. "lorem ipsum dolor sit amet " end
+s = s .. "END"
+local count, t = 0, ""
+for i = 1, 1000 do
+  t = string.gsub(s, "dolor", "pain")
+  t = string.gsub(t, "pain", "dolor")
+  count = count + string.find(t, "END", 1, true)
+end
+os.exit((count + #t) & 255)

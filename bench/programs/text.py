@@ -1,0 +1,11 @@
+import sys
+s = ""
+for i in range(2000):
+    s = s + "lorem ipsum dolor sit amet "
+s = s + "END"
+count, t = 0, ""
+for i in range(1000):
+    t = s.replace("dolor", "pain")
+    t = t.replace("pain", "dolor")
+    count += t.find("END") + 1
+sys.exit((count + len(t)) & 255)

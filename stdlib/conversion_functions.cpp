@@ -1,0 +1,269 @@
+// Conversions between the value types, and scalar operations. Most work in
+// place: the slot of the first argument, on top, becomes the result.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "stdlib/std_families.h"
+#include "stdlib/text_in_place.h"
+#include "stdlib/text_numbers.h"
+
+namespace zor {
+
+namespace {
+
+// Writes n (at least 1) ASCII characters as the whole text, keeping the
+// buffer when it is large enough.
+void SetAscii(WString& text, const char* ascii, int32_t n) {
+    text.Reserve(n);
+    for (int32_t i = 0; i < n; ++i)
+        text.buffer[i] = char16_t(static_cast<unsigned char>(ascii[i]));
+    text.buffer[n] = 0;
+    text.length = n;
+}
+
+// "%f" of the value, which may run to several hundred digits. A NaN reads
+// "nan" in every build: C libraries disagree on its sign.
+void SetFixed(WString& text, double value) {
+    if (std::isnan(value)) return SetAscii(text, "nan", 3);
+    char small[64];
+    int n = std::snprintf(small, sizeof small, "%f", value);
+    if (n < int(sizeof small)) return SetAscii(text, small, n);
+    std::string large(size_t(n), '\0');
+    std::snprintf(&large[0], size_t(n) + 1, "%f", value);
+    SetAscii(text, large.data(), n);
+}
+
+// Truncation toward zero; outside the range (and for a NaN) the most
+// negative value, as the processor's conversion gives it.
+int32_t Truncate32(double value) {
+    return value > -2147483649.0 && value < 2147483648.0 ? int32_t(value) : INT32_MIN;
+}
+
+int64_t Truncate64(double value) {
+    return value >= -9223372036854775808.0 && value < 9223372036854775808.0 ? int64_t(value)
+                                                                            : INT64_MIN;
+}
+
+int32_t ReadDecimal(const WString& text) {
+    return ReadInt32(text.CStr(), text.length, 10);
+}
+
+void Chr(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack, kTagInt);
+    v.text.SetChar(char16_t(v.payload.u32));
+    v.tag = kTagString;
+}
+
+void Asc(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack, kTagString);
+    v.payload.i32 = v.text.length > 0 ? v.text.buffer[0] : 0;
+    v.tag = kTagInt;
+}
+
+// Tags that no operation produces (the narrow ones) and undefined tags are
+// refused with the conversion error to the result's tag.
+void Int(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack);
+    switch (v.tag) {
+    case kTagBool: v.payload.i32 = v.payload.i32 != 0; break;
+    case kTagDouble: v.payload.i32 = Truncate32(v.payload.f64); break;
+    case kTagString: v.payload.i32 = ReadDecimal(v.text); break;
+    case kTagInt:
+    case kTagLong:
+    case kTagPointer:
+    case kTagDispatch:
+    case kTagUnknown: break; // the low word is already the int
+    default: ConversionError(v.tag, kTagInt);
+    }
+    v.tag = kTagInt;
+}
+
+// Interface values, like the narrow tags, are refused.
+void Long(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack);
+    switch (v.tag) {
+    case kTagBool: v.payload.i64 = v.payload.i32 != 0; break;
+    case kTagInt:
+    case kTagPointer: v.payload.i64 = v.payload.i32; break;
+    case kTagDouble: v.payload.i64 = Truncate64(v.payload.f64); break;
+    case kTagString: v.payload.i64 = ReadInt64(v.text.CStr(), v.text.length); break;
+    case kTagLong: break;
+    default: ConversionError(v.tag, kTagLong);
+    }
+    v.tag = kTagLong;
+}
+
+// Addresses (pointers, interfaces) are not numbers: refused.
+void Float(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack);
+    switch (v.tag) {
+    case kTagBool: v.payload.f64 = v.payload.i32 != 0 ? 1.0 : 0.0; break;
+    case kTagInt: v.payload.f64 = v.payload.i32; break;
+    case kTagLong: v.payload.f64 = double(v.payload.i64); break;
+    case kTagString: v.payload.f64 = ReadDouble(v.text.CStr(), v.text.length); break;
+    case kTagDouble: break;
+    default: ConversionError(v.tag, kTagDouble);
+    }
+    v.tag = kTagDouble;
+}
+
+void String(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack);
+    if (v.tag == kTagString) return;
+    char digits[32];
+    int n = 0;
+    switch (v.tag) {
+    case kTagBool:
+        n = std::snprintf(digits, sizeof digits, "%s", v.payload.i32 ? "true" : "false");
+        break;
+    case kTagInt:
+    case kTagPointer:
+    case kTagDispatch:
+    case kTagUnknown: n = std::snprintf(digits, sizeof digits, "%i", v.payload.i32); break;
+    case kTagLong:
+        n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v.payload.i64));
+        break;
+    case kTagDouble: break;
+    default: ConversionError(v.tag, kTagString);
+    }
+    v.text.Reserve(32);
+    if (v.tag == kTagDouble)
+        SetFixed(v.text, v.payload.f64);
+    else
+        SetAscii(v.text, digits, n);
+    v.tag = kTagString;
+}
+
+// Hexadecimal when the second unit is "x", whatever the first is.
+void StrToInt(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack, kTagString);
+    const WString& text = v.text;
+    int base = text.length >= 2 && text.buffer[1] == 'x' ? 16 : 10;
+    v.payload.i32 = ReadInt32(text.CStr(), text.length, base);
+    v.tag = kTagInt;
+}
+
+void StrToFloat(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack, kTagString);
+    v.payload.f64 = ReadDouble(v.text.CStr(), v.text.length);
+    v.tag = kTagDouble;
+}
+
+// Whether the text is `word` (lower case) in any ASCII letter case.
+bool EqualsIgnoringCase(const WString& text, const char* word) {
+    const char16_t* units = text.CStr();
+    int32_t i = 0;
+    for (; word[i]; ++i) {
+        char16_t unit = units[i]; // the NUL ends a shorter text
+        if (unit >= 'A' && unit <= 'Z') unit = char16_t(unit + 32);
+        if (unit != char16_t(word[i])) return false;
+    }
+    return i == text.length;
+}
+
+// A top that is no string is left alone; a text other than "true" reads false.
+void StrToBool(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack);
+    if (v.tag != kTagString) return;
+    v.payload.i32 = EqualsIgnoringCase(v.text, "true");
+    v.tag = kTagBool;
+}
+
+void BoolToStr(Frame&, EvalStack& stack, Runtime&) {
+    bool value = stack.PopBool();
+    WString& text = stack.PushScalar(kTagString).text;
+    if (value)
+        SetAscii(text, "True", 4);
+    else
+        SetAscii(text, "False", 5);
+}
+
+// No 32-bit pattern needs more digits; a wild count cannot exhaust memory.
+constexpr int32_t kMaxHexDigits = 32;
+
+// Digit counts above 9 pad the same way; a top that is no int is left alone.
+void IntToHex(Frame&, EvalStack& stack, Runtime&) {
+    int32_t digits = stack.PopInt();
+    Value& v = InPlaceSlot(stack);
+    if (v.tag != kTagInt) return;
+    int width = digits < 0 ? 0 : digits > kMaxHexDigits ? kMaxHexDigits : digits;
+    char hex[kMaxHexDigits + 1];
+    int n = std::snprintf(hex, sizeof hex, "%0*X", width, unsigned(v.payload.u32));
+    SetAscii(v.text, hex, n);
+    v.tag = kTagString;
+}
+
+void Not(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack);
+    switch (v.tag) {
+    case kTagBool:
+    case kTagInt:
+    case kTagPointer: v.payload.i32 = v.payload.u32 == 0; break;
+    case kTagLong: v.payload.i32 = v.payload.i64 == 0; break;
+    default: ConversionError(v.tag, kTagBool);
+    }
+    v.tag = kTagBool;
+}
+
+void BNot(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack);
+    if (v.tag == kTagInt)
+        v.payload.u32 = ~v.payload.u32;
+    else if (v.tag == kTagLong)
+        v.payload.i64 = ~v.payload.i64;
+    else
+        ConversionError(v.tag, kTagInt);
+}
+
+void UnsignedShort(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushInt(stack.PopInt() & 0xFFFF);
+}
+
+void UnsignedByte(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushInt(stack.PopInt() & 0xFF);
+}
+
+// Two's complement: the most negative int has no positive counterpart.
+void AbsInt(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t value = uint32_t(stack.PopInt());
+    stack.PushInt(int32_t(int32_t(value) < 0 ? 0 - value : value));
+}
+
+// Any other tag than int or string stays on the stack and nothing is pushed.
+void Ptr(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack);
+    if (v.tag == kTagString)
+        v.payload.i32 = ReadDecimal(v.text);
+    else if (v.tag != kTagInt)
+        return;
+    v.tag = kTagPointer;
+}
+
+const StdEntry kEntries[] = {
+    {"Chr", Chr},
+    {"Asc", Asc},
+    {"Int", Int},
+    {"Long", Long},
+    {"Float", Float},
+    {"String", String},
+    {"StrToInt", StrToInt},
+    {"StrToFloat", StrToFloat},
+    {"StrToBool", StrToBool},
+    {"BoolToStr", BoolToStr},
+    {"IntToHex", IntToHex},
+    {"Not", Not},
+    {"BNot", BNot},
+    {"UnsignedShort", UnsignedShort},
+    {"UnsignedByte", UnsignedByte},
+    {"AbsInt", AbsInt},
+    {"Ptr", Ptr},
+};
+
+} // namespace
+
+StdFamily ConversionFunctions() {
+    return {kEntries, int32_t(sizeof kEntries / sizeof kEntries[0])};
+}
+
+} // namespace zor

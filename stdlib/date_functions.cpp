@@ -1,0 +1,300 @@
+// Dates, times, the clock and date formatting.
+#include <cmath>
+#include <cstring>
+
+#include "host/load_timer.h"
+#include "platform/clock.h"
+#include "stdlib/date_format.h"
+#include "stdlib/date_time.h"
+#include "stdlib/locale_tables.h"
+#include "stdlib/std_families.h"
+#include "vm/eval_stack.h"
+
+namespace zor {
+
+namespace {
+
+void Now(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushDouble(CurrentSerial());
+}
+
+void CurrentDate(Frame&, EvalStack& stack, Runtime&) {
+    platform::LocalTime now = platform::CurrentLocalTime();
+    double date = 0.0;
+    EncodeDateParts(now.year, now.month, now.day, &date);
+    stack.PushDouble(date);
+}
+
+void CurrentTime(Frame&, EvalStack& stack, Runtime&) {
+    platform::LocalTime now = platform::CurrentLocalTime();
+    double time = 0.0;
+    EncodeTimeParts(now.hour, now.minute, now.second, now.millisecond, &time);
+    stack.PushDouble(time);
+}
+
+void EncodeDate(Frame&, EvalStack& stack, Runtime&) {
+    int32_t day = stack.PopInt();
+    int32_t month = stack.PopInt();
+    int32_t year = stack.PopInt();
+    double serial;
+    EncodeDateParts(year, month, day, &serial);
+    stack.PushDouble(serial);
+}
+
+void EncodeTime(Frame&, EvalStack& stack, Runtime&) {
+    int32_t ms = stack.PopInt();
+    int32_t second = stack.PopInt();
+    int32_t minute = stack.PopInt();
+    int32_t hour = stack.PopInt();
+    double fraction;
+    EncodeTimeParts(hour, minute, second, ms, &fraction);
+    stack.PushDouble(fraction);
+}
+
+// Two bytes into the program's variable; the bytes after them stay. A null
+// address is skipped, so a part the program does not want costs nothing.
+void Store16(uint32_t address, uint16_t value) {
+    if (address) std::memcpy(reinterpret_cast<void*>(uintptr_t(address)), &value, sizeof value);
+}
+
+void DecodeDate(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t day = stack.PopPointer();
+    uint32_t month = stack.PopPointer();
+    uint32_t year = stack.PopPointer();
+    DateParts parts = DecodeDateParts(stack.PopDouble());
+    Store16(year, parts.year);
+    Store16(month, parts.month);
+    Store16(day, parts.day);
+}
+
+void DecodeTime(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t ms = stack.PopPointer();
+    uint32_t second = stack.PopPointer();
+    uint32_t minute = stack.PopPointer();
+    uint32_t hour = stack.PopPointer();
+    TimeParts parts = DecodeTimeParts(stack.PopDouble());
+    Store16(hour, parts.hour);
+    Store16(minute, parts.minute);
+    Store16(second, parts.second);
+    Store16(ms, parts.millisecond);
+}
+
+int32_t Year(double serial) {
+    return DecodeDateParts(serial).year;
+}
+int32_t Month(double serial) {
+    return DecodeDateParts(serial).month;
+}
+int32_t Day(double serial) {
+    return DecodeDateParts(serial).day;
+}
+int32_t Hour(double serial) {
+    return DecodeTimeParts(serial).hour;
+}
+int32_t Minute(double serial) {
+    return DecodeTimeParts(serial).minute;
+}
+int32_t Second(double serial) {
+    return DecodeTimeParts(serial).second;
+}
+
+// Monday 0 to Saturday 5, Sunday -1. The modulo is floored so that dates
+// before year 1 keep the same cycle.
+int32_t Weekday(double serial) {
+    int32_t day = ToDateStamp(serial).day;
+    return (day % 7 + 7) % 7 - 1;
+}
+
+// Day number of 1 January of a year from 1 on.
+int32_t NewYearDay(int32_t year) {
+    int32_t p = year - 1;
+    return p * 365 + p / 4 - p / 100 + p / 400 + 1;
+}
+
+// Monday 1 to Sunday 7; day 1 (1 January of year 1) is a Monday.
+int32_t IsoWeekday(int32_t day) {
+    int32_t r = day % 7;
+    return r == 0 ? 7 : r;
+}
+
+// ISO 8601: weeks start on Monday, week 1 holds the year's first Thursday.
+int32_t IsoWeek(int32_t day, int32_t year) {
+    int32_t newYear = NewYearDay(year);
+    int32_t w1 = IsoWeekday(newYear);
+    int32_t d = day - newYear + 1;
+    int32_t n = w1 >= 5 ? d + w1 - 8 : d + w1 - 1;
+    // Year 1 starts on a Monday, so this never reaches back before it.
+    if (n < 1) return IsoWeek(newYear - 1, year - 1);
+    int32_t week = n / 7 + (n % 7 != 0 ? 1 : 0);
+    if (week > 52) {
+        int32_t lastDay = IsLeapYear(uint16_t(year)) ? w1 % 7 + 1 : w1;
+        if (lastDay <= 3) week = 1;
+    }
+    return week;
+}
+
+// 0 outside the years 1 to 9999, whose decoded year would not be the
+// serial's own.
+int32_t Week(double serial) {
+    int32_t year = DecodeDateParts(serial).year;
+    if (year < 1 || year > 9999) return 0;
+    return IsoWeek(ToDateStamp(serial).day, year);
+}
+
+template <int32_t (*Part)(double)> void PartOf(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushInt(Part(stack.PopDouble()));
+}
+
+void IsLeapYearOf(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushBool(IsLeapYear(uint16_t(stack.PopInt())));
+}
+
+// 0 for a month outside 1 to 12.
+void DaysInMonthOf(Frame&, EvalStack& stack, Runtime&) {
+    int32_t month = stack.PopInt();
+    int32_t year = stack.PopInt();
+    stack.PushInt(month >= 1 && month <= 12 ? DaysInMonth(uint16_t(year), uint16_t(month)) : 0);
+}
+
+template <int32_t DaysPerStep> void IncDays(Frame&, EvalStack& stack, Runtime&) {
+    int32_t n = stack.PopInt();
+    double serial = stack.PopDouble();
+    stack.PushDouble(serial + double(DaysPerStep) * n);
+}
+
+// At or below 0.0 the time of day grows as the serial falls, so the units
+// are subtracted there.
+template <int32_t UnitsPerDay> void IncUnits(Frame&, EvalStack& stack, Runtime&) {
+    int32_t n = stack.PopInt();
+    double serial = stack.PopDouble();
+    double k = UnitsPerDay;
+    stack.PushDouble(serial > 0 ? (serial * k + n) / k : (serial * k - n) / k);
+}
+
+// The day is clipped to the target month's length; the time of day is
+// dropped. 0.0 when the year leaves 1 to 9999 or the serial lies before
+// year 1 (it has no month to count from).
+double AddMonths(double serial, int64_t n) {
+    DateParts parts = DecodeDateParts(serial);
+    if (parts.month == 0) return 0.0;
+    int64_t month = parts.month + n % 12;
+    int64_t year = parts.year + n / 12;
+    if (month < 1 || month > 12) {
+        year += n >= 0 ? 1 : -1;
+        month += n >= 0 ? -12 : 12;
+    }
+    if (year < 1 || year > 9999) return 0.0;
+    int32_t length = DaysInMonth(uint16_t(year), uint16_t(month));
+    double result;
+    EncodeDateParts(int32_t(year), int32_t(month), parts.day < length ? parts.day : length,
+                    &result);
+    return result;
+}
+
+template <int32_t MonthsPerStep> void IncMonths(Frame&, EvalStack& stack, Runtime&) {
+    int32_t n = stack.PopInt();
+    double serial = stack.PopDouble();
+    stack.PushDouble(AddMonths(serial, int64_t(MonthsPerStep) * n));
+}
+
+void DateOf(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushDouble(std::floor(stack.PopDouble()));
+}
+
+void TimeOf(Frame&, EvalStack& stack, Runtime&) {
+    double serial = stack.PopDouble();
+    stack.PushDouble(serial - std::floor(serial));
+}
+
+void TimerStart(Frame&, EvalStack& stack, Runtime&) {
+    LoadTimer* timer = new LoadTimer;
+    timer->Start();
+    stack.PushPointer(timer);
+}
+
+void TimerStop(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t address = stack.PopPointer();
+    if (!address) RaiseRuntimeError("TimerStop: the timer is null");
+    LoadTimer* timer = reinterpret_cast<LoadTimer*>(uintptr_t(address));
+    int32_t elapsed = timer->Stop();
+    delete timer;
+    stack.PushInt(elapsed);
+}
+
+// The locale's formats are not on the stack, so the text goes straight into
+// the result slot.
+template <WString LocaleTables::*Format> void FormatWithLocale(Frame&, EvalStack& stack, Runtime&) {
+    double serial = stack.PopDouble();
+    const LocaleTables& locale = Locale();
+    const WString& format = locale.*Format;
+    FormatDateTimeText(locale, format.CStr(), format.length, serial,
+                       stack.PushScalar(kTagString).text);
+}
+
+// The pattern lives in the slot that the result takes, so it is formatted
+// apart first.
+void FormatDateTime(Frame&, EvalStack& stack, Runtime&) {
+    double serial = stack.PopDouble();
+    WString& pattern = stack.PopString();
+    WString text;
+    FormatDateTimeText(Locale(), pattern.CStr(), pattern.length, serial, text);
+    stack.PushString(text);
+}
+
+// An index outside the table gives an empty string.
+template <int32_t Count, WString (LocaleTables::*Names)[Count]>
+void Name(Frame&, EvalStack& stack, Runtime&) {
+    int32_t index = stack.PopInt();
+    if (index >= 0 && index < Count)
+        stack.PushString((Locale().*Names)[index]);
+    else
+        stack.PushString(u"");
+}
+
+const StdEntry kEntries[] = {
+    {"Now", Now},
+    {"CurrentDate", CurrentDate},
+    {"CurrentTime", CurrentTime},
+    {"EncodeDate", EncodeDate},
+    {"EncodeTime", EncodeTime},
+    {"DecodeDate", DecodeDate},
+    {"DecodeTime", DecodeTime},
+    {"YearOf", PartOf<Year>},
+    {"MonthOf", PartOf<Month>},
+    {"DayOf", PartOf<Day>},
+    {"HourOf", PartOf<Hour>},
+    {"MinuteOf", PartOf<Minute>},
+    {"SecondOf", PartOf<Second>},
+    {"DayOfWeek", PartOf<Weekday>},
+    {"WeekOf", PartOf<Week>},
+    {"IsLeapYear", IsLeapYearOf},
+    {"DaysInMonth", DaysInMonthOf},
+    {"IncDay", IncDays<1>},
+    {"IncWeek", IncDays<7>},
+    {"IncHour", IncUnits<24>},
+    {"IncMinute", IncUnits<1440>},
+    {"IncSecond", IncUnits<86400>},
+    {"IncMilliSecond", IncUnits<86400000>},
+    {"IncMonth", IncMonths<1>},
+    {"IncYear", IncMonths<12>},
+    {"DateOf", DateOf},
+    {"TimeOf", TimeOf},
+    {"TimerStart", TimerStart},
+    {"TimerStop", TimerStop},
+    {"DateToStr", FormatWithLocale<&LocaleTables::shortDateFormat>},
+    {"TimeToStr", FormatWithLocale<&LocaleTables::longTimeFormat>},
+    {"DateTimeToStr", FormatWithLocale<&LocaleTables::dateTimeFormat>},
+    {"FormatDateTime", FormatDateTime},
+    {"ShortMonthName", Name<12, &LocaleTables::shortMonthNames>},
+    {"LongMonthName", Name<12, &LocaleTables::longMonthNames>},
+    {"ShortDayName", Name<7, &LocaleTables::shortDayNames>},
+    {"LongDayName", Name<7, &LocaleTables::longDayNames>},
+};
+
+} // namespace
+
+StdFamily DateFunctions() {
+    return {kEntries, int32_t(sizeof kEntries / sizeof kEntries[0])};
+}
+
+} // namespace zor

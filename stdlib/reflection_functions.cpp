@@ -1,0 +1,165 @@
+// Classes, objects and members by name.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/runtime.h"
+#include "loader/tables.h"
+#include "objects/members.h"
+#include "objects/object.h"
+#include "stdlib/std_families.h"
+#include "vm/eval_stack.h"
+#include "vm/invoke.h"
+
+namespace zor {
+
+namespace {
+
+// Names are compared with the 8-bit tables in the system code page.
+std::string Ansi(const WString& name) {
+    char* narrow = name.ToAnsi();
+    std::string text = narrow;
+    std::free(narrow);
+    return text;
+}
+
+const ClassDef* AsClass(uint32_t address) {
+    return reinterpret_cast<const ClassDef*>(uintptr_t(address));
+}
+
+// Header-based functions read the class pointer at offset 0 of the object.
+void* AsObject(uint32_t address) {
+    if (!address) RaiseRuntimeError("Null object reference");
+    return reinterpret_cast<void*>(uintptr_t(address));
+}
+
+// Unlike access by name, the search goes on past a structure into its base.
+const FieldDef* SearchMember(const ClassDef* cls, PtrList* ClassDef::*list, const char* name) {
+    for (; cls; cls = cls->base_class) {
+        const PtrList* members = cls->*list;
+        for (int32_t i = 0; members && i < members->count; ++i) {
+            const FieldDef* member = static_cast<const FieldDef*>(members->Get(i));
+            if (std::strcmp(member->name, name) == 0) return member;
+        }
+    }
+    return nullptr;
+}
+
+void ClassInfo(Frame&, EvalStack& stack, Runtime& runtime) {
+    // The hash of the UTF-16 units: for ASCII names the class table's own key.
+    stack.PushPointer(runtime.classes->Find(stack.PopString().Hash()));
+}
+
+void ObjectFree(Frame& frame, EvalStack& stack, Runtime& runtime) {
+    DeleteObject(runtime, reinterpret_cast<void*>(uintptr_t(stack.PopPointer())), frame);
+}
+
+void ObjectClassName(Frame&, EvalStack& stack, Runtime&) {
+    stack.PushStringNarrow(ClassOf(AsObject(stack.PopPointer()))->name);
+}
+
+void ObjectInheritedClass(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t object = stack.PopPointer();
+    std::string name = Ansi(stack.PopString());
+    stack.PushBool(Inherits(ClassOf(AsObject(object)), name.c_str()));
+}
+
+void ObjectClassIs(Frame&, EvalStack& stack, Runtime&) {
+    uint32_t object = stack.PopPointer();
+    std::string name = Ansi(stack.PopString());
+    stack.PushBool(std::strcmp(ClassOf(AsObject(object))->name, name.c_str()) == 0);
+}
+
+void ObjectHasPublishedProp(Frame&, EvalStack& stack, Runtime&) {
+    WString& name = stack.PopString();
+    void* object = AsObject(stack.PopPointer());
+    stack.PushBool(IsPublished(object, name));
+}
+
+void ClassSearchField(Frame&, EvalStack& stack, Runtime&) {
+    std::string name = Ansi(stack.PopString());
+    const ClassDef* cls = AsClass(stack.PopPointer());
+    stack.PushPointer(SearchMember(cls, &ClassDef::fields, name.c_str()));
+}
+
+// A class without a property list of its own finds nothing, not even in its bases.
+void ClassSearchProp(Frame&, EvalStack& stack, Runtime&) {
+    std::string name = Ansi(stack.PopString());
+    const ClassDef* cls = AsClass(stack.PopPointer());
+    bool own = cls && cls->properties;
+    stack.PushPointer(own ? SearchMember(cls, &ClassDef::properties, name.c_str()) : nullptr);
+}
+
+using MemberAccess = void (*)(Runtime&, void*, const ClassDef*, const WString&, Frame&);
+
+// (object, name): the search starts at the class in the object's header. A
+// set function's value lies below the object and stays when nothing is found.
+template <MemberAccess Access> void ByHeader(Frame& frame, EvalStack& stack, Runtime& runtime) {
+    WString& name = stack.PopString();
+    void* object = AsObject(stack.PopPointer());
+    Access(runtime, object, nullptr, name, frame);
+}
+
+// (object, class, name): the search starts at the class, or the header's when null.
+template <MemberAccess Access> void ByClass(Frame& frame, EvalStack& stack, Runtime& runtime) {
+    WString& name = stack.PopString();
+    const ClassDef* cls = AsClass(stack.PopPointer());
+    void* object = AsObject(stack.PopPointer());
+    Access(runtime, object, cls, name, frame);
+}
+
+void NewMethodAddress(Frame&, EvalStack& stack, Runtime& runtime) {
+    uint32_t self = stack.PopPointer();
+    MethodDef* method = runtime.code->FindMethod(Ansi(stack.PopString()).c_str());
+    if (!method) {
+        stack.PushPointer(nullptr);
+        return;
+    }
+    // The record is made as ldftn makes it, from self on the stack.
+    stack.PushPointerWord(self);
+    MakeMethodAddress(method, stack);
+}
+
+void TypeInfo(Frame&, EvalStack& stack, Runtime& runtime) {
+    stack.PushPointer(runtime.types->Find(Ansi(stack.PopString()).c_str()));
+}
+
+void EnumInfo(Frame&, EvalStack& stack, Runtime& runtime) {
+    stack.PushPointer(runtime.enums->Find(Ansi(stack.PopString()).c_str()));
+}
+
+void UnitName(Frame&, EvalStack& stack, Runtime& runtime) {
+    const char* name = runtime.units->NameOf(stack.PopInt());
+    stack.PushStringNarrow(name ? name : "");
+}
+
+const StdEntry kEntries[] = {
+    {"ClassInfo", ClassInfo},
+    {"object_free", ObjectFree},
+    {"object_class_name", ObjectClassName},
+    {"object_inherited_class", ObjectInheritedClass},
+    {"object_class_is", ObjectClassIs},
+    {"object_has_published_prop", ObjectHasPublishedProp},
+    {"class_search_field", ClassSearchField},
+    {"class_search_prop", ClassSearchProp},
+    {"GetObjField", ByHeader<GetField>},
+    {"SetObjField", ByHeader<SetField>},
+    {"GetFieldValue", ByClass<GetField>},
+    {"StoreFieldValue", ByClass<SetField>},
+    {"GetObjProp", ByHeader<GetProperty>},
+    {"StoreObjProp", ByHeader<SetProperty>},
+    {"GetPropValue", ByClass<GetProperty>},
+    {"StorePropValue", ByClass<SetProperty>},
+    {"TypeInfo", TypeInfo},
+    {"EnumInfo", EnumInfo},
+    {"UnitName", UnitName},
+    {"NewMethodAddress", NewMethodAddress},
+};
+
+} // namespace
+
+StdFamily ReflectionFunctions() {
+    return {kEntries, int32_t(sizeof kEntries / sizeof kEntries[0])};
+}
+
+} // namespace zor

@@ -1,0 +1,241 @@
+// String handling. The in-place functions rewrite the top slot's text within
+// its own buffer; only ReplaceStr and ReplaceText build a new one.
+#include <cstdlib>
+#include <cstring>
+#include <emmintrin.h>
+
+#include "base/name_hash.h"
+#include "stdlib/std_families.h"
+#include "stdlib/text_in_place.h"
+
+namespace zor {
+
+namespace {
+
+bool IsBlank(char16_t unit) {
+    return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r';
+}
+
+char16_t Lower(char16_t unit) {
+    return unit >= 'A' && unit <= 'Z' ? char16_t(unit + 32) : unit;
+}
+char16_t Upper(char16_t unit) {
+    return unit >= 'a' && unit <= 'z' ? char16_t(unit - 32) : unit;
+}
+
+// How units compare in a search: Fold maps a unit to its compared form,
+// Twin gives the other unit with the same folded form (or the unit itself).
+struct Exact {
+    static char16_t Fold(char16_t unit) { return unit; }
+    static char16_t Twin(char16_t unit) { return unit; }
+};
+struct IgnoringCase {
+    static char16_t Fold(char16_t unit) { return Lower(unit); }
+    static char16_t Twin(char16_t unit) { return Upper(unit); }
+};
+
+// The n units from `from` on become the whole text, in the same buffer.
+void Keep(WString& s, int32_t from, int32_t n) {
+    if (from > 0) std::memmove(s.buffer, s.buffer + from, size_t(n) * sizeof(char16_t));
+    s.buffer[n] = 0;
+    s.length = n;
+}
+
+// Index of the first unit from `from` up to `end` that is a or b; `end`
+// when there is none. Eight units at a time with SSE2.
+int32_t FindEither(const char16_t* text, int32_t from, int32_t end, char16_t a, char16_t b) {
+    const __m128i wantA = _mm_set1_epi16(short(a)), wantB = _mm_set1_epi16(short(b));
+    int32_t i = from;
+    for (; i + 8 <= end; i += 8) {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(units, wantA), _mm_cmpeq_epi16(units, wantB)));
+        if (hits) return i + __builtin_ctz(unsigned(hits)) / 2;
+    }
+    for (; i < end; ++i)
+        if (text[i] == a || text[i] == b) return i;
+    return end;
+}
+
+// Position of the first occurrence of `part` (not empty) in s at or after
+// `from`, or -1: candidates by their first unit, then the rest compared.
+template <class Match> int32_t Find(const WString& s, int32_t from, const WString& part) {
+    const char16_t* text = s.CStr();
+    const char16_t* units = part.buffer;
+    int32_t n = part.length, end = s.length - n + 1;
+    char16_t first = Match::Fold(units[0]);
+    for (int32_t i = from; (i = FindEither(text, i, end, first, Match::Twin(first))) < end; ++i) {
+        int32_t k = 1;
+        while (k < n && Match::Fold(text[i + k]) == Match::Fold(units[k]))
+            ++k;
+        if (k == n) return i;
+    }
+    return -1;
+}
+
+// Every function here that reads its top slot as text requires a string.
+WString& TopText(EvalStack& stack) {
+    return InPlaceSlot(stack, kTagString).text;
+}
+
+void Length(Frame&, EvalStack& stack, Runtime&) {
+    Value& v = InPlaceSlot(stack, kTagString);
+    v.payload.i32 = v.text.length;
+    v.tag = kTagInt;
+}
+
+void Trim(Frame&, EvalStack& stack, Runtime&) {
+    WString& s = TopText(stack);
+    int32_t end = s.length;
+    while (end > 0 && IsBlank(s.buffer[end - 1]))
+        --end;
+    if (end == 0) {
+        s.Clear();
+        return;
+    }
+    int32_t start = 0;
+    while (IsBlank(s.buffer[start]))
+        ++start;
+    if (start > 0 || end < s.length) Keep(s, start, end - start);
+}
+
+template <char16_t (*Map)(char16_t)> void MapCase(Frame&, EvalStack& stack, Runtime&) {
+    WString& s = TopText(stack);
+    for (int32_t i = 0; i < s.length; ++i)
+        s.buffer[i] = Map(s.buffer[i]);
+}
+
+void LeftStr(Frame&, EvalStack& stack, Runtime&) {
+    int32_t n = stack.PopInt();
+    WString& s = TopText(stack);
+    if (s.length == 0 || n >= s.length) return;
+    if (n > 0)
+        Keep(s, 0, n);
+    else
+        s.Clear();
+}
+
+void RightStr(Frame&, EvalStack& stack, Runtime&) {
+    int32_t n = stack.PopInt();
+    WString& s = TopText(stack);
+    if (s.length == 0 || n >= s.length) return;
+    if (n > 0)
+        Keep(s, s.length - n, n);
+    else
+        s.Clear();
+}
+
+void MidStr(Frame&, EvalStack& stack, Runtime&) {
+    int32_t count = stack.PopInt();
+    int32_t start = stack.PopInt();
+    WString& s = TopText(stack);
+    if (s.length == 0) return;
+    if (start > s.length || count <= 0) {
+        s.Clear();
+        return;
+    }
+    if (start < 1) start = 1;
+    int32_t rest = s.length - start + 1;
+    Keep(s, start - 1, count < rest ? count : rest);
+}
+
+void DeleteStr(Frame&, EvalStack& stack, Runtime&) {
+    int32_t count = stack.PopInt();
+    int32_t start = stack.PopInt();
+    WString& s = TopText(stack);
+    if (s.length == 0 || start < 1 || start > s.length || count <= 0) return;
+    int32_t rest = s.length - start + 1;
+    if (count > rest) count = rest;
+    std::memmove(s.buffer + start - 1, s.buffer + start - 1 + count,
+                 size_t(rest - count) * sizeof(char16_t));
+    s.length -= count;
+    s.buffer[s.length] = 0;
+}
+
+void PosStr(Frame&, EvalStack& stack, Runtime&) {
+    const WString& part = stack.PopString();
+    Value& v = InPlaceSlot(stack, kTagString);
+    v.payload.i32 = part.length == 0 ? 1 : Find<Exact>(v.text, 0, part) + 1;
+    v.tag = kTagInt;
+}
+
+// A result of 2^30 units or more cannot be held by a string.
+constexpr int64_t kMaxUnits = (int64_t(1) << 30) - 1;
+
+// The occurrences are counted first, so the result is allocated once at its
+// exact size and the old buffer released once.
+template <class Match> void Replace(Frame&, EvalStack& stack, Runtime&) {
+    const WString& with = stack.PopString();
+    const WString& old = stack.PopString();
+    WString& s = TopText(stack);
+    if (s.length == 0 || old.length == 0) return;
+    int64_t matches = 0;
+    for (int32_t at = Find<Match>(s, 0, old); at >= 0; at = Find<Match>(s, at + old.length, old))
+        ++matches;
+    if (matches == 0) return;
+    int64_t total = s.length + matches * (int64_t(with.length) - old.length);
+    char16_t* result =
+        total <= kMaxUnits
+            ? static_cast<char16_t*>(std::malloc(size_t(total + 1) * sizeof(char16_t)))
+            : nullptr;
+    if (!result) RaiseRuntimeError("Out of memory");
+    char16_t* out = result;
+    int32_t done = 0;
+    for (int32_t at = Find<Match>(s, 0, old); at >= 0; at = Find<Match>(s, done, old)) {
+        std::memcpy(out, s.buffer + done, size_t(at - done) * sizeof(char16_t));
+        out += at - done;
+        std::memcpy(out, with.CStr(), size_t(with.length) * sizeof(char16_t));
+        out += with.length;
+        done = at + old.length;
+    }
+    std::memcpy(out, s.buffer + done, size_t(s.length - done) * sizeof(char16_t));
+    result[total] = 0;
+    std::free(s.buffer);
+    s.buffer = result;
+    s.length = s.capacity = int32_t(total);
+}
+
+// The reference is a local slot holding the address of the variable's
+// WString; units below 14 (control characters) read as an empty string.
+void GetChar(Frame&, EvalStack& stack, Runtime&) {
+    int32_t index = stack.PopInt();
+    uint32_t local = stack.PopSlot().payload.u32;
+    const WString* s = nullptr;
+    if (local) std::memcpy(&s, reinterpret_cast<const void*>(uintptr_t(local)), sizeof s);
+    char16_t unit = s && index >= 1 && index <= s->length ? s->buffer[index - 1] : 0;
+    WString& text = stack.PushScalar(kTagString).text;
+    if (unit < 14)
+        text.Clear();
+    else
+        text.SetChar(unit);
+}
+
+void Hash(Frame&, EvalStack& stack, Runtime&) {
+    const WString& s = stack.PopString();
+    uint32_t hash = NameHashWide(s.CStr(), s.length);
+    stack.PushInt(int32_t(hash));
+}
+
+const StdEntry kEntries[] = {
+    {"Length", Length},
+    {"Trim", Trim},
+    {"LowerCase", MapCase<Lower>},
+    {"UpperCase", MapCase<Upper>},
+    {"LeftStr", LeftStr},
+    {"RightStr", RightStr},
+    {"MidStr", MidStr},
+    {"DeleteStr", DeleteStr},
+    {"PosStr", PosStr},
+    {"ReplaceStr", Replace<Exact>},
+    {"ReplaceText", Replace<IgnoringCase>},
+    {"GetChar", GetChar},
+    {"Hash", Hash},
+};
+
+} // namespace
+
+StdFamily StringFunctions() {
+    return {kEntries, int32_t(sizeof kEntries / sizeof kEntries[0])};
+}
+
+} // namespace zor

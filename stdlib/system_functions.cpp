@@ -1,0 +1,28 @@
+// System services: the call-stack dump on demand.
+#include "platform/message_box.h"
+#include "stdlib/std_families.h"
+#include "vm/frame_report.h"
+
+namespace zor {
+
+namespace {
+
+// Shows the calling frame's dump with the stack; no report file, and shown
+// whatever the error-report setting says.
+void Trace(Frame& frame, EvalStack&, Runtime&) {
+    WString dump;
+    DumpFrame(frame, true, dump);
+    platform::ShowMessageBox(dump.CStr(), u"Trace");
+}
+
+const StdEntry kSystem[] = {
+    {"Trace", Trace},
+};
+
+} // namespace
+
+StdFamily SystemFunctions() {
+    return {kSystem, int32_t(sizeof kSystem / sizeof kSystem[0])};
+}
+
+} // namespace zor

@@ -1,0 +1,88 @@
+// The standard function table holds exactly the names of the families built
+// so far, each found by its key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "stdlib/std_dispatch.h"
+
+namespace zor {
+namespace {
+
+const std::vector<std::vector<const char*>> kFamilies = {
+    // conversions and scalar operations
+    {"Chr", "Asc", "Int", "Long", "Float", "String", "StrToInt", "StrToFloat", "StrToBool",
+     "BoolToStr", "IntToHex", "Not", "BNot", "UnsignedShort", "UnsignedByte", "AbsInt", "Ptr"},
+    // strings
+    {"Length", "Trim", "LowerCase", "UpperCase", "LeftStr", "RightStr", "MidStr", "DeleteStr",
+     "PosStr", "ReplaceStr", "ReplaceText", "GetChar", "Hash"},
+    // arithmetic
+    {"Sin", "Cos", "Tan", "ArcSin", "ArcCos", "ArcTan", "Sinh", "Cosh", "Tanh", "Exp", "Ln",
+     "Log10", "Sqrt", "Power", "Ceil", "Floor", "AbsFloat"},
+    // dates and times
+    {"Now",        "CurrentDate", "CurrentTime", "EncodeDate", "EncodeTime",     "DecodeDate",
+     "DecodeTime", "YearOf",      "MonthOf",     "DayOf",      "HourOf",         "MinuteOf",
+     "SecondOf",   "DayOfWeek",   "WeekOf",      "IsLeapYear", "DaysInMonth",    "IncDay",
+     "IncWeek",    "IncHour",     "IncMinute",   "IncSecond",  "IncMilliSecond", "IncMonth",
+     "IncYear",    "DateOf",      "TimeOf",      "TimerStart", "TimerStop"},
+    // date formatting and locale names
+    {"DateToStr", "TimeToStr", "DateTimeToStr", "FormatDateTime", "ShortMonthName", "LongMonthName",
+     "ShortDayName", "LongDayName"},
+    // number formatting and rounding
+    {"RoundTo", "FormatFloat", "FormatNumber"},
+    // system and messages
+    {"Trace"},
+    // memory, pointers and rectangles
+    {"malloc", "calloc", "realloc", "free", "memcpy", "memmove", "memset", "PtrIndex", "Rect",
+     "RectFromSize"},
+    // colours
+    {"RGB", "GetRValue", "GetGValue", "GetBValue", "ColorToRGB"},
+    // sets
+    {"SetAdd", "SetRemove", "SetContains"},
+    // objects and reflection
+    {"ClassInfo",
+     "CreateObject",
+     "object_free",
+     "object_class_name",
+     "object_inherited_class",
+     "object_class_is",
+     "object_has_published_prop",
+     "class_search_field",
+     "class_search_prop",
+     "GetObjField",
+     "SetObjField",
+     "GetFieldValue",
+     "StoreFieldValue",
+     "GetObjProp",
+     "StoreObjProp",
+     "GetPropValue",
+     "StorePropValue",
+     "TypeInfo",
+     "EnumInfo",
+     "UnitName"},
+    // method addresses and globals
+    {"NewMethodAddress", "CallMethod", "global_get", "global_set"},
+};
+
+TEST(StandardFunctionTable, HoldsEveryBuiltNameAndNoOther) {
+    int32_t names = 0;
+    for (const auto& family : kFamilies) {
+        for (const char* name : family) {
+            EXPECT_NE(FindStandardFunction(name), nullptr) << name;
+            ++names;
+        }
+    }
+    EXPECT_EQ(StandardFunctionCount(), names);
+    // FormatNumber is a second name of FormatFloat.
+    EXPECT_EQ(FindStandardFunction("FormatNumber"), FindStandardFunction("FormatFloat"));
+}
+
+TEST(StandardFunctionTable, NamesAreCaseSensitive) {
+    EXPECT_EQ(FindStandardFunction("length"), nullptr);
+    EXPECT_EQ(FindStandardFunction("SIN"), nullptr);
+    EXPECT_EQ(FindStandardFunction(""), nullptr);
+}
+
+} // namespace
+} // namespace zor

@@ -1,0 +1,35 @@
+// Exceptions and native code. A C++ exception never crosses a frame that is
+// not ours: every entry from native code into the interpreter catches the
+// program's exception at its boundary and parks it in the thread's "in
+// flight" slot; every place where the interpreter regains control from
+// native code rethrows it there, so the guard of that activation receives it
+// as if it had unwound through the native frames.
+#pragma once
+
+#include "vm/runtime_error.h"
+
+namespace zor {
+
+// Parks an exception in the current thread's slot. The first one wins, as
+// it would have unwound the native code before a second could arise: false
+// when the slot is taken.
+bool ParkInFlight(void* exception);
+// Destroys an exception that could not be parked.
+void DiscardException(void* exception);
+// The parked exception, removed from the slot; null when none.
+void* TakeInFlight();
+// Throws the parked exception, if any.
+void RethrowInFlight();
+
+// Runs `body` for native code: a program exception becomes the parked
+// exception and native code receives `neutral`.
+template <typename R, typename Body> R EnterFromNative(R neutral, Body body) {
+    try {
+        return body();
+    } catch (const zor_exception& error) {
+        if (!ParkInFlight(error.object)) DiscardException(error.object);
+        return neutral;
+    }
+}
+
+} // namespace zor
