@@ -43,11 +43,19 @@ struct EvalStack {
 
     // The common tags are taken here; the others go to the full conversions.
     int32_t PopInt() {
-        if (count > 0 && slots[count - 1].tag == kTagInt) return slots[--count].payload.i32;
+        int32_t n = count - 1;
+        if (n >= 0 && slots[n].tag == kTagInt) {
+            count = n;
+            return slots[n].payload.i32;
+        }
         return PopIntSlow();
     }
     uint32_t PopPointer() {
-        if (count > 0 && slots[count - 1].tag == kTagPointer) return slots[--count].payload.u32;
+        int32_t n = count - 1;
+        if (n >= 0 && slots[n].tag == kTagPointer) {
+            count = n;
+            return slots[n].payload.u32;
+        }
         return PopPointerSlow();
     }
     bool PopBool();
@@ -62,14 +70,18 @@ struct EvalStack {
 
     // A fresh slot with the tag set; its payload is the caller's to fill.
     Value& PushScalar(int32_t tag) {
-        if (count >= kCapacity) Overflow();
-        Value& slot = slots[count++];
+        int32_t n = count;
+        if (n >= kCapacity) Overflow();
+        count = n + 1;
+        Value& slot = slots[n];
         slot.tag = tag;
         return slot;
     }
     Value& PopSlot() {
-        if (count <= 0) Underflow();
-        return slots[--count];
+        int32_t n = count - 1;
+        if (n < 0) Underflow();
+        count = n;
+        return slots[n];
     }
 
   private:

@@ -86,9 +86,13 @@ void PushCaught(Frame& frame, void* exception) {
 
 // Two ints on top: the common case of every operator, done here without a
 // call; any other pair goes to the operator itself.
-inline bool TopTwoInts(const EvalStack& stack) {
-    return stack.count >= 2 && stack.slots[stack.count - 1].tag == kTagInt &&
-           stack.slots[stack.count - 2].tag == kTagInt;
+// The top slot when it and the one below hold ints, else null. The count
+// is read once: the slots' int payloads could otherwise alias it.
+inline Value* IntPair(EvalStack& stack) {
+    int32_t n = stack.count;
+    if (n < 2) return nullptr;
+    Value* b = stack.slots + n - 1;
+    return b->tag == kTagInt && b[-1].tag == kTagInt ? b : nullptr;
 }
 
 // Conditions are mostly the bools that comparisons leave.
@@ -113,21 +117,26 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
     }
 // A = A op B for two ints (wrapping), else the operator.
 #define INT_ARITHMETIC(op, Operator)                                                               \
-    if (TopTwoInts(stack)) {                                                                       \
-        Value& a = stack.slots[stack.count - 2];                                                   \
-        a.payload.i32 =                                                                            \
-            int32_t(uint32_t(a.payload.i32) op uint32_t(stack.slots[--stack.count].payload.i32));  \
-    } else {                                                                                       \
-        Operator(stack);                                                                           \
+    {                                                                                              \
+        Value* b = IntPair(stack);                                                                 \
+        if (b) {                                                                                   \
+            b[-1].payload.i32 = int32_t(uint32_t(b[-1].payload.i32) op uint32_t(b->payload.i32));  \
+            --stack.count;                                                                         \
+        } else {                                                                                   \
+            Operator(stack);                                                                       \
+        }                                                                                          \
     }
 // A = (A op B) as a bool for two ints, else the operator.
 #define INT_COMPARE(op, Operator)                                                                  \
-    if (TopTwoInts(stack)) {                                                                       \
-        Value& a = stack.slots[stack.count - 2];                                                   \
-        a.payload.i32 = a.payload.i32 op stack.slots[--stack.count].payload.i32;                   \
-        a.tag = kTagBool;                                                                          \
-    } else {                                                                                       \
-        Operator(stack);                                                                           \
+    {                                                                                              \
+        Value* b = IntPair(stack);                                                                 \
+        if (b) {                                                                                   \
+            b[-1].payload.i32 = b[-1].payload.i32 op b->payload.i32;                               \
+            b[-1].tag = kTagBool;                                                                  \
+            --stack.count;                                                                         \
+        } else {                                                                                   \
+            Operator(stack);                                                                       \
+        }                                                                                          \
     }
 
 #if defined(__GNUC__)
