@@ -19,6 +19,9 @@ struct EvalStack {
     int32_t count = 0;
     int32_t capacity = kCapacity;
     Value* slots;
+    // The lowest native stack address at which this thread may still start
+    // a method run (0 until the first run sets it).
+    uintptr_t nativeLimit = 0;
 
     EvalStack();
     ~EvalStack();

@@ -11,6 +11,7 @@
 #include "loader/opcodes.h"
 #include "objects/object.h"
 #include "stdlib/std_dispatch.h"
+#include "platform/stack.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
@@ -102,10 +103,22 @@ inline bool PopCondition(EvalStack& stack) {
     return stack.PopBool();
 }
 
+// Program calls nest natively: deep recursion ends in a runtime error while
+// the native stack still has room for handling and reporting it.
+constexpr uintptr_t kNativeStackReserve = 512 * 1024;
+
+inline void CheckNativeStack(EvalStack& stack) {
+    char here = 0;
+    uintptr_t position = reinterpret_cast<uintptr_t>(&here);
+    if (!stack.nativeLimit) stack.nativeLimit = platform::ThreadStackLow() + kNativeStackReserve;
+    if (position < stack.nativeLimit) RaiseRuntimeError("Stack overflow");
+}
+
 } // namespace
 
 void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
     EvalStack& stack = *frame.stack;
+    CheckNativeStack(stack);
     try {
         uint8_t* const locals = frame.locals;
 #define LOCAL(index) (locals + 8 * (index))

@@ -222,6 +222,18 @@ TEST(Exceptions, AFifthActiveHandlerIsAnErrorForTheInnermostOne) {
     Free(image, e);
 }
 
+TEST(Exceptions, DeepRecursionEndsInARuntimeError) {
+    // Runs until the native stack is nearly used up: the innermost call fails
+    // with a report and each caller goes on without a result.
+    LoadedImage image = Program("method Down.[f:1][p:01][r:i][v:i]\nldvint 0\nldint 1\nadd\ncallmtd Down\n"
+                                "ldint 1\nreturn\n" +
+                                std::string(kMain) + "ldint 0\ncallmtd Down\nldint 9\nreturn\n");
+    image.runtime.system.ErrorReporting = true;
+    EXPECT_EQ(image.Run(), 9);
+    ASSERT_EQ(image.reports.size(), 1u);
+    EXPECT_NE(image.reports[0].find("Exception Message;\r\nStack overflow\r\n"), std::string::npos);
+}
+
 std::u16string gTraceText;
 void WatchTrace(const char16_t* text, const char16_t* title) {
     if (title && std::u16string(title) == u"Trace") gTraceText = text;
