@@ -119,7 +119,8 @@ int ReadAndInflate(ImageBuffer& out, const char16_t* path) {
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
-    if (length < 0 || length > 0x7FFFFFFF) {
+    // A directory opens on some systems and reports the largest length.
+    if (length < 0 || length >= 0x7FFFFFFF) {
         std::fclose(file);
         return Z_ERRNO;
     }
