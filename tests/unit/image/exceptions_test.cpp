@@ -62,11 +62,27 @@ TEST(Exceptions, ThrowInsideATryReachesItsHandler) {
     void* e = Kept(image);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Text(Field(e, 4)), "boom");
+    EXPECT_EQ(Text(Field(e, 12)), "Exception");
     std::string trace = Text(Field(e, 8));
     EXPECT_EQ(trace.rfind(std::string(56, '_') + "\r\nLine Number       (", 0), 0u);
     EXPECT_NE(trace.find("Op Codes          (throw)"), std::string::npos);
     EXPECT_EQ(trace.substr(trace.size() - 26), "\r\nException Message;\r\nboom");
     EXPECT_TRUE(image.reports.empty());
+    Free(image, e);
+}
+
+TEST(Exceptions, DerivedClassesNameThemselves) {
+    LoadedImage image = LoadedImage::Zasm(
+        "[METADATA]\ninclude \"sdk/system.zasm\"\nclass EParse Exception 0 App\n[/METADATA]\n[SOURCE]\n"
+        "include \"sdk/system_methods.zasm\"\nmethod EParse::EParse.[f:1][p:01][r:n][v:s]\nldvstr 0\n"
+        "create Exception\nret\n" +
+        std::string(kMain) + "try @handler\nldstr \"bad\"\nthrow EParse\n@handler:\nexc 4\n" + kKeep +
+        "ldint 1\nreturn\n[/SOURCE]\n");
+    EXPECT_EQ(image.Run(), 1);
+    void* e = Kept(image);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Text(Field(e, 4)), "bad");
+    EXPECT_EQ(Text(Field(e, 12)), "EParse");
     Free(image, e);
 }
 
