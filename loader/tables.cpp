@@ -70,22 +70,37 @@ int32_t ComputeArgBytes(const char* letters) {
     return bytes;
 }
 
+namespace {
+
+// The first record of the list whose name is exactly `name`, or null.
+template <typename T> T* FindNamed(const PtrList* list, const char* name) {
+    for (int32_t i = 0; i < list->count; ++i) {
+        T* item = static_cast<T*>(list->Get(i));
+        if (std::strcmp(item->name, name) == 0) return item;
+    }
+    return nullptr;
+}
+
+// Frees every record with its owned name, then the list.
+template <typename T> void FreeNamed(PtrList* list) {
+    for (int32_t i = 0; i < list->count; ++i) {
+        T* item = static_cast<T*>(list->Get(i));
+        std::free(item->name);
+        delete item;
+    }
+    PtrList::Free(list);
+}
+
+} // namespace
+
 // --- units
 
 UnitRegistry::~UnitRegistry() {
-    for (int32_t i = 0; i < entries->count; ++i) {
-        Entry* entry = static_cast<Entry*>(entries->Get(i));
-        std::free(entry->name);
-        delete entry;
-    }
-    PtrList::Free(entries);
+    FreeNamed<Entry>(entries);
 }
 
 int32_t UnitRegistry::LookupOrAdd(const char* name) {
-    for (int32_t i = 0; i < entries->count; ++i) {
-        Entry* entry = static_cast<Entry*>(entries->Get(i));
-        if (std::strcmp(entry->name, name) == 0) return entry->id;
-    }
+    if (Entry* entry = FindNamed<Entry>(entries, name)) return entry->id;
     entries->Push(new Entry{++nextId, CopyText(name)});
     return nextId;
 }
@@ -101,20 +116,11 @@ const char* UnitRegistry::NameOf(int32_t id) const {
 // --- types and enumerations
 
 TypeTable::~TypeTable() {
-    for (int32_t i = 0; i < types->count; ++i) {
-        TypeDef* type = static_cast<TypeDef*>(types->Get(i));
-        std::free(type->name);
-        delete type;
-    }
-    PtrList::Free(types);
+    FreeNamed<TypeDef>(types);
 }
 
 TypeDef* TypeTable::Find(const char* name) const {
-    for (int32_t i = 0; i < types->count; ++i) {
-        TypeDef* type = static_cast<TypeDef*>(types->Get(i));
-        if (std::strcmp(type->name, name) == 0) return type;
-    }
-    return nullptr;
+    return FindNamed<TypeDef>(types, name);
 }
 
 EnumTable::~EnumTable() {
@@ -133,11 +139,7 @@ EnumTable::~EnumTable() {
 }
 
 EnumDef* EnumTable::Find(const char* name) const {
-    for (int32_t i = 0; i < enums->count; ++i) {
-        EnumDef* e = static_cast<EnumDef*>(enums->Get(i));
-        if (std::strcmp(e->name, name) == 0) return e;
-    }
-    return nullptr;
+    return FindNamed<EnumDef>(enums, name);
 }
 
 // --- classes
@@ -257,11 +259,7 @@ MethodDef* CodeStore::FindMethod(const char* fullName) const {
 }
 
 ResourceEntry* CodeStore::FindResource(const char* name) const {
-    for (int32_t i = 0; i < resources->count; ++i) {
-        ResourceEntry* resource = static_cast<ResourceEntry*>(resources->Get(i));
-        if (std::strcmp(resource->name, name) == 0) return resource;
-    }
-    return nullptr;
+    return FindNamed<ResourceEntry>(resources, name);
 }
 
 // --- procedures

@@ -263,7 +263,7 @@ const StdEntry kEntries[] = {
 } // namespace
 
 StdFamily ConversionFunctions() {
-    return {kEntries, int32_t(sizeof kEntries / sizeof kEntries[0])};
+    return Family(kEntries);
 }
 
 } // namespace zor

@@ -294,7 +294,7 @@ const StdEntry kEntries[] = {
 } // namespace
 
 StdFamily DateFunctions() {
-    return {kEntries, int32_t(sizeof kEntries / sizeof kEntries[0])};
+    return Family(kEntries);
 }
 
 } // namespace zor

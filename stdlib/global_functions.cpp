@@ -41,7 +41,7 @@ const StdEntry kGlobals[] = {
 } // namespace
 
 StdFamily GlobalFunctions() {
-    return {kGlobals, int32_t(sizeof kGlobals / sizeof kGlobals[0])};
+    return Family(kGlobals);
 }
 
 } // namespace zor

@@ -141,7 +141,7 @@ const StdEntry kArithmetic[] = {
 } // namespace
 
 StdFamily ArithmeticFunctions() {
-    return {kArithmetic, int32_t(sizeof kArithmetic / sizeof kArithmetic[0])};
+    return Family(kArithmetic);
 }
 
 } // namespace zor

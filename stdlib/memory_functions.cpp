@@ -102,7 +102,7 @@ const StdEntry kMemory[] = {
 } // namespace
 
 StdFamily MemoryFunctions() {
-    return {kMemory, int32_t(sizeof kMemory / sizeof kMemory[0])};
+    return Family(kMemory);
 }
 
 } // namespace zor

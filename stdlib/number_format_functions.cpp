@@ -30,7 +30,7 @@ const StdEntry kEntries[] = {
 } // namespace
 
 StdFamily NumberFormatFunctions() {
-    return {kEntries, int32_t(sizeof kEntries / sizeof kEntries[0])};
+    return Family(kEntries);
 }
 
 } // namespace zor

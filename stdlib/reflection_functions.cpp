@@ -159,7 +159,7 @@ const StdEntry kEntries[] = {
 } // namespace
 
 StdFamily ReflectionFunctions() {
-    return {kEntries, int32_t(sizeof kEntries / sizeof kEntries[0])};
+    return Family(kEntries);
 }
 
 } // namespace zor

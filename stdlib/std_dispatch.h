@@ -2,6 +2,7 @@
 // name. Arguments and results travel on the evaluation stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zor {
@@ -22,6 +23,10 @@ struct StdFamily {
     const StdEntry* entries;
     int32_t count;
 };
+
+template <size_t N> StdFamily Family(const StdEntry (&entries)[N]) {
+    return {entries, int32_t(N)};
+}
 
 // Runs the function of that key; an unknown key does nothing.
 void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame);

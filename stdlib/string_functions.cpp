@@ -235,7 +235,7 @@ const StdEntry kEntries[] = {
 } // namespace
 
 StdFamily StringFunctions() {
-    return {kEntries, int32_t(sizeof kEntries / sizeof kEntries[0])};
+    return Family(kEntries);
 }
 
 } // namespace zor

@@ -22,7 +22,7 @@ const StdEntry kSystem[] = {
 } // namespace
 
 StdFamily SystemFunctions() {
-    return {kSystem, int32_t(sizeof kSystem / sizeof kSystem[0])};
+    return Family(kSystem);
 }
 
 } // namespace zor
