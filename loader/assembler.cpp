@@ -279,8 +279,11 @@ void ResolveTargets(Runtime& runtime) {
         case kOp_catch: {
             int32_t n = ins->operand.i32;
             Instruction* target = header;
-            for (int32_t i = 0; target && i < n; ++i)
+            for (int32_t i = 0; target && i < n; ++i) {
                 target = target->next;
+                // A target in another method would run with this method's locals.
+                if (target && target->opcode == kOp_method) target = nullptr;
+            }
             if (!target) {
                 // Out of range: the list's final empty instruction, which ends the method.
                 ReportErrorf(11, "Jump target %d out of range at line %d", int(n), int(ins->line));

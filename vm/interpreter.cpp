@@ -503,7 +503,12 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
         }
         CASE(110) stack.PushInt(ip->operand.i32);
         NEXT();
-        CASE(111) NEXT();           // method
+        CASE(111) {
+            // The method's own header (a jump to index 0) does nothing; running
+            // on into the next method's header ends this method as ret does.
+            if (ip != frame.method) return;
+            NEXT();
+        }
         CASE(112) CASE(114) return; // ret, abort
         CASE(113) {
             ++frame.stack_base;

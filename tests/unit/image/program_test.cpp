@@ -129,6 +129,12 @@ std::vector<ProgramCase> Cases() {
                                 "ldvptr 0\nldpptr CPointerList.Data\ncallstd free\n"
                                 "ldvptr 0\ncallstd free\nreturn\n"),
          4},
+        {"running off the end of a body ends the method as ret does", "",
+         "method Falls.[f:1][p:00][r:i][v:]\nldint 5\nmethod Next.[f:1][p:00][r:i][v:]\nldint 7\nreturn\n" +
+             Main("ldint 3\ncallmtd Falls\nreturn\n"),
+         3},
+        {"jmp 0 runs the body again from its header", "",
+         Main("inc 4\nldvint 4\nldint 3\nblt\ncmp @out\njmp 0\n@out:\nldvint 4\nreturn\n"), 3},
         {"CallMethod runs a method address", kCounter,
          kCounterMethods + Main("ldint 9\nnewobj Counter\nldftn Counter::Get\nstvptr 0\n"
                                 "ldvptr 0\ncallstd CallMethod\n"
