@@ -1,15 +1,26 @@
 #include "vm/eval_stack.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "vm/frame.h"
 
 namespace zor {
 
-EvalStack::EvalStack() : slots(new Value[kCapacity]) {}
+EvalStack::EvalStack()
+    : slots(new Value[kCapacity]),
+      arena_(static_cast<uint8_t*>(std::malloc(8 * size_t(kArenaSlots)))),
+      arenaSlots_(arena_ ? kArenaSlots : 0) {}
 
 EvalStack::~EvalStack() {
     delete[] slots;
+    std::free(arena_);
+}
+
+uint8_t* EvalStack::TakeHeapLocals(int32_t n) {
+    uint8_t* locals = static_cast<uint8_t*>(std::malloc(8 * size_t(n)));
+    if (!locals) RaiseRuntimeError("Out of memory");
+    return locals;
 }
 
 void EvalStack::Overflow() {

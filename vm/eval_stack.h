@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "vm/runtime_error.h"
 #include "vm/value.h"
@@ -22,6 +23,23 @@ struct EvalStack {
     // The lowest native stack address at which this thread may still start
     // a method run (0 until the first run sets it).
     uintptr_t nativeLimit = 0;
+
+    // The locals of this thread's method runs, taken and returned in stack
+    // order (runs nest), so that a call allocates nothing. Runs beyond the
+    // arena take their locals from the heap.
+    uint8_t* TakeLocals(int32_t n) {
+        if (arenaTop_ + n > arenaSlots_) return TakeHeapLocals(n);
+        uint8_t* locals = arena_ + 8 * arenaTop_;
+        arenaTop_ += n;
+        return locals;
+    }
+    // Arena locals are always the newest taken; anything else came from the heap.
+    void ReturnLocals(uint8_t* locals, int32_t n) {
+        if (arenaTop_ >= n && locals == arena_ + 8 * (arenaTop_ - n))
+            arenaTop_ -= n;
+        else
+            std::free(locals);
+    }
 
     EvalStack();
     ~EvalStack();
@@ -88,6 +106,12 @@ struct EvalStack {
     }
 
   private:
+    static constexpr int32_t kArenaSlots = 32768;
+    uint8_t* arena_;
+    int32_t arenaSlots_;
+    int32_t arenaTop_ = 0; // slots in use
+
+    uint8_t* TakeHeapLocals(int32_t n);
     int32_t PopIntSlow();
     uint32_t PopPointerSlow();
     [[noreturn]] static void Overflow();

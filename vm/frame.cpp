@@ -40,6 +40,7 @@ struct StringPool {
 };
 
 thread_local StringPool tStrings;
+const uint64_t kZero = 0;
 
 } // namespace
 
@@ -69,9 +70,9 @@ void Frame::CreateLocals() {
     local_count = signature->var_counts;
     local_types = signature->var_types;
     size_t bytes = 8 * size_t(local_count);
-    locals =
-        local_count <= kInlineLocals ? inlineLocals_ : static_cast<uint8_t*>(std::malloc(bytes));
-    std::memset(locals, 0, bytes);
+    locals = stack->TakeLocals(local_count);
+    // Few slots: plain stores beat a call of memset.
+    for (size_t at = 0; at < bytes; at += 8) std::memcpy(locals + at, &kZero, 8);
     if (method->stringLocalCount() == 0) return;
     for (int32_t i = 0; i < local_count; ++i) {
         if (local_types[i] != 's') continue;
@@ -85,7 +86,7 @@ void Frame::ReleaseLocals() {
     if (method->stringLocalCount() > 0)
         for (int32_t i = 0; i < local_count; ++i)
             if (local_types[i] == 's') tStrings.Give(StringLocal(i));
-    if (locals != inlineLocals_) std::free(locals);
+    stack->ReturnLocals(locals, local_count);
     locals = nullptr;
 }
 

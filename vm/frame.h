@@ -61,10 +61,6 @@ struct Frame {
     void CreateLocals();
     void ReleaseLocals();
     void SettleStack();
-
-    // Small methods keep their locals in the frame itself.
-    static constexpr int32_t kInlineLocals = 12;
-    alignas(8) uint8_t inlineLocals_[8 * kInlineLocals];
 };
 
 } // namespace zor
