@@ -10,8 +10,8 @@
 #include "interop/global_registry.h"
 #include "loader/opcodes.h"
 #include "objects/object.h"
-#include "stdlib/std_dispatch.h"
 #include "platform/stack.h"
+#include "stdlib/std_dispatch.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
@@ -158,14 +158,15 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
                                                 ZOR_INSTRUCTIONS(ZOR_LABEL)
 #undef ZOR_LABEL
         };
-#define DISPATCH()                                                                                 \
-    if (!ip) return;                                                                               \
-    goto* kLabels[ip->opcode]
+// Every instruction has a successor but the list's final empty one, whose
+// handler ends the run: dispatch needs no check for the end.
+#define DISPATCH() goto* kLabels[ip->opcode]
 #define CASE(code) op_##code:
 #define JUMP() DISPATCH()
 #define NEXT()                                                                                     \
     ip = ip->next;                                                                                 \
     DISPATCH()
+        if (!ip) return;
         DISPATCH();
 #else
 #define CASE(code) case code:
@@ -179,7 +180,10 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
             default:
 #endif
 
-        CASE(0) NEXT(); // an empty instruction does nothing
+        CASE(0) { // an empty instruction does nothing; the last one ends the run
+            if (!ip->next) return;
+            NEXT();
+        }
         CASE(1) INT_ARITHMETIC(+, Add) NEXT();
         CASE(2) INT_ARITHMETIC(*, Mul) NEXT();
         CASE(3) INT_ARITHMETIC(-, Sub) NEXT();
