@@ -85,10 +85,10 @@ void PushCaught(Frame& frame, void* exception) {
     frame.caught->items[frame.caught->count++] = exception;
 }
 
-// Two ints on top: the common case of every operator, done here without a
-// call; any other pair goes to the operator itself.
-// The top slot when it and the one below hold ints, else null. The count
-// is read once: the slots' int payloads could otherwise alias it.
+// Two ints on top are the common case of every operator, done in the loop
+// without a call. Returns the top slot when it and the one below hold ints,
+// else null. The count is read once: the slots' int payloads could
+// otherwise alias it.
 inline Value* IntPair(EvalStack& stack) {
     int32_t n = stack.count;
     if (n < 2) return nullptr;
