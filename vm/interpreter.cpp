@@ -85,22 +85,15 @@ void PushCaught(Frame& frame, void* exception) {
     frame.caught->items[frame.caught->count++] = exception;
 }
 
-// Two ints on top are the common case of every operator, done in the loop
-// without a call. Returns the top slot when it and the one below hold ints,
-// else null. The count is read once: the slots' int payloads could
-// otherwise alias it.
-inline Value* IntPair(EvalStack& stack) {
-    int32_t n = stack.count;
-    if (n < 2) return nullptr;
-    Value* b = stack.slots + n - 1;
-    return b->tag == kTagInt && b[-1].tag == kTagInt ? b : nullptr;
-}
-
-// Conditions are mostly the bools that comparisons leave.
-inline bool PopCondition(EvalStack& stack) {
-    if (stack.count > 0 && stack.slots[stack.count - 1].tag == kTagBool)
-        return stack.slots[--stack.count].payload.i32 != 0;
-    return stack.PopBool();
+// A new top slot of the fast path, with its tag; the caller fills the payload.
+inline Value* PushFast(EvalStack& stack, Value* base, Value* limit, Value*& sp, int32_t tag) {
+    if (sp >= limit) {
+        stack.count = int32_t(sp - base);
+        RaiseRuntimeError("Stack overflow");
+    }
+    Value* slot = sp++;
+    slot->tag = tag;
+    return slot;
 }
 
 // Program calls nest natively: deep recursion ends in a runtime error while
@@ -119,6 +112,41 @@ inline void CheckNativeStack(EvalStack& stack) {
 void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
     EvalStack& stack = *frame.stack;
     CheckNativeStack(stack);
+    // The stack top lives in `sp` while the fast instructions run; every
+    // other instruction, and every error, first writes it back to the stack
+    // (SYNC) and reads it again afterwards (RELOAD).
+    Value* const base = stack.slots;
+    Value* const limit = base + EvalStack::kCapacity;
+    Value* sp = base + stack.count;
+#define SYNC() (stack.count = int32_t(sp - base))
+#define RELOAD() (sp = base + stack.count)
+#define PUSH(tag) PushFast(stack, base, limit, sp, tag)
+#define POP_INT(var)                                                                               \
+    if (sp > base && sp[-1].tag == kTagInt) {                                                      \
+        var = (--sp)->payload.i32;                                                                 \
+    } else {                                                                                       \
+        SYNC();                                                                                    \
+        var = stack.PopInt();                                                                      \
+        RELOAD();                                                                                  \
+    }
+#define POP_POINTER(var)                                                                           \
+    if (sp > base && sp[-1].tag == kTagPointer) {                                                  \
+        var = (--sp)->payload.u32;                                                                 \
+    } else {                                                                                       \
+        SYNC();                                                                                    \
+        var = stack.PopPointer();                                                                  \
+        RELOAD();                                                                                  \
+    }
+#define POP_CONDITION(var)                                                                         \
+    if (sp > base && sp[-1].tag == kTagBool) {                                                     \
+        var = (--sp)->payload.i32 != 0;                                                            \
+    } else {                                                                                       \
+        SYNC();                                                                                    \
+        var = stack.PopBool();                                                                     \
+        RELOAD();                                                                                  \
+    }
+#define FAST_ADDRESS(obj)                                                                          \
+    (obj ? reinterpret_cast<uint8_t*>(uintptr_t(obj)) + ip->operand.i32 : (SYNC(), Address(obj, 0)))
     try {
         uint8_t* const locals = frame.locals;
 #define LOCAL(index) (locals + 8 * (index))
@@ -130,26 +158,24 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
     }
 // A = A op B for two ints (wrapping), else the operator.
 #define INT_ARITHMETIC(op, Operator)                                                               \
-    {                                                                                              \
-        Value* b = IntPair(stack);                                                                 \
-        if (b) {                                                                                   \
-            b[-1].payload.i32 = int32_t(uint32_t(b[-1].payload.i32) op uint32_t(b->payload.i32));  \
-            --stack.count;                                                                         \
-        } else {                                                                                   \
-            Operator(stack);                                                                       \
-        }                                                                                          \
+    if (sp >= base + 2 && sp[-1].tag == kTagInt && sp[-2].tag == kTagInt) {                        \
+        --sp;                                                                                      \
+        sp[-1].payload.i32 = int32_t(uint32_t(sp[-1].payload.i32) op uint32_t(sp->payload.i32));   \
+    } else {                                                                                       \
+        SYNC();                                                                                    \
+        Operator(stack);                                                                           \
+        RELOAD();                                                                                  \
     }
 // A = (A op B) as a bool for two ints, else the operator.
 #define INT_COMPARE(op, Operator)                                                                  \
-    {                                                                                              \
-        Value* b = IntPair(stack);                                                                 \
-        if (b) {                                                                                   \
-            b[-1].payload.i32 = b[-1].payload.i32 op b->payload.i32;                               \
-            b[-1].tag = kTagBool;                                                                  \
-            --stack.count;                                                                         \
-        } else {                                                                                   \
-            Operator(stack);                                                                       \
-        }                                                                                          \
+    if (sp >= base + 2 && sp[-1].tag == kTagInt && sp[-2].tag == kTagInt) {                        \
+        --sp;                                                                                      \
+        sp[-1].payload.i32 = sp[-1].payload.i32 op sp->payload.i32;                                \
+        sp[-1].tag = kTagBool;                                                                     \
+    } else {                                                                                       \
+        SYNC();                                                                                    \
+        Operator(stack);                                                                           \
+        RELOAD();                                                                                  \
     }
 
 #if defined(__GNUC__)
@@ -181,13 +207,18 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
 #endif
 
         CASE(0) { // an empty instruction does nothing; the last one ends the run
-            if (!ip->next) return;
+            if (!ip->next) {
+                SYNC();
+                return;
+            }
             NEXT();
         }
         CASE(1) INT_ARITHMETIC(+, Add) NEXT();
         CASE(2) INT_ARITHMETIC(*, Mul) NEXT();
         CASE(3) INT_ARITHMETIC(-, Sub) NEXT();
-        CASE(4) Div(stack);
+        CASE(4) SYNC();
+        Div(stack);
+        RELOAD();
         NEXT();
         CASE(5) {
             uint8_t* at = LOCAL(ip->operand.i32 & 0xFF);
@@ -210,22 +241,34 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
         CASE(20) INT_COMPARE(<, Less) NEXT();
         CASE(21) INT_COMPARE(>=, GreaterEqual) NEXT();
         CASE(22) INT_COMPARE(<=, LessEqual) NEXT();
-        CASE(23) LogicalOr(stack);
+        CASE(23) SYNC();
+        LogicalOr(stack);
+        RELOAD();
         NEXT();
-        CASE(24) LogicalAnd(stack);
+        CASE(24) SYNC();
+        LogicalAnd(stack);
+        RELOAD();
         NEXT();
-        CASE(25) Shl(stack);
+        CASE(25) SYNC();
+        Shl(stack);
+        RELOAD();
         NEXT();
-        CASE(26) Shr(stack);
+        CASE(26) SYNC();
+        Shr(stack);
+        RELOAD();
         NEXT();
-        CASE(27) Rem(stack);
+        CASE(27) SYNC();
+        Rem(stack);
+        RELOAD();
         NEXT();
         CASE(28) INT_ARITHMETIC(|, BitOr) NEXT();
         CASE(29) INT_ARITHMETIC(^, BitXor) NEXT();
         CASE(30) INT_ARITHMETIC(&, BitAnd) NEXT();
         CASE(31) NEXT(); // bnot
         CASE(32) {
-            if (!PopCondition(stack)) {
+            bool condition;
+            POP_CONDITION(condition);
+            if (!condition) {
                 ip = ip->operand.target;
                 JUMP();
             }
@@ -236,322 +279,450 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
             JUMP();
         }
         CASE(34) {
-            if (PopCondition(stack)) {
+            bool condition;
+            POP_CONDITION(condition);
+            if (condition) {
                 ip = ip->operand.target;
                 JUMP();
             }
             NEXT();
         }
-        CASE(35) {
+        CASE(35) SYNC();
+        {
             CallStandardFunction(runtime, ip->operand.hash, frame);
             AFTER_CALL();
+            RELOAD();
             NEXT();
         }
-        CASE(36) {
+        CASE(36) SYNC();
+        {
             if (!ip->operand.method) RaiseRuntimeError("Method not found!");
             Invoke(runtime, ip->operand.method, nullptr, frame);
             AFTER_CALL();
+            RELOAD();
             NEXT();
         }
-        CASE(37) Unavailable("libproc");
+        CASE(37) SYNC();
+        Unavailable("libproc");
         CASE(38) CASE(40) {
-            uint32_t obj = stack.PopPointer();
-            stack.PushInt(Load<int32_t>(Address(obj, ip->operand.i32)));
+            uint32_t obj;
+            POP_POINTER(obj);
+            uint8_t* at = FAST_ADDRESS(obj);
+            PUSH(kTagInt)->payload.i32 = Load<int32_t>(at);
             NEXT();
         }
-        CASE(39) {
+        CASE(39) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushLong(Load<int64_t>(Address(obj, ip->operand.i32)));
+            RELOAD();
             NEXT();
         }
-        CASE(41) {
+        CASE(41) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushPointerWord(Load<uint32_t>(Address(obj, ip->operand.i32)));
+            RELOAD();
             NEXT();
         }
-        CASE(42) {
+        CASE(42) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushInt(Load<uint16_t>(Address(obj, ip->operand.i32)));
+            RELOAD();
             NEXT();
         }
-        CASE(43) {
+        CASE(43) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushInt(Load<int8_t>(Address(obj, ip->operand.i32)));
+            RELOAD();
             NEXT();
         }
-        CASE(44) {
+        CASE(44) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushInt(Load<int16_t>(Address(obj, ip->operand.i32)));
+            RELOAD();
             NEXT();
         }
-        CASE(45) {
+        CASE(45) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushDouble(Load<double>(Address(obj, ip->operand.i32)));
+            RELOAD();
             NEXT();
         }
-        CASE(46) {
+        CASE(46) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushDouble(Load<float>(Address(obj, ip->operand.i32)));
+            RELOAD();
             NEXT();
         }
-        CASE(47) {
+        CASE(47) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushBool(Load<uint8_t>(Address(obj, ip->operand.i32)));
+            RELOAD();
             NEXT();
         }
-        CASE(48) {
+        CASE(48) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushString(*StringAt(Address(obj, ip->operand.i32)));
+            RELOAD();
             NEXT();
         }
         // Stores through a pointer: the object is on top, the value below it.
         CASE(49) CASE(51) {
-            uint32_t obj = stack.PopPointer();
-            int32_t v = stack.PopInt();
-            Store(Address(obj, ip->operand.i32), v);
+            uint32_t obj;
+            POP_POINTER(obj);
+            int32_t v;
+            POP_INT(v);
+            Store(FAST_ADDRESS(obj), v);
             NEXT();
         }
-        CASE(50) {
+        CASE(50) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             int64_t v = stack.PopLong();
             Store(Address(obj, ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(52) {
+        CASE(52) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             uint32_t v = stack.PopPointer();
             Store(Address(obj, ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(53) CASE(55) {
+        CASE(53) CASE(55) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             uint16_t v = uint16_t(stack.PopInt());
             Store(Address(obj, ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(54) {
+        CASE(54) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             uint8_t v = uint8_t(stack.PopInt());
             Store(Address(obj, ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(56) {
+        CASE(56) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             double v = stack.PopDouble();
             Store(Address(obj, ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(57) {
+        CASE(57) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             float v = float(stack.PopDouble());
             Store(Address(obj, ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(58) {
+        CASE(58) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             uint8_t v = stack.PopBool() ? 1 : 0;
             Store(Address(obj, ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(59) {
+        CASE(59) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             WString& v = stack.PopString();
             StringAt(Address(obj, ip->operand.i32))->Copy(v);
+            RELOAD();
             NEXT();
         }
-        CASE(60) {
+        CASE(60) SYNC();
+        {
             if (!stack.TopIs(kTagPointer))
                 ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagPointer);
             Store(Address(stack.Top().payload.u32, ip->operand.i32), new WString);
+            RELOAD();
             NEXT();
         }
-        CASE(61) {
+        CASE(61) SYNC();
+        {
             if (!stack.TopIs(kTagPointer))
                 ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagPointer);
             uint8_t* at = Address(stack.Top().payload.u32, ip->operand.i32);
             delete Load<WString*>(at);
             Store<WString*>(at, nullptr);
+            RELOAD();
             NEXT();
         }
-        CASE(62) CASE(64) stack.PushInt(Load<int32_t>(LOCAL(ip->operand.i32)));
+        CASE(62) CASE(64) PUSH(kTagInt)->payload.i32 = Load<int32_t>(LOCAL(ip->operand.i32));
         NEXT();
-        CASE(63) stack.PushLong(Load<int64_t>(LOCAL(ip->operand.i32)));
+        CASE(63) SYNC();
+        stack.PushLong(Load<int64_t>(LOCAL(ip->operand.i32)));
+        RELOAD();
         NEXT();
-        CASE(65) stack.PushPointerWord(Load<uint32_t>(LOCAL(ip->operand.i32)));
+        CASE(65) PUSH(kTagPointer)->payload.u32 = Load<uint32_t>(LOCAL(ip->operand.i32));
         NEXT();
-        CASE(66) stack.PushInt(Load<uint16_t>(LOCAL(ip->operand.i32)));
+        CASE(66) SYNC();
+        stack.PushInt(Load<uint16_t>(LOCAL(ip->operand.i32)));
+        RELOAD();
         NEXT();
-        CASE(67) stack.PushInt(Load<int8_t>(LOCAL(ip->operand.i32)));
+        CASE(67) SYNC();
+        stack.PushInt(Load<int8_t>(LOCAL(ip->operand.i32)));
+        RELOAD();
         NEXT();
-        CASE(68) stack.PushInt(Load<int16_t>(LOCAL(ip->operand.i32)));
+        CASE(68) SYNC();
+        stack.PushInt(Load<int16_t>(LOCAL(ip->operand.i32)));
+        RELOAD();
         NEXT();
-        CASE(69) stack.PushDouble(Load<double>(LOCAL(ip->operand.i32)));
+        CASE(69) PUSH(kTagDouble)->payload.f64 = Load<double>(LOCAL(ip->operand.i32));
         NEXT();
-        CASE(70) stack.PushDouble(Load<float>(LOCAL(ip->operand.i32)));
+        CASE(70) SYNC();
+        stack.PushDouble(Load<float>(LOCAL(ip->operand.i32)));
+        RELOAD();
         NEXT();
-        CASE(71) stack.PushBool(Load<uint8_t>(LOCAL(ip->operand.i32)));
+        CASE(71) SYNC();
+        stack.PushBool(Load<uint8_t>(LOCAL(ip->operand.i32)));
+        RELOAD();
         NEXT();
-        CASE(72) stack.PushString(*Load<WString*>(LOCAL(ip->operand.i32)));
+        CASE(72) SYNC();
+        stack.PushString(*Load<WString*>(LOCAL(ip->operand.i32)));
+        RELOAD();
         NEXT();
         CASE(73) CASE(75) {
-            int32_t v = stack.PopInt();
+            int32_t v;
+            POP_INT(v);
             Store(LOCAL(ip->operand.i32), v);
             NEXT();
         }
-        CASE(74) {
+        CASE(74) SYNC();
+        {
             int64_t v = stack.PopLong();
             Store(LOCAL(ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
         CASE(76) {
-            uint32_t v = stack.PopPointer();
+            uint32_t v;
+            POP_POINTER(v);
             Store(LOCAL(ip->operand.i32), v);
             NEXT();
         }
-        CASE(77) CASE(79) {
+        CASE(77) CASE(79) SYNC();
+        {
             uint16_t v = uint16_t(stack.PopInt());
             Store(LOCAL(ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(78) {
+        CASE(78) SYNC();
+        {
             uint8_t v = uint8_t(stack.PopInt());
             Store(LOCAL(ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(80) {
+        CASE(80) SYNC();
+        {
             double v = stack.PopDouble();
             Store(LOCAL(ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(81) {
+        CASE(81) SYNC();
+        {
             float v = float(stack.PopDouble());
             Store(LOCAL(ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(82) {
+        CASE(82) SYNC();
+        {
             uint8_t v = stack.PopBool() ? 1 : 0;
             Store(LOCAL(ip->operand.i32), v);
+            RELOAD();
             NEXT();
         }
-        CASE(83) {
+        CASE(83) SYNC();
+        {
             WString& v = stack.PopString();
             Load<WString*>(LOCAL(ip->operand.i32))->Copy(v);
+            RELOAD();
             NEXT();
         }
-        CASE(84) stack.PushLocalAddress(frame, ip->operand.i32);
+        CASE(84) SYNC();
+        stack.PushLocalAddress(frame, ip->operand.i32);
+        RELOAD();
         NEXT();
-        CASE(85) {
+        CASE(85) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             stack.PushPointerWord(obj + uint32_t(ip->operand.i32));
+            RELOAD();
             NEXT();
         }
-        CASE(86) stack.PushInt(ip->operand.i32);
+        CASE(86) PUSH(kTagInt)->payload.i32 = ip->operand.i32;
         NEXT();
-        CASE(87) stack.PushLong(ip->operand.i64);
+        CASE(87) SYNC();
+        stack.PushLong(ip->operand.i64);
+        RELOAD();
         NEXT();
         CASE(88) NEXT(); // ldvlong
-        CASE(89) {
+        CASE(89) SYNC();
+        {
             if (ip->operand.hash == kCrlfHash)
                 stack.PushStringNarrow("\r\n");
             else if (ip->operand.hash == kApplicationHash)
                 stack.PushPointer(runtime.globals->Get(u"Application"));
+            RELOAD();
             NEXT();
         }
-        CASE(90) stack.PushString(*static_cast<WString*>(ip->ref));
+        CASE(90) SYNC();
+        stack.PushString(*static_cast<WString*>(ip->ref));
+        RELOAD();
         NEXT();
-        CASE(91) stack.PushDouble(ip->operand.f64);
+        CASE(91) PUSH(kTagDouble)->payload.f64 = ip->operand.f64;
         NEXT();
-        CASE(92) {
+        CASE(92) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             InvokeVirtual(runtime, ip->operand.hash, reinterpret_cast<void*>(uintptr_t(obj)),
                           frame);
             AFTER_CALL();
+            RELOAD();
             NEXT();
         }
-        CASE(93) Unavailable("callreal");
-        CASE(94) {
+        CASE(93) SYNC();
+        Unavailable("callreal");
+        CASE(94) SYNC();
+        {
             uint32_t obj = stack.PopPointer();
             if (!ip->operand.method) RaiseRuntimeError("Method not found!");
             Invoke(runtime, ip->operand.method, reinterpret_cast<void*>(uintptr_t(obj)), frame);
             AFTER_CALL();
+            RELOAD();
             NEXT();
         }
-        CASE(95) Unavailable("comget");
-        CASE(96) Unavailable("comset");
+        CASE(95) SYNC();
+        Unavailable("comget");
+        CASE(96) SYNC();
+        Unavailable("comset");
         CASE(97) CASE(98) NEXT(); // ldprp, stprp
-        CASE(99) Unavailable("ldnpp");
-        CASE(100) Unavailable("stnpp");
+        CASE(99) SYNC();
+        Unavailable("ldnpp");
+        CASE(100) SYNC();
+        Unavailable("stnpp");
         CASE(101) NEXT(); // stevent
-        CASE(102) MakeMethodAddress(ip->operand.method, stack);
+        CASE(102) SYNC();
+        MakeMethodAddress(ip->operand.method, stack);
+        RELOAD();
         NEXT();
-        CASE(103) stack.PushPointer(frame.self);
+        CASE(103) PUSH(kTagPointer)->payload.ptr = frame.self;
         NEXT();
-        // ldfld, stfld: selectors that match no member; only the object is popped.
-        CASE(104) CASE(105) stack.PopPointer();
+        CASE(104) CASE(105) SYNC();
+        stack.PopPointer();
+        RELOAD();
         NEXT();
-        CASE(106) {
+        CASE(106) SYNC();
+        {
             int32_t bytes = ip->operand.i32;
             stack.PushPointer(bytes >= 0 ? std::calloc(1, size_t(bytes > 0 ? bytes : 1)) : nullptr);
+            RELOAD();
             NEXT();
         }
-        CASE(107) {
+        CASE(107) SYNC();
+        {
             NewObject(runtime, static_cast<const ClassDef*>(ip->ref), frame);
             AFTER_CALL();
+            RELOAD();
             NEXT();
         }
         CASE(108) NEXT(); // newarr
-        CASE(109) {
+        CASE(109) SYNC();
+        {
             CreateBase(runtime, static_cast<const ClassDef*>(ip->ref), frame);
             AFTER_CALL();
+            RELOAD();
             NEXT();
         }
-        CASE(110) stack.PushInt(ip->operand.i32);
+        CASE(110) SYNC();
+        stack.PushInt(ip->operand.i32);
+        RELOAD();
         NEXT();
         CASE(111) {
             // The method's own header (a jump to index 0) does nothing; running
             // on into the next method's header ends this method as ret does.
-            if (ip != frame.method) return;
+            if (ip != frame.method) {
+                SYNC();
+                return;
+            }
             NEXT();
         }
-        CASE(112) CASE(114) return; // ret, abort
+        CASE(112)
+        CASE(114) // ret, abort
+        SYNC();
+        return;
         CASE(113) {
+            SYNC();
             ++frame.stack_base;
             frame.returned = 1;
             return;
         }
-        CASE(115) stack.Drop();
+        CASE(115) SYNC();
+        stack.Drop();
+        RELOAD();
         NEXT();
-        CASE(116) {
+        CASE(116) SYNC();
+        {
             if (frame.handler_top >= Frame::kHandlers - 1)
                 RaiseRuntimeError("Too many nested exception handlers");
             frame.handlers[++frame.handler_top] = ip->operand.target;
+            RELOAD();
             NEXT();
         }
-        CASE(117) {
+        CASE(117) SYNC();
+        {
             if (frame.handler_top >= 0) --frame.handler_top;
             ip = ip->operand.target;
+            RELOAD();
             JUMP();
         }
-        CASE(118) {
+        CASE(118) SYNC();
+        {
             if (!frame.caught || frame.caught->count == 0)
                 RaiseRuntimeError("No caught exception to delete");
             void* exception = frame.caught->items[--frame.caught->count];
             DeleteObject(runtime, exception, frame);
+            RELOAD();
             NEXT();
         }
-        CASE(119) {
+        CASE(119) SYNC();
+        {
             void* exception = frame.pending;
             PushCaught(frame, exception);
             Store(LOCAL(ip->operand.i32), uint32_t(reinterpret_cast<uintptr_t>(exception)));
             frame.pending = nullptr;
+            RELOAD();
             NEXT();
         }
-        CASE(120) {
+        CASE(120) SYNC();
+        {
             NewObject(runtime, static_cast<const ClassDef*>(ip->ref), frame);
             frame.pending = reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
             if (!frame.pending) RaiseRuntimeError("Exception object not created");
             RecordStackTrace(frame, ip, frame.pending);
             AFTER_CALL();
+            RELOAD();
             NEXT();
         }
 
@@ -571,6 +742,13 @@ escape :
 frame.pending = nullptr;
 throw zor_exception{exception};
 #undef LOCAL
+#undef SYNC
+#undef RELOAD
+#undef PUSH
+#undef POP_INT
+#undef POP_POINTER
+#undef POP_CONDITION
+#undef FAST_ADDRESS
 #undef AFTER_CALL
 #undef INT_ARITHMETIC
 #undef INT_COMPARE
