@@ -6,10 +6,9 @@
 
 #include "base/wstring.h"
 #include "loader/instruction.h"
+#include "vm/eval_stack.h"
 
 namespace zor {
-
-struct EvalStack;
 
 // The exceptions that handlers of one frame took with `exc`.
 struct CaughtStack {
@@ -37,7 +36,13 @@ struct Frame {
 
     // A frame for a method called from the interpreter: the arguments on the
     // stack belong to it (stack_base lies below them).
-    static void InitCall(Frame& frame, MethodDef* method, Frame* caller);
+    static void InitCall(Frame& frame, MethodDef* method, Frame* caller) {
+        frame.method = method;
+        frame.caller = caller;
+        frame.stack = caller->stack;
+        frame.stack_base = int16_t(frame.stack->count - (method ? method->parameterCount() : 0));
+        frame.CreateLocals();
+    }
     // A frame started from outside the interpreter: stack_base is the count.
     static void InitRoot(Frame& frame, MethodDef* method, EvalStack* stack);
     // A frame without method or locals, only to reach a stack.
@@ -46,7 +51,11 @@ struct Frame {
     Frame() = default;
     // Releases the locals and settles the stack: the result of `return`
     // replaces whatever the run left above its base.
-    ~Frame();
+    ~Frame() {
+        if (locals) ReleaseLocals();
+        if (stack && stack->count > stack_base) SettleStack();
+        if (caught) delete caught;
+    }
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
@@ -58,8 +67,26 @@ struct Frame {
     uint8_t* Local(int32_t index) const { return locals + 8 * index; }
 
   private:
-    void CreateLocals();
-    void ReleaseLocals();
+    // Call paths stay inline; strings and results go out of line.
+    void CreateLocals() {
+        const MethodSignature* signature = method ? method->signature() : nullptr;
+        if (!signature || signature->var_counts <= 0) return;
+        local_count = signature->var_counts;
+        local_types = signature->var_types;
+        locals = stack->TakeLocals(local_count);
+        // Few slots: plain stores beat a call of memset.
+        const uint64_t zero = 0;
+        for (int32_t i = 0; i < local_count; ++i)
+            std::memcpy(locals + 8 * i, &zero, 8);
+        if (method->stringLocalCount() > 0) CreateStringLocals();
+    }
+    void ReleaseLocals() {
+        if (method->stringLocalCount() > 0) ReleaseStringLocals();
+        stack->ReturnLocals(locals, local_count);
+        locals = nullptr;
+    }
+    void CreateStringLocals();
+    void ReleaseStringLocals();
     void SettleStack();
 };
 
