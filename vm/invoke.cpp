@@ -18,8 +18,20 @@ namespace {
 void MoveArguments(Frame& frame) {
     int32_t parameters = frame.method->parameterCount();
     if (parameters > frame.local_count) RaiseRuntimeError("Stack Error : pop_stack_to_variable");
-    for (int32_t i = parameters - 1; i >= 0; --i)
-        frame.stack->PopToLocal(frame, i);
+    EvalStack& stack = *frame.stack;
+    for (int32_t i = parameters - 1; i >= 0; --i) {
+        // An int into an i local, a pointer into a p local: the common case.
+        char letter = frame.local_types[i];
+        if (stack.count > 0) {
+            Value& top = stack.slots[stack.count - 1];
+            if ((letter == 'i' && top.tag == kTagInt) || (letter == 'p' && top.tag == kTagPointer)) {
+                std::memcpy(frame.Local(i), &top.payload.u32, 4);
+                --stack.count;
+                continue;
+            }
+        }
+        stack.PopToLocal(frame, i);
+    }
 }
 
 // Exceptions that handlers took with `exc` and never released.
