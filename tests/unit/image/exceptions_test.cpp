@@ -73,11 +73,13 @@ TEST(Exceptions, ThrowInsideATryReachesItsHandler) {
 
 TEST(Exceptions, DerivedClassesNameThemselves) {
     LoadedImage image = LoadedImage::Zasm(
-        "[METADATA]\ninclude \"sdk/system.zasm\"\nclass EParse Exception 0 App\n[/METADATA]\n[SOURCE]\n"
-        "include \"sdk/system_methods.zasm\"\nmethod EParse::EParse.[f:1][p:01][r:n][v:s]\nldvstr 0\n"
+        "[METADATA]\ninclude \"sdk/system.zasm\"\nclass EParse Exception 0 "
+        "App\n[/METADATA]\n[SOURCE]\n"
+        "include \"sdk/system_methods.zasm\"\nmethod EParse::EParse.[f:1][p:01][r:n][v:s]\nldvstr "
+        "0\n"
         "create Exception\nret\n" +
-        std::string(kMain) + "try @handler\nldstr \"bad\"\nthrow EParse\n@handler:\nexc 4\n" + kKeep +
-        "ldint 1\nreturn\n[/SOURCE]\n");
+        std::string(kMain) + "try @handler\nldstr \"bad\"\nthrow EParse\n@handler:\nexc 4\n" +
+        kKeep + "ldint 1\nreturn\n[/SOURCE]\n");
     EXPECT_EQ(image.Run(), 1);
     void* e = Kept(image);
     ASSERT_NE(e, nullptr);
@@ -162,6 +164,22 @@ TEST(Exceptions, UnhandledErrorReportAndTheCallerContinues) {
     EXPECT_EQ(image.reports[0], expected);
 }
 
+TEST(Exceptions, AnErrorInAFastInstructionReportsTheStackAsItStands) {
+    // stpint pops the object and the value before it finds the null object.
+    LoadedImage image = Program("method Bad.[f:1][p:00][r:n][v:p]\nldint 9\nldint 8\nldvptr 0\n"
+                                "stpint CPointerList.Count\nret\n" +
+                                std::string(kMain) + "ldint 5\ncallmtd Bad\nreturn\n");
+    EXPECT_EQ(image.Run(), 5);
+    ASSERT_EQ(image.reports.size(), 1u);
+    const std::string& report = image.reports[0];
+    EXPECT_NE(report.find("Op Codes          (stpint)"), std::string::npos);
+    EXPECT_NE(report.find("Stack Values - Stack Entry Index {1} - {2} item(s);\r\n{0} : (int) 5\r\n"
+                          "{1} : (int) 9\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Exception Message;\r\nNull pointer access\r\n"), std::string::npos);
+}
+
 TEST(Exceptions, ReportValueTextsAndTheCallChain) {
     LoadedImage image = Program(
         "method Leaf.[f:1][p:00][r:n][v:dbcelf]\nlddbl 0.5\nstvdbl 0\nldint 2\nstvint 1\nldint -1\n"
@@ -241,9 +259,10 @@ TEST(Exceptions, AFifthActiveHandlerIsAnErrorForTheInnermostOne) {
 TEST(Exceptions, DeepRecursionEndsInARuntimeError) {
     // Runs until the native stack is nearly used up: the innermost call fails
     // with a report and each caller goes on without a result.
-    LoadedImage image = Program("method Down.[f:1][p:01][r:i][v:i]\nldvint 0\nldint 1\nadd\ncallmtd Down\n"
-                                "ldint 1\nreturn\n" +
-                                std::string(kMain) + "ldint 0\ncallmtd Down\nldint 9\nreturn\n");
+    LoadedImage image =
+        Program("method Down.[f:1][p:01][r:i][v:i]\nldvint 0\nldint 1\nadd\ncallmtd Down\n"
+                "ldint 1\nreturn\n" +
+                std::string(kMain) + "ldint 0\ncallmtd Down\nldint 9\nreturn\n");
     image.runtime.system.ErrorReporting = true;
     EXPECT_EQ(image.Run(), 9);
     ASSERT_EQ(image.reports.size(), 1u);
