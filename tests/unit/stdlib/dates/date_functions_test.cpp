@@ -320,38 +320,30 @@ TEST_F(DateFunctionsTest, DecodeDateAndTimeWriteTwoBytesPerPart) {
         {kAug3 + 1 - 0.4 / 86400000, {2010, 8, 3}, {24, 0, 0, 0}},
         {-693594.5, {0, 0, 0}, {12, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.serial);
+    // Decodes into 4-byte cells filled with 0xAB: each part writes 2 bytes.
+    auto decode = [&](const char* name, double serial, int parts, const uint16_t* expected) {
         uint8_t bytes[4 * 4];
         std::memset(bytes, 0xAB, sizeof bytes);
-
-        stack.PushDouble(c.serial);
-        for (int i = 0; i < 3; ++i)
+        stack.PushDouble(serial);
+        for (int i = 0; i < parts; ++i)
             stack.PushPointer(bytes + 4 * i);
-        Call("DecodeDate");
+        Call(name);
         EXPECT_EQ(stack.count, 0);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < parts; ++i) {
             uint16_t part;
             std::memcpy(&part, bytes + 4 * i, 2);
-            EXPECT_EQ(part, c.date[i]) << "date part " << i;
+            EXPECT_EQ(part, expected[i]) << name << " part " << i;
             EXPECT_EQ(bytes[4 * i + 2], 0xAB);
             EXPECT_EQ(bytes[4 * i + 3], 0xAB);
         }
-        EXPECT_EQ(bytes[12], 0xAB);
-
-        std::memset(bytes, 0xAB, sizeof bytes);
-        stack.PushDouble(c.serial);
-        for (int i = 0; i < 4; ++i)
-            stack.PushPointer(bytes + 4 * i);
-        Call("DecodeTime");
-        EXPECT_EQ(stack.count, 0);
-        for (int i = 0; i < 4; ++i) {
-            uint16_t part;
-            std::memcpy(&part, bytes + 4 * i, 2);
-            EXPECT_EQ(part, c.time[i]) << "time part " << i;
-            EXPECT_EQ(bytes[4 * i + 2], 0xAB);
-            EXPECT_EQ(bytes[4 * i + 3], 0xAB);
+        if (parts < 4) {
+            EXPECT_EQ(bytes[4 * parts], 0xAB);
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        decode("DecodeDate", c.serial, 3, c.date);
+        decode("DecodeTime", c.serial, 4, c.time);
     }
 }
 
