@@ -6,7 +6,7 @@
 
 #include "host/runtime.h"
 #include "loader/container.h"
-#include "vm/error_report.h"
+#include "loader/error_report.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ bool NamesImageFile(const WString& commandLine) {
 
 int32_t RunWinMain(Runtime& runtime, void* instance, void* previousInstance,
                    const char16_t* commandLine, int32_t showCommand) {
-    MethodCall call = PrepareCall(runtime, "WinMain");
+    MethodCall call = PrepareCall(runtime, *runtime.mainStack, "WinMain");
     if (!call.method) return 0;
     EvalStack& stack = *call.stack;
     stack.PushPointer(instance);
@@ -35,7 +35,7 @@ int32_t RunWinMain(Runtime& runtime, void* instance, void* previousInstance,
     try {
         call.Invoke();
     } catch (const zor_exception& error) {
-        ReportUnhandledAtRoot(runtime, error.object);
+        ReportUnhandledAtRoot(runtime, stack, error.object);
     }
     return stack.TopIs(kTagInt) ? stack.PopInt() : 0;
 }

@@ -1,15 +1,25 @@
 #include "host/runtime.h"
 
-#include "host/load_timer.h"
+#include <string>
+
 #include "interop/global_registry.h"
+#include "loader/error_report.h"
 #include "loader/image_source.h"
 #include "loader/linker.h"
-#include "loader/mnemonic_table.h"
 #include "loader/section_loop.h"
 #include "loader/tables.h"
 #include "objects/object.h"
+#include "platform/message_box.h"
 #include "platform/module.h"
+#include "stdlib/date_format.h"
+#include "stdlib/date_time.h"
+#include "stdlib/load_timer.h"
+#include "stdlib/locale_tables.h"
+#include "stdlib/std_dispatch.h"
 #include "vm/eval_stack.h"
+#include "vm/exceptions.h"
+#include "vm/invoke.h"
+#include "vm/services.h"
 
 namespace zor {
 
@@ -17,8 +27,43 @@ namespace {
 
 Runtime* gCurrent = nullptr;
 
-// 3 August 2010, the runtime's build date.
-constexpr double kBuildDate = 40393.0;
+void* GlobalAddress(Program& program, const char16_t* name) {
+    return program.globals->Get(name);
+}
+
+void FormatReportStamp(double serial, WString& out) {
+    const LocaleTables& locale = Locale();
+    FormatDateTimeText(locale, locale.dateTimeFormat.CStr(), locale.dateTimeFormat.length, serial,
+                       out);
+}
+
+// The lower layers reach the upper ones only through these tables.
+void RegisterServices(Runtime& runtime) {
+    RegisterVmServices({&CallStandardFunction, &GlobalAddress});
+    RegisterMethodRunner(&Invoke);
+    RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
+    SetRuntimeErrorProgram(&runtime);
+}
+
+// Runs a hook method if the image defines it. A hook that fails with nothing
+// to handle it is reported like any unhandled error and the next hook runs.
+void RunHook(Runtime& runtime, const std::string& name) {
+    MethodDef* method = runtime.code->FindMethod(name.c_str());
+    if (!method) return;
+    try {
+        RunRoot(runtime, *runtime.mainStack, method);
+    } catch (const zor_exception& error) {
+        ReportUnhandledAtRoot(runtime, *runtime.mainStack, error.object);
+    }
+}
+
+// UnitName + suffix of every unit, in unit order.
+void RunUnitHooks(Runtime& runtime, const char* suffix) {
+    const PtrList* units = runtime.units->entries;
+    for (int32_t i = 0; i < units->count; ++i)
+        RunHook(runtime,
+                std::string(static_cast<UnitRegistry::Entry*>(units->Get(i))->name) + suffix);
+}
 
 } // namespace
 
@@ -28,49 +73,23 @@ Runtime* CurrentRuntime() {
 
 Runtime::Runtime() {
     mainStack = std::make_unique<EvalStack>();
-    globals = std::make_unique<GlobalRegistry>();
-    code = std::make_unique<CodeStore>();
-    classes = std::make_unique<ClassTable>(this);
-    mnemonics = std::make_unique<MnemonicTable>();
-    procs = std::make_unique<ProcTable>(this);
-    units = std::make_unique<UnitRegistry>(this);
-    enums = std::make_unique<EnumTable>();
-    types = std::make_unique<TypeTable>();
+    globalRegistry = std::make_unique<GlobalRegistry>();
+    globals = globalRegistry.get();
     globals->Set(u"System", &system);
-    system.ProjectName = new WString;
-    system.ProjectTitle = new WString;
-    system.ProjectCompany = new WString;
-    system.ProjectVersion = new WString;
-    system.ExeName = new WString;
-    system.FileName = new WString;
-    system.CmdLine = new WString;
-    system.Version = new WString;
-    system.Version->AssignNarrow("3.4.0.0");
-    system.Date = kBuildDate;
-    system.ErrorReporting = true;
+    RegisterServices(*this);
     gCurrent = this;
 }
 
 Runtime::~Runtime() {
     Shutdown();
-    globals.reset();
-    procs.reset();
-    units.reset();
-    mnemonics.reset();
-    classes.reset();
-    enums.reset();
-    types.reset();
-    code.reset();
+    globals = nullptr;
+    globalRegistry.reset();
     mainStack.reset();
-    delete system.ProjectName;
-    delete system.ProjectTitle;
-    delete system.ProjectCompany;
-    delete system.ProjectVersion;
-    delete system.ExeName;
-    delete system.FileName;
-    delete system.CmdLine;
-    delete system.Version;
-    if (gCurrent == this) gCurrent = nullptr;
+    if (gCurrent == this) {
+        RegisterReportServices({nullptr, &CurrentSerial, &FormatReportStamp});
+        SetRuntimeErrorProgram(nullptr);
+        gCurrent = nullptr;
+    }
 }
 
 void Runtime::ReadAndParse(const WString& source) {
@@ -85,8 +104,8 @@ void Runtime::ReadAndParse(const WString& source) {
 void Runtime::Shutdown() {
     if (!loaded) return;
     loaded = false;
-    Terminate(*this);
-    FinaliseUnits(*this);
+    RunHook(*this, "Terminate");
+    RunUnitHooks(*this, "_Finalize");
 }
 
 bool Runtime::Load(const WString& source) {
@@ -99,9 +118,15 @@ bool Runtime::Load(const WString& source) {
 }
 
 bool Runtime::Start() {
-    if (!BindConstructors(*this)) return false;
+    if (const ClassDef* cls = BindConstructors(*this)) {
+        WString text;
+        text.AssignNarrow(
+            ("Class constructor not found! <" + std::string(cls->name) + ">").c_str());
+        platform::ShowMessageBox(text.CStr(), u"Zor Runtime Error");
+        return false;
+    }
     Link(*this);
-    InitialiseUnits(*this);
+    RunUnitHooks(*this, "_Initialize");
     loaded = true;
     return true;
 }

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "base/name_hash.h"
-#include "host/runtime.h"
+#include "loader/error_report.h"
 #include "loader/mnemonic_table.h"
 #include "loader/opcodes.h"
 #include "loader/parsers.h"
+#include "loader/program.h"
 #include "loader/tables.h"
 #include "platform/text.h"
-#include "vm/error_report.h"
 
 namespace zor {
 
@@ -58,7 +58,7 @@ char16_t* WidenName(const char* name) {
 }
 
 struct Assembler {
-    Runtime& runtime;
+    Program& runtime;
     Tokenizer& tokens;
     CodeStore& code;
 
@@ -104,11 +104,9 @@ struct Assembler {
         const char* className = tokens.token;
         const char* fieldName = tokens.Word();
         ClassDef* cls = runtime.classes->Find(NameHash(className));
-        FieldDef* field = nullptr;
-        for (int32_t i = 0; cls && i < cls->fields->count && !field; ++i) {
-            FieldDef* candidate = static_cast<FieldDef*>(cls->fields->Get(i));
-            if (std::strcmp(candidate->name, fieldName) == 0) field = candidate;
-        }
+        FieldDef* field = FindMember(
+            cls, &ClassDef::fields,
+            [&](const FieldDef& f) { return std::strcmp(f.name, fieldName) == 0; }, false);
         if (field)
             ins.operand.i32 = field->address;
         else if (!cls)
@@ -218,7 +216,7 @@ struct Assembler {
 
 } // namespace
 
-void AssembleSource(Runtime& runtime, Tokenizer& tokens) {
+void AssembleSource(Program& runtime, Tokenizer& tokens) {
     Assembler assembler{runtime, tokens, *runtime.code};
     for (;;) {
         if (std::strcmp(tokens.token, "[/SOURCE]") == 0) {
@@ -265,7 +263,7 @@ void CheckLocal(Instruction& ins, const Instruction* header) {
 
 } // namespace
 
-void ResolveTargets(Runtime& runtime) {
+void ResolveTargets(Program& runtime) {
     CodeStore& code = *runtime.code;
     Instruction* header = nullptr;
     for (Instruction* ins = code.head; ins; ins = ins->next) {

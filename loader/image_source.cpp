@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "loader/container.h"
+#include "loader/error_report.h"
 #include "platform/module.h"
-#include "vm/error_report.h"
 
 namespace zor {
 

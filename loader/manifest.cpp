@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/runtime.h"
 #include "loader/parsers.h"
+#include "loader/program.h"
 
 namespace zor {
 
@@ -27,7 +27,7 @@ const char* QuotedValue(Tokenizer& tokens) {
 
 } // namespace
 
-void ParseManifest(Runtime& runtime, Tokenizer& tokens) {
+void ParseManifest(Program& runtime, Tokenizer& tokens) {
     SystemBlock& system = runtime.system;
     for (;;) {
         const char* key = tokens.token;

@@ -1,10 +1,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/runtime.h"
+#include "loader/layout.h"
 #include "loader/parsers.h"
+#include "loader/program.h"
 #include "loader/tables.h"
-#include "objects/layout.h"
 
 namespace zor {
 
@@ -22,7 +22,7 @@ bool Is(const char* a, const char* b) {
 enum class State { None, Class, Struct, Enum };
 
 struct MetadataParser {
-    Runtime& runtime;
+    Program& runtime;
     Tokenizer& tokens;
     State state = State::None;
     ClassDef* currentClass = nullptr;
@@ -136,7 +136,7 @@ struct MetadataParser {
 
 // A line is read to its end: missing tokens read as "" and surplus tokens are
 // ignored, so a malformed line never shifts the lines after it.
-void ParseMetadata(Runtime& runtime, Tokenizer& tokens) {
+void ParseMetadata(Program& runtime, Tokenizer& tokens) {
     MetadataParser parser{runtime, tokens};
     for (;;) {
         if (Is(tokens.token, "[/METADATA]")) {

@@ -6,14 +6,14 @@
 
 namespace zor {
 
-struct Runtime;
+struct Program;
 
-void ParseManifest(Runtime& runtime, Tokenizer& tokens);
-void ParseMetadata(Runtime& runtime, Tokenizer& tokens);
-void ParseResource(Runtime& runtime, Tokenizer& tokens);
-void AssembleSource(Runtime& runtime, Tokenizer& tokens);
+void ParseManifest(Program& runtime, Tokenizer& tokens);
+void ParseMetadata(Program& runtime, Tokenizer& tokens);
+void ParseResource(Program& runtime, Tokenizer& tokens);
+void AssembleSource(Program& runtime, Tokenizer& tokens);
 
 // After the last section: jump and handler targets, direct calls.
-void ResolveTargets(Runtime& runtime);
+void ResolveTargets(Program& runtime);
 
 } // namespace zor

@@ -117,6 +117,22 @@ int32_t LetterSize(char letter);
 // Size of a built-in type name (sizeof, newstruct); 0 for any other name.
 int32_t BuiltinTypeSize(const char* name);
 
+// The first member of the class's `fields` or `properties` that `match`
+// accepts, then of its bases when `withBases` (a structure has none).
+template <typename Match>
+FieldDef* FindMember(const ClassDef* cls, PtrList* ClassDef::*list, Match match,
+                     bool withBases = true) {
+    for (; cls; cls = cls->base_class) {
+        const PtrList* members = cls->*list;
+        for (int32_t i = 0; members && i < members->count; ++i) {
+            FieldDef* member = static_cast<FieldDef*>(members->Get(i));
+            if (match(*member)) return member;
+        }
+        if (!withBases || cls->is_struct) break;
+    }
+    return nullptr;
+}
+
 // Owned 8-bit copies live on the C heap.
 char* CopyText(const char* text);
 

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/runtime.h"
 #include "loader/parsers.h"
+#include "loader/program.h"
 #include "loader/tables.h"
 
 namespace zor {
@@ -27,7 +27,7 @@ uint8_t HexPair(const char* pair) {
 
 } // namespace
 
-void ParseResource(Runtime& runtime, Tokenizer& tokens) {
+void ParseResource(Program& runtime, Tokenizer& tokens) {
     ResourceEntry* resource = new ResourceEntry{CopyText(tokens.token), nullptr, 0};
     runtime.code->resources->Push(resource);
     const char* data = "";

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "host/runtime.h"
+#include "loader/layout.h"
 #include "loader/parsers.h"
+#include "loader/program.h"
 #include "loader/tables.h"
-#include "objects/layout.h"
 
 namespace zor {
 
@@ -14,7 +14,7 @@ namespace {
 struct Section {
     const char* header;
     bool dot, comma, space;
-    void (*parse)(Runtime&, Tokenizer&);
+    void (*parse)(Program&, Tokenizer&);
 };
 
 const Section kSections[] = {
@@ -32,7 +32,7 @@ const Section* FindSection(const char* token) {
 
 } // namespace
 
-void ParseSections(Runtime& runtime, ImageBuffer& text) {
+void ParseSections(Program& runtime, ImageBuffer& text) {
     runtime.code->AppendEmpty();
     Tokenizer tokens(reinterpret_cast<char*>(text.data), text.size);
     tokens.Next();

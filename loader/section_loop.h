@@ -5,10 +5,10 @@
 
 namespace zor {
 
-struct Runtime;
+struct Program;
 
 // Parses a complete image text (see IsCompleteImageText) into the runtime's
 // tables, then resolves property accessors and jump and call targets.
-void ParseSections(Runtime& runtime, ImageBuffer& text);
+void ParseSections(Program& runtime, ImageBuffer& text);
 
 } // namespace zor

@@ -6,9 +6,9 @@
 
 #include "base/name_hash.h"
 #include "base/wstring.h"
+#include "loader/error_report.h"
 #include "loader/opcodes.h"
 #include "platform/library.h"
-#include "vm/error_report.h"
 
 namespace zor {
 

@@ -1,4 +1,4 @@
-// The tables that loading fills, all owned by the Runtime.
+// The tables that loading fills, all owned by the Program.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 
 namespace zor {
 
-struct Runtime;
-
 // Unit names in order of first mention; ids 0, 1, 2, ...
 struct UnitRegistry {
     struct Entry {
@@ -20,9 +18,8 @@ struct UnitRegistry {
     };
     int32_t nextId = -1;
     PtrList* entries = PtrList::Create();
-    Runtime* runtime;
 
-    explicit UnitRegistry(Runtime* owner) : runtime(owner) {}
+    UnitRegistry() = default;
     ~UnitRegistry();
     UnitRegistry(const UnitRegistry&) = delete;
     UnitRegistry& operator=(const UnitRegistry&) = delete;
@@ -51,11 +48,10 @@ struct EnumTable {
 
 struct ClassTable {
     PtrList* classes = PtrList::Create(); // ClassDef, owned, in declaration order
-    Runtime* runtime;
     // hash -> first class declared with it
     std::unordered_map<uint32_t, ClassDef*> byHash;
 
-    explicit ClassTable(Runtime* owner) : runtime(owner) {}
+    ClassTable() = default;
     ~ClassTable();
     ClassTable(const ClassTable&) = delete;
     ClassTable& operator=(const ClassTable&) = delete;
@@ -112,9 +108,8 @@ struct ProcDef {
 struct ProcTable {
     PtrList* procList = PtrList::Create();  // ProcDef, owned
     PtrList* libraries = PtrList::Create(); // LibraryDef, owned
-    Runtime* runtime;
 
-    explicit ProcTable(Runtime* owner) : runtime(owner) {}
+    ProcTable() = default;
     ~ProcTable();
     ProcTable(const ProcTable&) = delete;
     ProcTable& operator=(const ProcTable&) = delete;

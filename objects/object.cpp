@@ -6,11 +6,9 @@
 
 #include "base/name_hash.h"
 #include "base/wstring.h"
-#include "host/runtime.h"
 #include "loader/instruction.h"
+#include "loader/program.h"
 #include "loader/tables.h"
-#include "platform/message_box.h"
-#include "vm/invoke.h"
 
 namespace zor {
 
@@ -30,7 +28,13 @@ template <typename Visit> void ForEachStringField(const ClassDef* cls, int32_t s
     }
 }
 
+MethodRunner gRunMethod = nullptr;
+
 } // namespace
+
+void RegisterMethodRunner(MethodRunner run) {
+    gRunMethod = run;
+}
 
 void* Allocate(const ClassDef* cls) {
     // Every block can hold at least the class pointer.
@@ -44,11 +48,11 @@ void* Allocate(const ClassDef* cls) {
     return block;
 }
 
-void DeleteObject(Runtime& runtime, void* object, Frame& caller) {
+void DeleteObject(Program& runtime, void* object, Frame& caller) {
     if (!object) return;
     ClassDef* cls = ClassOf(object);
     for (ClassDef* c = cls; c; c = c->base_class)
-        if (c->destructor) Invoke(runtime, c->destructor, object, caller);
+        if (c->destructor) gRunMethod(runtime, c->destructor, object, caller);
     uint8_t* block = static_cast<uint8_t*>(object);
     ForEachStringField(cls, cls->size > 4 ? cls->size : 4, [&](int32_t offset) {
         WString* s;
@@ -58,22 +62,17 @@ void DeleteObject(Runtime& runtime, void* object, Frame& caller) {
     std::free(block);
 }
 
-bool BindConstructors(Runtime& runtime) {
-    ClassTable& classes = *runtime.classes;
+const ClassDef* BindConstructors(Program& program) {
+    ClassTable& classes = *program.classes;
     for (int32_t i = 0; i < classes.classes->count; ++i) {
         ClassDef* cls = classes.at(i);
         if (cls->internal_class || cls->is_struct) continue;
         std::string name = cls->name;
-        cls->constructor = runtime.code->FindMethod((name + "::" + name).c_str());
-        if (!cls->constructor) {
-            WString text;
-            text.AssignNarrow(("Class constructor not found! <" + name + ">").c_str());
-            platform::ShowMessageBox(text.CStr(), u"Zor Runtime Error");
-            return false;
-        }
-        cls->destructor = runtime.code->FindMethod((name + "::~" + name).c_str());
+        cls->constructor = program.code->FindMethod((name + "::" + name).c_str());
+        if (!cls->constructor) return cls;
+        cls->destructor = program.code->FindMethod((name + "::~" + name).c_str());
     }
-    return true;
+    return nullptr;
 }
 
 MethodDef* FindVirtual(const ClassDef* cls, uint32_t nameHash) {

@@ -7,7 +7,7 @@
 
 namespace zor {
 
-struct Runtime;
+struct Program;
 struct Frame;
 
 // A zero-filled block of the class's size with a new empty WString in every
@@ -15,18 +15,23 @@ struct Frame;
 // pointer of a class; structures have none.
 void* Allocate(const ClassDef* cls);
 
+// How objects run their destructor methods: the interpreter's invocation,
+// registered at start.
+using MethodRunner = void (*)(Program& program, MethodDef* method, void* self, Frame& caller);
+void RegisterMethodRunner(MethodRunner run);
+
 // Runs the destructors from the object's own class up to the root, deletes
 // the string fields and frees the block.
-void DeleteObject(Runtime& runtime, void* object, Frame& caller);
+void DeleteObject(Program& runtime, void* object, Frame& caller);
 
 // The first method of that name hash in the class, then in its bases.
 MethodDef* FindVirtual(const ClassDef* cls, uint32_t nameHash);
 bool Inherits(const ClassDef* cls, const char* name);
 
 // Every class that is neither internal nor a structure gets Class::Class as
-// its constructor and Class::~Class as its destructor. A class without a
-// constructor is shown in a message box and fails the load (false).
-bool BindConstructors(Runtime& runtime);
+// its constructor and Class::~Class as its destructor. Binding stops at the
+// first class without a constructor, which it returns; null when all are bound.
+const ClassDef* BindConstructors(Program& program);
 
 // The class in an object's header.
 inline ClassDef* ClassOf(const void* object) {

@@ -49,13 +49,13 @@ int32_t ReadDecimal(const WString& text) {
     return ReadInt32(text.CStr(), text.length, 10);
 }
 
-void Chr(Frame&, EvalStack& stack, Runtime&) {
+void Chr(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack, kTagInt);
     v.text.SetChar(char16_t(v.payload.u32));
     v.tag = kTagString;
 }
 
-void Asc(Frame&, EvalStack& stack, Runtime&) {
+void Asc(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack, kTagString);
     v.payload.i32 = v.text.length > 0 ? v.text.buffer[0] : 0;
     v.tag = kTagInt;
@@ -63,7 +63,7 @@ void Asc(Frame&, EvalStack& stack, Runtime&) {
 
 // Tags that no operation produces (the narrow ones) and undefined tags are
 // refused with the conversion error to the result's tag.
-void Int(Frame&, EvalStack& stack, Runtime&) {
+void Int(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack);
     switch (v.tag) {
     case kTagBool: v.payload.i32 = v.payload.i32 != 0; break;
@@ -80,7 +80,7 @@ void Int(Frame&, EvalStack& stack, Runtime&) {
 }
 
 // Interface values, like the narrow tags, are refused.
-void Long(Frame&, EvalStack& stack, Runtime&) {
+void Long(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack);
     switch (v.tag) {
     case kTagBool: v.payload.i64 = v.payload.i32 != 0; break;
@@ -95,7 +95,7 @@ void Long(Frame&, EvalStack& stack, Runtime&) {
 }
 
 // Addresses (pointers, interfaces) are not numbers: refused.
-void Float(Frame&, EvalStack& stack, Runtime&) {
+void Float(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack);
     switch (v.tag) {
     case kTagBool: v.payload.f64 = v.payload.i32 != 0 ? 1.0 : 0.0; break;
@@ -108,7 +108,7 @@ void Float(Frame&, EvalStack& stack, Runtime&) {
     v.tag = kTagDouble;
 }
 
-void String(Frame&, EvalStack& stack, Runtime&) {
+void String(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack);
     if (v.tag == kTagString) return;
     char digits[32];
@@ -136,7 +136,7 @@ void String(Frame&, EvalStack& stack, Runtime&) {
 }
 
 // Hexadecimal when the second unit is "x", whatever the first is.
-void StrToInt(Frame&, EvalStack& stack, Runtime&) {
+void StrToInt(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack, kTagString);
     const WString& text = v.text;
     int base = text.length >= 2 && text.buffer[1] == 'x' ? 16 : 10;
@@ -144,7 +144,7 @@ void StrToInt(Frame&, EvalStack& stack, Runtime&) {
     v.tag = kTagInt;
 }
 
-void StrToFloat(Frame&, EvalStack& stack, Runtime&) {
+void StrToFloat(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack, kTagString);
     v.payload.f64 = ReadDouble(v.text.CStr(), v.text.length);
     v.tag = kTagDouble;
@@ -163,14 +163,14 @@ bool EqualsIgnoringCase(const WString& text, const char* word) {
 }
 
 // A top that is no string is left alone; a text other than "true" reads false.
-void StrToBool(Frame&, EvalStack& stack, Runtime&) {
+void StrToBool(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack);
     if (v.tag != kTagString) return;
     v.payload.i32 = EqualsIgnoringCase(v.text, "true");
     v.tag = kTagBool;
 }
 
-void BoolToStr(Frame&, EvalStack& stack, Runtime&) {
+void BoolToStr(Frame&, EvalStack& stack, Program&) {
     bool value = stack.PopBool();
     WString& text = stack.PushScalar(kTagString).text;
     if (value)
@@ -183,7 +183,7 @@ void BoolToStr(Frame&, EvalStack& stack, Runtime&) {
 constexpr int32_t kMaxHexDigits = 32;
 
 // Digit counts above 9 pad the same way; a top that is no int is left alone.
-void IntToHex(Frame&, EvalStack& stack, Runtime&) {
+void IntToHex(Frame&, EvalStack& stack, Program&) {
     int32_t digits = stack.PopInt();
     Value& v = InPlaceSlot(stack);
     if (v.tag != kTagInt) return;
@@ -194,7 +194,7 @@ void IntToHex(Frame&, EvalStack& stack, Runtime&) {
     v.tag = kTagString;
 }
 
-void Not(Frame&, EvalStack& stack, Runtime&) {
+void Not(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack);
     switch (v.tag) {
     case kTagBool:
@@ -206,7 +206,7 @@ void Not(Frame&, EvalStack& stack, Runtime&) {
     v.tag = kTagBool;
 }
 
-void BNot(Frame&, EvalStack& stack, Runtime&) {
+void BNot(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack);
     if (v.tag == kTagInt)
         v.payload.u32 = ~v.payload.u32;
@@ -216,22 +216,22 @@ void BNot(Frame&, EvalStack& stack, Runtime&) {
         ConversionError(v.tag, kTagInt);
 }
 
-void UnsignedShort(Frame&, EvalStack& stack, Runtime&) {
+void UnsignedShort(Frame&, EvalStack& stack, Program&) {
     stack.PushInt(stack.PopInt() & 0xFFFF);
 }
 
-void UnsignedByte(Frame&, EvalStack& stack, Runtime&) {
+void UnsignedByte(Frame&, EvalStack& stack, Program&) {
     stack.PushInt(stack.PopInt() & 0xFF);
 }
 
 // Two's complement: the most negative int has no positive counterpart.
-void AbsInt(Frame&, EvalStack& stack, Runtime&) {
+void AbsInt(Frame&, EvalStack& stack, Program&) {
     uint32_t value = uint32_t(stack.PopInt());
     stack.PushInt(int32_t(int32_t(value) < 0 ? 0 - value : value));
 }
 
 // Any other tag than int or string stays on the stack and nothing is pushed.
-void Ptr(Frame&, EvalStack& stack, Runtime&) {
+void Ptr(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack);
     if (v.tag == kTagString)
         v.payload.i32 = ReadDecimal(v.text);

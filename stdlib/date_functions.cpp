@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/load_timer.h"
 #include "platform/clock.h"
 #include "stdlib/date_format.h"
 #include "stdlib/date_time.h"
+#include "stdlib/load_timer.h"
 #include "stdlib/locale_tables.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
@@ -14,25 +14,25 @@ namespace zor {
 
 namespace {
 
-void Now(Frame&, EvalStack& stack, Runtime&) {
+void Now(Frame&, EvalStack& stack, Program&) {
     stack.PushDouble(CurrentSerial());
 }
 
-void CurrentDate(Frame&, EvalStack& stack, Runtime&) {
+void CurrentDate(Frame&, EvalStack& stack, Program&) {
     platform::LocalTime now = platform::CurrentLocalTime();
     double date = 0.0;
     EncodeDateParts(now.year, now.month, now.day, &date);
     stack.PushDouble(date);
 }
 
-void CurrentTime(Frame&, EvalStack& stack, Runtime&) {
+void CurrentTime(Frame&, EvalStack& stack, Program&) {
     platform::LocalTime now = platform::CurrentLocalTime();
     double time = 0.0;
     EncodeTimeParts(now.hour, now.minute, now.second, now.millisecond, &time);
     stack.PushDouble(time);
 }
 
-void EncodeDate(Frame&, EvalStack& stack, Runtime&) {
+void EncodeDate(Frame&, EvalStack& stack, Program&) {
     int32_t day = stack.PopInt();
     int32_t month = stack.PopInt();
     int32_t year = stack.PopInt();
@@ -41,7 +41,7 @@ void EncodeDate(Frame&, EvalStack& stack, Runtime&) {
     stack.PushDouble(serial);
 }
 
-void EncodeTime(Frame&, EvalStack& stack, Runtime&) {
+void EncodeTime(Frame&, EvalStack& stack, Program&) {
     int32_t ms = stack.PopInt();
     int32_t second = stack.PopInt();
     int32_t minute = stack.PopInt();
@@ -57,7 +57,7 @@ void Store16(uint32_t address, uint16_t value) {
     if (address) std::memcpy(reinterpret_cast<void*>(uintptr_t(address)), &value, sizeof value);
 }
 
-void DecodeDate(Frame&, EvalStack& stack, Runtime&) {
+void DecodeDate(Frame&, EvalStack& stack, Program&) {
     uint32_t day = stack.PopPointer();
     uint32_t month = stack.PopPointer();
     uint32_t year = stack.PopPointer();
@@ -67,7 +67,7 @@ void DecodeDate(Frame&, EvalStack& stack, Runtime&) {
     Store16(day, parts.day);
 }
 
-void DecodeTime(Frame&, EvalStack& stack, Runtime&) {
+void DecodeTime(Frame&, EvalStack& stack, Program&) {
     uint32_t ms = stack.PopPointer();
     uint32_t second = stack.PopPointer();
     uint32_t minute = stack.PopPointer();
@@ -141,22 +141,22 @@ int32_t Week(double serial) {
     return IsoWeek(ToDateStamp(serial).day, year);
 }
 
-template <int32_t (*Part)(double)> void PartOf(Frame&, EvalStack& stack, Runtime&) {
+template <int32_t (*Part)(double)> void PartOf(Frame&, EvalStack& stack, Program&) {
     stack.PushInt(Part(stack.PopDouble()));
 }
 
-void IsLeapYearOf(Frame&, EvalStack& stack, Runtime&) {
+void IsLeapYearOf(Frame&, EvalStack& stack, Program&) {
     stack.PushBool(IsLeapYear(uint16_t(stack.PopInt())));
 }
 
 // 0 for a month outside 1 to 12.
-void DaysInMonthOf(Frame&, EvalStack& stack, Runtime&) {
+void DaysInMonthOf(Frame&, EvalStack& stack, Program&) {
     int32_t month = stack.PopInt();
     int32_t year = stack.PopInt();
     stack.PushInt(month >= 1 && month <= 12 ? DaysInMonth(uint16_t(year), uint16_t(month)) : 0);
 }
 
-template <int32_t DaysPerStep> void IncDays(Frame&, EvalStack& stack, Runtime&) {
+template <int32_t DaysPerStep> void IncDays(Frame&, EvalStack& stack, Program&) {
     int32_t n = stack.PopInt();
     double serial = stack.PopDouble();
     stack.PushDouble(serial + double(DaysPerStep) * n);
@@ -164,7 +164,7 @@ template <int32_t DaysPerStep> void IncDays(Frame&, EvalStack& stack, Runtime&) 
 
 // At or below 0.0 the time of day grows as the serial falls, so the units
 // are subtracted there.
-template <int32_t UnitsPerDay> void IncUnits(Frame&, EvalStack& stack, Runtime&) {
+template <int32_t UnitsPerDay> void IncUnits(Frame&, EvalStack& stack, Program&) {
     int32_t n = stack.PopInt();
     double serial = stack.PopDouble();
     double k = UnitsPerDay;
@@ -191,28 +191,28 @@ double AddMonths(double serial, int64_t n) {
     return result;
 }
 
-template <int32_t MonthsPerStep> void IncMonths(Frame&, EvalStack& stack, Runtime&) {
+template <int32_t MonthsPerStep> void IncMonths(Frame&, EvalStack& stack, Program&) {
     int32_t n = stack.PopInt();
     double serial = stack.PopDouble();
     stack.PushDouble(AddMonths(serial, int64_t(MonthsPerStep) * n));
 }
 
-void DateOf(Frame&, EvalStack& stack, Runtime&) {
+void DateOf(Frame&, EvalStack& stack, Program&) {
     stack.PushDouble(std::floor(stack.PopDouble()));
 }
 
-void TimeOf(Frame&, EvalStack& stack, Runtime&) {
+void TimeOf(Frame&, EvalStack& stack, Program&) {
     double serial = stack.PopDouble();
     stack.PushDouble(serial - std::floor(serial));
 }
 
-void TimerStart(Frame&, EvalStack& stack, Runtime&) {
+void TimerStart(Frame&, EvalStack& stack, Program&) {
     LoadTimer* timer = new LoadTimer;
     timer->Start();
     stack.PushPointer(timer);
 }
 
-void TimerStop(Frame&, EvalStack& stack, Runtime&) {
+void TimerStop(Frame&, EvalStack& stack, Program&) {
     uint32_t address = stack.PopPointer();
     if (!address) RaiseRuntimeError("TimerStop: the timer is null");
     LoadTimer* timer = reinterpret_cast<LoadTimer*>(uintptr_t(address));
@@ -223,7 +223,7 @@ void TimerStop(Frame&, EvalStack& stack, Runtime&) {
 
 // The locale's formats are not on the stack, so the text goes straight into
 // the result slot.
-template <WString LocaleTables::*Format> void FormatWithLocale(Frame&, EvalStack& stack, Runtime&) {
+template <WString LocaleTables::*Format> void FormatWithLocale(Frame&, EvalStack& stack, Program&) {
     double serial = stack.PopDouble();
     const LocaleTables& locale = Locale();
     const WString& format = locale.*Format;
@@ -233,7 +233,7 @@ template <WString LocaleTables::*Format> void FormatWithLocale(Frame&, EvalStack
 
 // The pattern lives in the slot that the result takes, so it is formatted
 // apart first.
-void FormatDateTime(Frame&, EvalStack& stack, Runtime&) {
+void FormatDateTime(Frame&, EvalStack& stack, Program&) {
     double serial = stack.PopDouble();
     WString& pattern = stack.PopString();
     WString text;
@@ -243,7 +243,7 @@ void FormatDateTime(Frame&, EvalStack& stack, Runtime&) {
 
 // An index outside the table gives an empty string.
 template <int32_t Count, WString (LocaleTables::*Names)[Count]>
-void Name(Frame&, EvalStack& stack, Runtime&) {
+void Name(Frame&, EvalStack& stack, Program&) {
     int32_t index = stack.PopInt();
     if (index >= 0 && index < Count)
         stack.PushString((Locale().*Names)[index]);

@@ -9,30 +9,30 @@ namespace zor {
 
 namespace {
 
-template <double (*F)(double)> void Unary(Frame&, EvalStack& stack, Runtime&) {
+template <double (*F)(double)> void Unary(Frame&, EvalStack& stack, Program&) {
     stack.PushDouble(F(stack.PopDouble()));
 }
 
 // Power(exponent, base): the base is the second argument, on top.
-void Power(Frame&, EvalStack& stack, Runtime&) {
+void Power(Frame&, EvalStack& stack, Program&) {
     double base = stack.PopDouble();
     double exponent = stack.PopDouble();
     stack.PushDouble(std::pow(base, exponent));
 }
 
-void RGB(Frame&, EvalStack& stack, Runtime&) {
+void RGB(Frame&, EvalStack& stack, Program&) {
     uint32_t blue = uint32_t(stack.PopInt()) & 255;
     uint32_t green = uint32_t(stack.PopInt()) & 255;
     uint32_t red = uint32_t(stack.PopInt()) & 255;
     stack.PushInt(int32_t(red | green << 8 | blue << 16));
 }
 
-template <int Shift> void ColourByte(Frame&, EvalStack& stack, Runtime&) {
+template <int Shift> void ColourByte(Frame&, EvalStack& stack, Program&) {
     stack.PushInt(int32_t((uint32_t(stack.PopInt()) >> Shift) & 255));
 }
 
 // A negative colour names a system colour by its low byte.
-void ColorToRGB(Frame&, EvalStack& stack, Runtime&) {
+void ColorToRGB(Frame&, EvalStack& stack, Program&) {
     int32_t colour = stack.PopInt();
     stack.PushInt(colour < 0 ? platform::SystemColor(colour & 255) : colour);
 }
@@ -43,19 +43,19 @@ Value& SetSlot(EvalStack& stack) {
     return stack.Top();
 }
 
-void SetAdd(Frame&, EvalStack& stack, Runtime&) {
+void SetAdd(Frame&, EvalStack& stack, Program&) {
     uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
     Value& set = SetSlot(stack);
     set.payload.u32 |= bit;
 }
 
-void SetRemove(Frame&, EvalStack& stack, Runtime&) {
+void SetRemove(Frame&, EvalStack& stack, Program&) {
     uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
     Value& set = SetSlot(stack);
     set.payload.u32 &= ~bit;
 }
 
-void SetContains(Frame&, EvalStack& stack, Runtime&) {
+void SetContains(Frame&, EvalStack& stack, Program&) {
     uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
     uint32_t set = uint32_t(stack.PopInt());
     stack.PushBool((set & bit) != 0);

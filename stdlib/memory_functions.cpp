@@ -19,28 +19,28 @@ size_t Size(int32_t n) {
     return n < 0 ? SIZE_MAX : size_t(n);
 }
 
-void Malloc(Frame&, EvalStack& stack, Runtime&) {
+void Malloc(Frame&, EvalStack& stack, Program&) {
     stack.PushPointer(std::malloc(Size(stack.PopInt())));
 }
 
-void Calloc(Frame&, EvalStack& stack, Runtime&) {
+void Calloc(Frame&, EvalStack& stack, Program&) {
     int32_t size = stack.PopInt();
     int32_t count = stack.PopInt();
     stack.PushPointer(count < 0 || size < 0 ? nullptr : std::calloc(size_t(count), size_t(size)));
 }
 
-void Realloc(Frame&, EvalStack& stack, Runtime&) {
+void Realloc(Frame&, EvalStack& stack, Program&) {
     int32_t size = stack.PopInt();
     uint32_t block = stack.PopPointer();
     stack.PushPointer(size < 0 ? nullptr : std::realloc(AsPointer(block), size_t(size)));
 }
 
-void Free(Frame&, EvalStack& stack, Runtime&) {
+void Free(Frame&, EvalStack& stack, Program&) {
     std::free(AsPointer(stack.PopPointer()));
 }
 
 template <void* (*Copy)(void*, const void*, size_t)>
-void CopyBytes(Frame&, EvalStack& stack, Runtime&) {
+void CopyBytes(Frame&, EvalStack& stack, Program&) {
     int32_t n = stack.PopInt();
     uint32_t source = stack.PopPointer();
     uint32_t target = stack.PopPointer();
@@ -48,7 +48,7 @@ void CopyBytes(Frame&, EvalStack& stack, Runtime&) {
     stack.PushPointerWord(target);
 }
 
-void Memset(Frame&, EvalStack& stack, Runtime&) {
+void Memset(Frame&, EvalStack& stack, Program&) {
     int32_t n = stack.PopInt();
     int32_t byte = stack.PopInt();
     uint32_t target = stack.PopPointer();
@@ -56,7 +56,7 @@ void Memset(Frame&, EvalStack& stack, Runtime&) {
     stack.PushPointerWord(target);
 }
 
-void PtrIndex(Frame&, EvalStack& stack, Runtime&) {
+void PtrIndex(Frame&, EvalStack& stack, Program&) {
     uint32_t index = uint32_t(stack.PopInt());
     uint32_t base = stack.PopPointer();
     stack.PushPointerWord(base + 4 * index);
@@ -73,13 +73,13 @@ void PushRect(EvalStack& stack, int32_t left, int32_t top, int32_t right, int32_
     stack.PushPointer(rect);
 }
 
-void Rect(Frame&, EvalStack& stack, Runtime&) {
+void Rect(Frame&, EvalStack& stack, Program&) {
     int32_t bottom = stack.PopInt(), right = stack.PopInt();
     int32_t top = stack.PopInt(), left = stack.PopInt();
     PushRect(stack, left, top, right, bottom);
 }
 
-void RectFromSize(Frame&, EvalStack& stack, Runtime&) {
+void RectFromSize(Frame&, EvalStack& stack, Program&) {
     int32_t height = stack.PopInt(), width = stack.PopInt();
     int32_t top = stack.PopInt(), left = stack.PopInt();
     PushRect(stack, left, top, int32_t(uint32_t(left) + uint32_t(width)),

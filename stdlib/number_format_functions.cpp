@@ -7,14 +7,14 @@ namespace zor {
 
 namespace {
 
-void RoundTo(Frame&, EvalStack& stack, Runtime&) {
+void RoundTo(Frame&, EvalStack& stack, Program&) {
     int32_t digits = stack.PopInt();
     double value = stack.PopDouble();
     stack.PushDouble(RoundToDigits(value, digits));
 }
 
 // The result goes into the pattern's own slot, which the formatter allows.
-void FormatFloat(Frame&, EvalStack& stack, Runtime&) {
+void FormatFloat(Frame&, EvalStack& stack, Program&) {
     double value = stack.PopDouble();
     WString& pattern = stack.PopString();
     Value& result = stack.PushScalar(kTagString);

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/runtime.h"
+#include "loader/program.h"
 #include "loader/tables.h"
-#include "objects/members.h"
 #include "objects/object.h"
+#include "stdlib/members.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
 #include "vm/invoke.h"
@@ -45,70 +45,70 @@ const FieldDef* SearchMember(const ClassDef* cls, PtrList* ClassDef::*list, cons
     return nullptr;
 }
 
-void ClassInfo(Frame&, EvalStack& stack, Runtime& runtime) {
+void ClassInfo(Frame&, EvalStack& stack, Program& runtime) {
     // The hash of the UTF-16 units: for ASCII names the class table's own key.
     stack.PushPointer(runtime.classes->Find(stack.PopString().Hash()));
 }
 
-void ObjectFree(Frame& frame, EvalStack& stack, Runtime& runtime) {
+void ObjectFree(Frame& frame, EvalStack& stack, Program& runtime) {
     DeleteObject(runtime, reinterpret_cast<void*>(uintptr_t(stack.PopPointer())), frame);
 }
 
-void ObjectClassName(Frame&, EvalStack& stack, Runtime&) {
+void ObjectClassName(Frame&, EvalStack& stack, Program&) {
     stack.PushStringNarrow(ClassOf(AsObject(stack.PopPointer()))->name);
 }
 
-void ObjectInheritedClass(Frame&, EvalStack& stack, Runtime&) {
+void ObjectInheritedClass(Frame&, EvalStack& stack, Program&) {
     uint32_t object = stack.PopPointer();
     std::string name = Ansi(stack.PopString());
     stack.PushBool(Inherits(ClassOf(AsObject(object)), name.c_str()));
 }
 
-void ObjectClassIs(Frame&, EvalStack& stack, Runtime&) {
+void ObjectClassIs(Frame&, EvalStack& stack, Program&) {
     uint32_t object = stack.PopPointer();
     std::string name = Ansi(stack.PopString());
     stack.PushBool(std::strcmp(ClassOf(AsObject(object))->name, name.c_str()) == 0);
 }
 
-void ObjectHasPublishedProp(Frame&, EvalStack& stack, Runtime&) {
+void ObjectHasPublishedProp(Frame&, EvalStack& stack, Program&) {
     WString& name = stack.PopString();
     void* object = AsObject(stack.PopPointer());
     stack.PushBool(IsPublished(object, name));
 }
 
-void ClassSearchField(Frame&, EvalStack& stack, Runtime&) {
+void ClassSearchField(Frame&, EvalStack& stack, Program&) {
     std::string name = Ansi(stack.PopString());
     const ClassDef* cls = AsClass(stack.PopPointer());
     stack.PushPointer(SearchMember(cls, &ClassDef::fields, name.c_str()));
 }
 
 // A class without a property list of its own finds nothing, not even in its bases.
-void ClassSearchProp(Frame&, EvalStack& stack, Runtime&) {
+void ClassSearchProp(Frame&, EvalStack& stack, Program&) {
     std::string name = Ansi(stack.PopString());
     const ClassDef* cls = AsClass(stack.PopPointer());
     bool own = cls && cls->properties;
     stack.PushPointer(own ? SearchMember(cls, &ClassDef::properties, name.c_str()) : nullptr);
 }
 
-using MemberAccess = void (*)(Runtime&, void*, const ClassDef*, const WString&, Frame&);
+using MemberAccess = void (*)(Program&, void*, const ClassDef*, const WString&, Frame&);
 
 // (object, name): the search starts at the class in the object's header. A
 // set function's value lies below the object and stays when nothing is found.
-template <MemberAccess Access> void ByHeader(Frame& frame, EvalStack& stack, Runtime& runtime) {
+template <MemberAccess Access> void ByHeader(Frame& frame, EvalStack& stack, Program& runtime) {
     WString& name = stack.PopString();
     void* object = AsObject(stack.PopPointer());
     Access(runtime, object, nullptr, name, frame);
 }
 
 // (object, class, name): the search starts at the class, or the header's when null.
-template <MemberAccess Access> void ByClass(Frame& frame, EvalStack& stack, Runtime& runtime) {
+template <MemberAccess Access> void ByClass(Frame& frame, EvalStack& stack, Program& runtime) {
     WString& name = stack.PopString();
     const ClassDef* cls = AsClass(stack.PopPointer());
     void* object = AsObject(stack.PopPointer());
     Access(runtime, object, cls, name, frame);
 }
 
-void NewMethodAddress(Frame&, EvalStack& stack, Runtime& runtime) {
+void NewMethodAddress(Frame&, EvalStack& stack, Program& runtime) {
     uint32_t self = stack.PopPointer();
     MethodDef* method = runtime.code->FindMethod(Ansi(stack.PopString()).c_str());
     if (!method) {
@@ -120,15 +120,15 @@ void NewMethodAddress(Frame&, EvalStack& stack, Runtime& runtime) {
     MakeMethodAddress(method, stack);
 }
 
-void TypeInfo(Frame&, EvalStack& stack, Runtime& runtime) {
+void TypeInfo(Frame&, EvalStack& stack, Program& runtime) {
     stack.PushPointer(runtime.types->Find(Ansi(stack.PopString()).c_str()));
 }
 
-void EnumInfo(Frame&, EvalStack& stack, Runtime& runtime) {
+void EnumInfo(Frame&, EvalStack& stack, Program& runtime) {
     stack.PushPointer(runtime.enums->Find(Ansi(stack.PopString()).c_str()));
 }
 
-void UnitName(Frame&, EvalStack& stack, Runtime& runtime) {
+void UnitName(Frame&, EvalStack& stack, Program& runtime) {
     const char* name = runtime.units->NameOf(stack.PopInt());
     stack.PushStringNarrow(name ? name : "");
 }

@@ -57,7 +57,7 @@ const StdTable& Table() {
 
 } // namespace
 
-void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame) {
+void CallStandardFunction(Program& runtime, uint32_t key, Frame& frame) {
     if (StdHandler handler = Table().Find(key)) handler(frame, *frame.stack, runtime);
 }
 

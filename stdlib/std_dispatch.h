@@ -7,11 +7,11 @@
 
 namespace zor {
 
-struct Runtime;
+struct Program;
 struct Frame;
 struct EvalStack;
 
-using StdHandler = void (*)(Frame& frame, EvalStack& stack, Runtime& runtime);
+using StdHandler = void (*)(Frame& frame, EvalStack& stack, Program& runtime);
 
 struct StdEntry {
     const char* name;
@@ -29,7 +29,7 @@ template <size_t N> StdFamily Family(const StdEntry (&entries)[N]) {
 }
 
 // Runs the function of that key; an unknown key does nothing.
-void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame);
+void CallStandardFunction(Program& runtime, uint32_t key, Frame& frame);
 // The handler of a name, or null (tests and tools).
 StdHandler FindStandardFunction(const char* name);
 // The number of distinct names in the table.

@@ -78,13 +78,13 @@ WString& TopText(EvalStack& stack) {
     return InPlaceSlot(stack, kTagString).text;
 }
 
-void Length(Frame&, EvalStack& stack, Runtime&) {
+void Length(Frame&, EvalStack& stack, Program&) {
     Value& v = InPlaceSlot(stack, kTagString);
     v.payload.i32 = v.text.length;
     v.tag = kTagInt;
 }
 
-void Trim(Frame&, EvalStack& stack, Runtime&) {
+void Trim(Frame&, EvalStack& stack, Program&) {
     WString& s = TopText(stack);
     int32_t end = s.length;
     while (end > 0 && IsBlank(s.buffer[end - 1]))
@@ -99,13 +99,13 @@ void Trim(Frame&, EvalStack& stack, Runtime&) {
     if (start > 0 || end < s.length) Keep(s, start, end - start);
 }
 
-template <char16_t (*Map)(char16_t)> void MapCase(Frame&, EvalStack& stack, Runtime&) {
+template <char16_t (*Map)(char16_t)> void MapCase(Frame&, EvalStack& stack, Program&) {
     WString& s = TopText(stack);
     for (int32_t i = 0; i < s.length; ++i)
         s.buffer[i] = Map(s.buffer[i]);
 }
 
-void LeftStr(Frame&, EvalStack& stack, Runtime&) {
+void LeftStr(Frame&, EvalStack& stack, Program&) {
     int32_t n = stack.PopInt();
     WString& s = TopText(stack);
     if (s.length == 0 || n >= s.length) return;
@@ -115,7 +115,7 @@ void LeftStr(Frame&, EvalStack& stack, Runtime&) {
         s.Clear();
 }
 
-void RightStr(Frame&, EvalStack& stack, Runtime&) {
+void RightStr(Frame&, EvalStack& stack, Program&) {
     int32_t n = stack.PopInt();
     WString& s = TopText(stack);
     if (s.length == 0 || n >= s.length) return;
@@ -125,7 +125,7 @@ void RightStr(Frame&, EvalStack& stack, Runtime&) {
         s.Clear();
 }
 
-void MidStr(Frame&, EvalStack& stack, Runtime&) {
+void MidStr(Frame&, EvalStack& stack, Program&) {
     int32_t count = stack.PopInt();
     int32_t start = stack.PopInt();
     WString& s = TopText(stack);
@@ -139,7 +139,7 @@ void MidStr(Frame&, EvalStack& stack, Runtime&) {
     Keep(s, start - 1, count < rest ? count : rest);
 }
 
-void DeleteStr(Frame&, EvalStack& stack, Runtime&) {
+void DeleteStr(Frame&, EvalStack& stack, Program&) {
     int32_t count = stack.PopInt();
     int32_t start = stack.PopInt();
     WString& s = TopText(stack);
@@ -152,7 +152,7 @@ void DeleteStr(Frame&, EvalStack& stack, Runtime&) {
     s.buffer[s.length] = 0;
 }
 
-void PosStr(Frame&, EvalStack& stack, Runtime&) {
+void PosStr(Frame&, EvalStack& stack, Program&) {
     const WString& part = stack.PopString();
     Value& v = InPlaceSlot(stack, kTagString);
     v.payload.i32 = part.length == 0 ? 1 : Find<Exact>(v.text, 0, part) + 1;
@@ -164,7 +164,7 @@ constexpr int64_t kMaxUnits = (int64_t(1) << 30) - 1;
 
 // The occurrences are counted first, so the result is allocated once at its
 // exact size and the old buffer released once.
-template <class Match> void Replace(Frame&, EvalStack& stack, Runtime&) {
+template <class Match> void Replace(Frame&, EvalStack& stack, Program&) {
     const WString& with = stack.PopString();
     const WString& old = stack.PopString();
     WString& s = TopText(stack);
@@ -197,7 +197,7 @@ template <class Match> void Replace(Frame&, EvalStack& stack, Runtime&) {
 
 // The reference is a local slot holding the address of the variable's
 // WString; units below 14 (control characters) read as an empty string.
-void GetChar(Frame&, EvalStack& stack, Runtime&) {
+void GetChar(Frame&, EvalStack& stack, Program&) {
     int32_t index = stack.PopInt();
     uint32_t local = stack.PopSlot().payload.u32;
     const WString* s = nullptr;
@@ -210,7 +210,7 @@ void GetChar(Frame&, EvalStack& stack, Runtime&) {
         text.SetChar(unit);
 }
 
-void Hash(Frame&, EvalStack& stack, Runtime&) {
+void Hash(Frame&, EvalStack& stack, Program&) {
     const WString& s = stack.PopString();
     uint32_t hash = NameHashWide(s.CStr(), s.length);
     stack.PushInt(int32_t(hash));

@@ -9,7 +9,7 @@ namespace {
 
 // Shows the calling frame's dump with the stack; no report file, and shown
 // whatever the error-report setting says.
-void Trace(Frame& frame, EvalStack&, Runtime&) {
+void Trace(Frame& frame, EvalStack&, Program&) {
     WString dump;
     DumpFrame(frame, true, dump);
     platform::ShowMessageBox(dump.CStr(), u"Trace");

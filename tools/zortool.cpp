@@ -6,9 +6,9 @@
 
 #include "host/runtime.h"
 #include "loader/container.h"
+#include "loader/error_report.h"
 #include "tools/assembler.h"
 #include "tools/image_dump.h"
-#include "vm/error_report.h"
 
 namespace {
 

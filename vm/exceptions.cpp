@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "host/runtime.h"
+#include "loader/error_report.h"
+#include "loader/program.h"
 #include "objects/object.h"
-#include "vm/error_report.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 #include "vm/frame_report.h"
 #include "vm/invoke.h"
-#include "vm/native_boundary.h"
 #include "vm/runtime_error.h"
 #include "vm/value.h"
 
@@ -39,19 +38,11 @@ const ClassDef* StandInClass() {
     return cls;
 }
 
-const FieldDef* OwnOrInheritedField(const ClassDef* cls, const char* name) {
-    for (; cls; cls = cls->base_class) {
-        for (int32_t i = 0; i < cls->fields->count; ++i) {
-            const FieldDef* field = static_cast<const FieldDef*>(cls->fields->Get(i));
-            if (field->type == 's' && std::strcmp(field->name, name) == 0) return field;
-        }
-    }
-    return nullptr;
-}
-
 WString* StringField(const void* object, const char* name) {
     const ClassDef* cls = ClassOf(object);
-    const FieldDef* field = cls ? OwnOrInheritedField(cls, name) : nullptr;
+    const FieldDef* field = FindMember(cls, &ClassDef::fields, [&](const FieldDef& f) {
+        return f.type == 's' && std::strcmp(f.name, name) == 0;
+    });
     if (!field || field->address < 0 || field->address + 4 > (cls->size > 4 ? cls->size : 4))
         return nullptr;
     WString* s;
@@ -61,9 +52,16 @@ WString* StringField(const void* object, const char* name) {
 
 } // namespace
 
+namespace {
+const Program* gErrorProgram = nullptr;
+} // namespace
+
+void SetRuntimeErrorProgram(const Program* program) {
+    gErrorProgram = program;
+}
+
 const ClassDef* RuntimeExceptionClass() {
-    Runtime* runtime = CurrentRuntime();
-    if (runtime && runtime->exceptionClass) return runtime->exceptionClass;
+    if (gErrorProgram && gErrorProgram->exceptionClass) return gErrorProgram->exceptionClass;
     return StandInClass();
 }
 
@@ -80,53 +78,44 @@ const WString* ExceptionMessage(const void* object) {
     return object ? StringField(object, "FMessage") : nullptr;
 }
 
-void RecordStackTrace(const Frame& frame, const Instruction* instruction, void* exception) {
+void RecordStackTrace(const Program& program, const Frame& frame, const Instruction* instruction,
+                      void* exception) {
     WString* trace = exception ? StringField(exception, "FStackTrace") : nullptr;
-    Runtime* runtime = CurrentRuntime();
-    if (!trace || !runtime) return;
-    BuildFrameReport(*runtime, frame, instruction, *trace);
+    if (!trace) return;
+    BuildFrameReport(program, frame, instruction, *trace);
     trace->AppendNarrow("\r\nException Message;\r\n");
     if (const WString* message = ExceptionMessage(exception)) trace->Append(*message);
 }
 
-void ReportUnhandled(void* exception, const Instruction* instruction, const Frame& frame) {
-    Runtime* runtime = CurrentRuntime();
-    if (!runtime) return;
+void ReportUnhandled(const Program& program, void* exception, const Instruction* instruction,
+                     const Frame& frame) {
     WString text;
-    BuildFrameReport(*runtime, frame, instruction, text);
+    BuildFrameReport(program, frame, instruction, text);
     text.AppendNarrow("Exception Message;\r\n");
     if (const WString* message = ExceptionMessage(exception)) text.Append(*message);
     text.AppendNarrow("\r\n");
     ReportError(10, text.CStr(), true);
 }
 
-void GuardActivation(Runtime& runtime, Frame& frame, const Instruction* instruction,
+void GuardActivation(Program& runtime, Frame& frame, const Instruction* instruction,
                      void* exception) {
     if (frame.handler_top >= 0) {
         frame.pending = exception;
-        RecordStackTrace(frame, instruction, exception);
+        RecordStackTrace(runtime, frame, instruction, exception);
         Interpret(runtime, frame, frame.handlers[frame.handler_top--]);
         return;
     }
     for (const Frame* caller = frame.caller; caller; caller = caller->caller) {
         if (caller->handler_top < 0) continue;
-        RecordStackTrace(frame, instruction, exception);
+        RecordStackTrace(runtime, frame, instruction, exception);
         frame.caller->pending = exception;
         return;
     }
-    ReportUnhandled(exception, instruction, frame);
+    ReportUnhandled(runtime, exception, instruction, frame);
     DeleteObject(runtime, exception, frame);
 }
 
-void DiscardException(void* exception) {
-    Runtime* runtime = CurrentRuntime();
-    if (!runtime || !exception) return;
-    Frame frame;
-    Frame::InitBare(frame, runtime->mainStack.get());
-    DeleteObject(*runtime, exception, frame);
-}
-
-void ReportUnhandledAtRoot(Runtime& runtime, void* exception) {
+void ReportUnhandledAtRoot(Program& program, EvalStack& stack, void* exception) {
     WString text;
     const WString* trace = exception ? StringField(exception, "FStackTrace") : nullptr;
     if (trace && trace->length > 0) {
@@ -137,9 +126,14 @@ void ReportUnhandledAtRoot(Runtime& runtime, void* exception) {
     }
     text.AppendNarrow("\r\n");
     ReportError(10, text.CStr(), true);
+    DestroyException(program, stack, exception);
+}
+
+void DestroyException(Program& program, EvalStack& stack, void* exception) {
+    if (!exception) return;
     Frame frame;
-    Frame::InitBare(frame, runtime.mainStack.get());
-    DeleteObject(runtime, exception, frame);
+    Frame::InitBare(frame, &stack);
+    DeleteObject(program, exception, frame);
 }
 
 void RaiseRuntimeError(const WString& text) {

@@ -6,9 +6,18 @@
 
 namespace zor {
 
-// The class of the runtime's own exceptions: the image's Exception, or a
-// built-in stand-in with the same three string fields when the image (or a
-// test without one) declares none.
+struct Program;
+struct Frame;
+struct Instruction;
+struct EvalStack;
+
+// Runtime errors have no program at hand: the host names the program whose
+// Exception class they use for the life of its Runtime (null: none).
+void SetRuntimeErrorProgram(const Program* program);
+
+// The class of the runtime's own exceptions: that program's Exception, or a
+// built-in stand-in with the same three string fields when there is no
+// program or it declares none.
 const ClassDef* RuntimeExceptionClass();
 
 // An exception object of that class with FMessage = text.
@@ -17,26 +26,26 @@ void* NewExceptionObject(const WString& text);
 // The message of an exception object (its FMessage field), or null.
 const WString* ExceptionMessage(const void* object);
 
-struct Runtime;
-struct Frame;
-struct Instruction;
-
 // FStackTrace = the report block of `frame` failing at `instruction`, then
 // "\r\nException Message;\r\n" and the message.
-void RecordStackTrace(const Frame& frame, const Instruction* instruction, void* exception);
+void RecordStackTrace(const Program& program, const Frame& frame, const Instruction* instruction,
+                      void* exception);
 // The report block, "Exception Message;\r\n", the message and "\r\n", as a
 // code 10 report.
-void ReportUnhandled(void* exception, const Instruction* instruction, const Frame& frame);
+void ReportUnhandled(const Program& program, void* exception, const Instruction* instruction,
+                     const Frame& frame);
 
 // What an activation does with an exception that reached its guard while it
 // ran `frame` at `instruction`: the frame's innermost handler runs (nested);
 // or, when a caller has a handler, the exception goes to the caller; or it
 // is reported and destroyed. In every case the activation then ends.
-void GuardActivation(Runtime& runtime, Frame& frame, const Instruction* instruction,
+void GuardActivation(Program& runtime, Frame& frame, const Instruction* instruction,
                      void* exception);
 
 // An exception that left the outermost root frame of a run: reported with
 // code 10 (with the stack trace it recorded, if any) and destroyed.
-void ReportUnhandledAtRoot(Runtime& runtime, void* exception);
+void ReportUnhandledAtRoot(Program& program, EvalStack& stack, void* exception);
+// Runs the exception's destructors on a bare frame over `stack` and frees it.
+void DestroyException(Program& program, EvalStack& stack, void* exception);
 
 } // namespace zor

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/runtime.h"
 #include "loader/mnemonic_table.h"
+#include "loader/program.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 
@@ -130,7 +130,7 @@ void DumpFrame(const Frame& frame, bool withStack, WString& out) {
     }
 }
 
-void BuildFrameReport(const Runtime& runtime, const Frame& frame, const Instruction* instruction,
+void BuildFrameReport(const Program& runtime, const Frame& frame, const Instruction* instruction,
                       WString& out) {
     int32_t headerLine = frame.method ? frame.method->line : 0;
     const MnemonicRow* row = instruction ? runtime.mnemonics->Find(instruction->opcode) : nullptr;

@@ -8,12 +8,12 @@
 
 namespace zor {
 
-struct Runtime;
+struct Program;
 struct Frame;
 
 // The report block of a method failing at `instruction`, ending with the
 // frame's dump.
-void BuildFrameReport(const Runtime& runtime, const Frame& frame, const Instruction* instruction,
+void BuildFrameReport(const Program& runtime, const Frame& frame, const Instruction* instruction,
                       WString& out);
 // The locals, optionally the stack, and the call chain of a frame.
 void DumpFrame(const Frame& frame, bool withStack, WString& out);

@@ -6,18 +6,17 @@
 #include <cstring>
 
 #include "base/name_hash.h"
-#include "host/runtime.h"
-#include "interop/global_registry.h"
 #include "loader/opcodes.h"
+#include "loader/program.h"
 #include "objects/object.h"
 #include "platform/stack.h"
-#include "stdlib/std_dispatch.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
 #include "vm/invoke.h"
 #include "vm/operators.h"
 #include "vm/runtime_error.h"
+#include "vm/services.h"
 
 namespace zor {
 
@@ -52,6 +51,8 @@ WString* StringAt(uint8_t* at) {
     RaiseRuntimeError(message);
 }
 
+VmServices gServices = {};
+
 const uint32_t kCrlfHash = NameHash("crlf");
 const uint32_t kApplicationHash = NameHash("Application");
 
@@ -61,7 +62,7 @@ const uint32_t kApplicationHash = NameHash("Application");
 // out of this activation as a native exception.
 enum class Pending { None, Ended, Escapes };
 
-Pending CheckPending(Runtime& runtime, Frame& frame) {
+Pending CheckPending(Program& runtime, Frame& frame) {
     if (!frame.pending) return Pending::None;
     if (frame.handler_top >= 0) {
         Instruction* handler = frame.handlers[frame.handler_top--];
@@ -109,7 +110,11 @@ inline void CheckNativeStack(EvalStack& stack) {
 
 } // namespace
 
-void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
+void RegisterVmServices(const VmServices& services) {
+    gServices = services;
+}
+
+void Interpret(Program& runtime, Frame& frame, Instruction* ip) {
     EvalStack& stack = *frame.stack;
     CheckNativeStack(stack);
     // The stack top lives in `sp` while the fast instructions run; every
@@ -289,7 +294,7 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
         }
         CASE(35) SYNC();
         {
-            CallStandardFunction(runtime, ip->operand.hash, frame);
+            gServices.callStandard(runtime, ip->operand.hash, frame);
             AFTER_CALL();
             RELOAD();
             NEXT();
@@ -583,7 +588,7 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
             if (ip->operand.hash == kCrlfHash)
                 stack.PushStringNarrow("\r\n");
             else if (ip->operand.hash == kApplicationHash)
-                stack.PushPointer(runtime.globals->Get(u"Application"));
+                stack.PushPointer(gServices.globalAddress(runtime, u"Application"));
             RELOAD();
             NEXT();
         }
@@ -720,7 +725,7 @@ void Interpret(Runtime& runtime, Frame& frame, Instruction* ip) {
             NewObject(runtime, static_cast<const ClassDef*>(ip->ref), frame);
             frame.pending = reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
             if (!frame.pending) RaiseRuntimeError("Exception object not created");
-            RecordStackTrace(frame, ip, frame.pending);
+            RecordStackTrace(runtime, frame, ip, frame.pending);
             AFTER_CALL();
             RELOAD();
             NEXT();

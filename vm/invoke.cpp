@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/runtime.h"
+#include "loader/program.h"
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "vm/eval_stack.h"
@@ -24,7 +24,8 @@ void MoveArguments(Frame& frame) {
         char letter = frame.local_types[i];
         if (stack.count > 0) {
             Value& top = stack.slots[stack.count - 1];
-            if ((letter == 'i' && top.tag == kTagInt) || (letter == 'p' && top.tag == kTagPointer)) {
+            if ((letter == 'i' && top.tag == kTagInt) ||
+                (letter == 'p' && top.tag == kTagPointer)) {
                 std::memcpy(frame.Local(i), &top.payload.u32, 4);
                 --stack.count;
                 continue;
@@ -35,7 +36,7 @@ void MoveArguments(Frame& frame) {
 }
 
 // Exceptions that handlers took with `exc` and never released.
-void DestroyCaught(Runtime& runtime, Frame& frame) {
+void DestroyCaught(Program& runtime, Frame& frame) {
     while (frame.caught && frame.caught->count > 0) {
         void* exception = frame.caught->items[--frame.caught->count];
         DeleteObject(runtime, exception, frame);
@@ -49,7 +50,7 @@ MethodDef* Checked(MethodDef* method) {
 
 // Runs a constructor on `self` (without destroying exceptions it caught) and
 // returns the frame's self at its end.
-void* RunConstructor(Runtime& runtime, MethodDef* constructor, void* self, Frame& caller) {
+void* RunConstructor(Program& runtime, MethodDef* constructor, void* self, Frame& caller) {
     Frame frame;
     Frame::InitCall(frame, constructor, &caller);
     frame.self = self;
@@ -68,7 +69,7 @@ void* RunConstructor(Runtime& runtime, MethodDef* constructor, void* self, Frame
 
 } // namespace
 
-void Invoke(Runtime& runtime, MethodDef* method, void* self, Frame& caller) {
+void Invoke(Program& runtime, MethodDef* method, void* self, Frame& caller) {
     Checked(method);
     Frame frame;
     Frame::InitCall(frame, method, &caller);
@@ -78,27 +79,27 @@ void Invoke(Runtime& runtime, MethodDef* method, void* self, Frame& caller) {
     DestroyCaught(runtime, frame);
 }
 
-void InvokeVirtual(Runtime& runtime, uint32_t nameHash, void* object, Frame& caller) {
+void InvokeVirtual(Program& runtime, uint32_t nameHash, void* object, Frame& caller) {
     if (!object) RaiseRuntimeError("Null object reference");
     if (MethodDef* method = FindVirtual(ClassOf(object), nameHash))
         Invoke(runtime, method, object, caller);
 }
 
-void CallMethodAddress(Runtime& runtime, Frame& caller) {
+void CallMethodAddress(Program& runtime, Frame& caller) {
     MethodAddress* address =
         reinterpret_cast<MethodAddress*>(uintptr_t(caller.stack->PopPointer()));
     if (!address) RaiseRuntimeError("Null object reference");
     Invoke(runtime, address->method, address->self, caller);
 }
 
-void RunRoot(Runtime& runtime, MethodDef* method) {
+void RunRoot(Program& runtime, EvalStack& stack, MethodDef* method) {
     Frame frame;
-    Frame::InitRoot(frame, Checked(method), runtime.mainStack.get());
+    Frame::InitRoot(frame, Checked(method), &stack);
     Interpret(runtime, frame, method->next);
     DestroyCaught(runtime, frame);
 }
 
-void NewObject(Runtime& runtime, const ClassDef* cls, Frame& caller) {
+void NewObject(Program& runtime, const ClassDef* cls, Frame& caller) {
     if (!cls) RaiseRuntimeError("Class info not found!");
     EvalStack& stack = *caller.stack;
     if (cls->is_struct) {
@@ -115,7 +116,7 @@ void NewObject(Runtime& runtime, const ClassDef* cls, Frame& caller) {
     stack.PushPointer(self);
 }
 
-void CreateBase(Runtime& runtime, const ClassDef* cls, Frame& frame) {
+void CreateBase(Program& runtime, const ClassDef* cls, Frame& frame) {
     if (!cls) RaiseRuntimeError("Class info not found!");
     if (cls->internal_class) {
         if (std::strcmp(cls->name, "object") == 0) return;
@@ -133,8 +134,8 @@ void MakeMethodAddress(MethodDef* method, EvalStack& stack) {
     stack.PushPointer(address);
 }
 
-MethodCall PrepareCall(Runtime& runtime, const char* name) {
-    return MethodCall{&runtime, runtime.code->FindMethod(name), nullptr, runtime.mainStack.get()};
+MethodCall PrepareCall(Program& program, EvalStack& stack, const char* name) {
+    return MethodCall{&program, program.code->FindMethod(name), nullptr, &stack};
 }
 
 void MethodCall::Invoke() {
@@ -142,7 +143,7 @@ void MethodCall::Invoke() {
     Frame::InitRoot(frame, Checked(method), stack);
     frame.self = self;
     if (frame.local_count > 0) MoveArguments(frame);
-    Interpret(*runtime, frame, method->next);
+    Interpret(*program, frame, method->next);
 }
 
 } // namespace zor

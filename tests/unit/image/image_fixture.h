@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "host/runtime.h"
+#include "loader/error_report.h"
 #include "loader/image_buffer.h"
 #include "loader/section_loop.h"
 #include "tools/assembler.h"
-#include "vm/error_report.h"
 
 namespace zor::testing {
 

@@ -6,8 +6,8 @@
 #include "base/name_hash.h"
 #include "image_fixture.h"
 #include "loader/tables.h"
-#include "objects/members.h"
 #include "objects/object.h"
+#include "stdlib/members.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 

@@ -54,7 +54,7 @@ TEST(MutatedImages, LoadAndLinkWithoutFaults) {
         SCOPED_TRACE(round);
         LoadedImage image = LoadedImage::Raw(text);
         // Constructors and links, but no program code: a mutant may loop forever.
-        if (BindConstructors(image.runtime)) Link(image.runtime);
+        if (!BindConstructors(image.runtime)) Link(image.runtime);
     }
 }
 

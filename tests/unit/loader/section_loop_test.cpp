@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/runtime.h"
-#include "vm/error_report.h"
+#include "loader/error_report.h"
 
 namespace zor {
 namespace {

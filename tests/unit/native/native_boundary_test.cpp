@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "../image/image_fixture.h"
+#include "interop/native_boundary.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/invoke.h"
-#include "vm/native_boundary.h"
 
 extern "C" int zor_test_call_back_twice(int (*callback)(void*), void* context);
 
@@ -21,8 +21,8 @@ using testing::LoadedImage;
 // returns its int result, or 0 when the method's exception had to be parked.
 int Callback(void* context) {
     Runtime& runtime = *static_cast<Runtime*>(context);
-    return EnterFromNative(0, [&] {
-        MethodCall call = PrepareCall(runtime, "Callback");
+    return EnterFromNative(runtime, *runtime.mainStack, 0, [&] {
+        MethodCall call = PrepareCall(runtime, *runtime.mainStack, "Callback");
         call.Invoke();
         return call.stack->PopInt();
     });
@@ -55,7 +55,7 @@ TEST(NativeBoundary, AnExceptionIsParkedAndRethrownAfterTheNativeCall) {
         ASSERT_NE(message, nullptr);
         std::string text(message->buffer, message->buffer + message->length);
         EXPECT_EQ(text, "from the callback");
-        DiscardException(error.object);
+        DestroyException(image.runtime, *image.runtime.mainStack, error.object);
     }
     RethrowInFlight(); // the slot is empty again: no throw
 }

@@ -9,13 +9,13 @@
 #include "base/name_hash.h"
 #include "base/ptr_list.h"
 #include "host/runtime.h"
+#include "loader/error_report.h"
 #include "loader/image_buffer.h"
 #include "loader/instruction.h"
 #include "loader/records.h"
 #include "loader/section_loop.h"
 #include "loader/tables.h"
 #include "tools/assembler.h"
-#include "vm/error_report.h"
 
 namespace zor::zasm {
 namespace {

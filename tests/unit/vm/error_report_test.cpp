@@ -1,4 +1,4 @@
-#include "vm/error_report.h"
+#include "loader/error_report.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,12 @@ TEST(ErrorReport, BuildReportMessage) {
     }
 }
 
-// The process tables with a date-time format of the test's choosing.
+// The process tables with a date-time format of the test's choosing; the
+// Runtime registers the date formatting that the report uses.
 class ReportFileNameTest : public ::testing::Test {
   protected:
+    Runtime runtime_;
+
     void SetUp() override {
         FillLocaleTables();
         saved_.Copy(Locale().dateTimeFormat);

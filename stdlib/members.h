@@ -9,18 +9,18 @@
 
 namespace zor {
 
-struct Runtime;
+struct Program;
 struct Frame;
 
-void GetField(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+void GetField(Program& runtime, void* object, const ClassDef* cls, const WString& name,
               Frame& frame);
-void SetField(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+void SetField(Program& runtime, void* object, const ClassDef* cls, const WString& name,
               Frame& frame);
 // Through the reader: a field's value by the property's letter, or the
 // reader method's result.
-void GetProperty(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+void GetProperty(Program& runtime, void* object, const ClassDef* cls, const WString& name,
                  Frame& frame);
-void SetProperty(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+void SetProperty(Program& runtime, void* object, const ClassDef* cls, const WString& name,
                  Frame& frame);
 // A published property of that name in the object's class or its bases.
 bool IsPublished(const void* object, const WString& name);

@@ -6,6 +6,7 @@
 // as if it had unwound through the native frames.
 #pragma once
 
+#include "vm/exceptions.h"
 #include "vm/runtime_error.h"
 
 namespace zor {
@@ -14,20 +15,20 @@ namespace zor {
 // it would have unwound the native code before a second could arise: false
 // when the slot is taken.
 bool ParkInFlight(void* exception);
-// Destroys an exception that could not be parked.
-void DiscardException(void* exception);
 // The parked exception, removed from the slot; null when none.
 void* TakeInFlight();
 // Throws the parked exception, if any.
 void RethrowInFlight();
 
 // Runs `body` for native code: a program exception becomes the parked
-// exception and native code receives `neutral`.
-template <typename R, typename Body> R EnterFromNative(R neutral, Body body) {
+// exception and native code receives `neutral`. One that cannot be parked
+// is destroyed on `stack`, the stack of the thread that runs `body`.
+template <typename R, typename Body>
+R EnterFromNative(Program& program, EvalStack& stack, R neutral, Body body) {
     try {
         return body();
     } catch (const zor_exception& error) {
-        if (!ParkInFlight(error.object)) DiscardException(error.object);
+        if (!ParkInFlight(error.object)) DestroyException(program, stack, error.object);
         return neutral;
     }
 }

@@ -1,4 +1,4 @@
-#include "vm/native_boundary.h"
+#include "interop/native_boundary.h"
 
 namespace zor {
 

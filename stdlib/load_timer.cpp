@@ -1,4 +1,4 @@
-#include "host/load_timer.h"
+#include "stdlib/load_timer.h"
 
 #include "platform/clock.h"
 

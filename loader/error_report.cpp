@@ -1,15 +1,12 @@
-#include "vm/error_report.h"
+#include "loader/error_report.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/runtime.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
-#include "stdlib/date_format.h"
-#include "stdlib/date_time.h"
 
 namespace zor {
 
@@ -36,10 +33,10 @@ void WriteReportFile(const std::u16string& path, const WString& message) {
 }
 
 ReportSink gSink = nullptr;
+ReportServices gServices = {};
 
 bool ReportingEnabled() {
-    Runtime* runtime = CurrentRuntime();
-    return !runtime || runtime->system.ErrorReporting;
+    return !gServices.enabled || *gServices.enabled;
 }
 
 } // namespace
@@ -60,10 +57,8 @@ void BuildReportMessage(int32_t code, const void* text, bool wide, WString& out)
 }
 
 std::u16string ReportFileName(const std::u16string& exePath, double serial) {
-    const LocaleTables& locale = Locale();
     WString stamp;
-    FormatDateTimeText(locale, locale.dateTimeFormat.CStr(), locale.dateTimeFormat.length, serial,
-                       stamp);
+    if (gServices.formatDateTime) gServices.formatDateTime(serial, stamp);
     std::u16string name = exePath + u"_error_";
     for (int32_t i = 0; i < stamp.length; ++i)
         if (stamp.buffer[i] >= u'0' && stamp.buffer[i] <= u'9') name += stamp.buffer[i];
@@ -76,7 +71,8 @@ void ReportError(int32_t code, const void* text, bool wide) {
     BuildReportMessage(code, text, wide, message);
     if (gSink) return gSink(message);
     platform::ShowMessageBox(message.CStr(), u"Zor Runtime Error");
-    WriteReportFile(ReportFileName(platform::ExecutablePath(), CurrentSerial()), message);
+    double now = gServices.now ? gServices.now() : 0;
+    WriteReportFile(ReportFileName(platform::ExecutablePath(), now), message);
 }
 
 void ReportErrorf(int32_t code, const char* format, ...) {
@@ -90,6 +86,10 @@ void ReportErrorf(int32_t code, const char* format, ...) {
 
 void SetReportSink(ReportSink sink) {
     gSink = sink;
+}
+
+void RegisterReportServices(const ReportServices& services) {
+    gServices = services;
 }
 
 } // namespace zor

@@ -5,7 +5,7 @@
 
 namespace zor {
 
-struct Runtime;
+struct Program;
 struct ClassTable;
 
 // Field offsets and size of one class: fields aligned to their own letter
@@ -13,8 +13,8 @@ struct ClassTable;
 // False when an inline structure's class does not exist.
 bool LayoutClass(const ClassTable& classes, ClassDef& cls);
 // Every class that is not internal, in declaration order.
-void LayoutAll(Runtime& runtime);
+void LayoutAll(Program& runtime);
 // Binds each property's reader and writer to an own field or a method.
-void ResolveAccessors(Runtime& runtime);
+void ResolveAccessors(Program& runtime);
 
 } // namespace zor

@@ -1,4 +1,4 @@
-#include "objects/members.h"
+#include "stdlib/members.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,19 +20,6 @@ struct NarrowName {
     NarrowName(const NarrowName&) = delete;
     NarrowName& operator=(const NarrowName&) = delete;
 };
-
-template <typename Match>
-FieldDef* Search(const ClassDef* cls, PtrList* ClassDef::*list, Match match) {
-    for (; cls; cls = cls->base_class) {
-        const PtrList* members = cls->*list;
-        for (int32_t i = 0; members && i < members->count; ++i) {
-            FieldDef* member = static_cast<FieldDef*>(members->Get(i));
-            if (match(*member)) return member;
-        }
-        if (cls->is_struct) break;
-    }
-    return nullptr;
-}
 
 const ClassDef* StartClass(const void* object, const ClassDef* cls) {
     return cls ? cls : ClassOf(object);
@@ -94,30 +81,31 @@ void PopMember(EvalStack& stack, void* object, int32_t address, char letter) {
 }
 
 FieldDef* FindField(const void* object, const ClassDef* cls, const char* name) {
-    return Search(StartClass(object, cls), &ClassDef::fields,
-                  [&](const FieldDef& f) { return std::strcmp(f.name, name) == 0; });
+    return FindMember(StartClass(object, cls), &ClassDef::fields,
+                      [&](const FieldDef& f) { return std::strcmp(f.name, name) == 0; });
 }
 
 } // namespace
 
-void GetField(Runtime&, void* object, const ClassDef* cls, const WString& name, Frame& frame) {
+void GetField(Program&, void* object, const ClassDef* cls, const WString& name, Frame& frame) {
     NarrowName narrow(name);
     if (FieldDef* field = FindField(object, cls, narrow.text))
         PushMember(*frame.stack, object, field->address, field->type);
 }
 
-void SetField(Runtime&, void* object, const ClassDef* cls, const WString& name, Frame& frame) {
+void SetField(Program&, void* object, const ClassDef* cls, const WString& name, Frame& frame) {
     NarrowName narrow(name);
     if (FieldDef* field = FindField(object, cls, narrow.text))
         PopMember(*frame.stack, object, field->address, field->type);
 }
 
-void GetProperty(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+void GetProperty(Program& runtime, void* object, const ClassDef* cls, const WString& name,
                  Frame& frame) {
     NarrowName narrow(name);
     PropertyDef* property =
-        Search(StartClass(object, cls), &ClassDef::properties,
-               [&](const FieldDef& p) { return p.read && std::strcmp(p.name, narrow.text) == 0; });
+        FindMember(StartClass(object, cls), &ClassDef::properties, [&](const FieldDef& p) {
+            return p.read && std::strcmp(p.name, narrow.text) == 0;
+        });
     if (!property || !property->read->ptr) return;
     if (property->read->type == kAccessorField)
         PushMember(*frame.stack, object, static_cast<FieldDef*>(property->read->ptr)->address,
@@ -126,12 +114,13 @@ void GetProperty(Runtime& runtime, void* object, const ClassDef* cls, const WStr
         Invoke(runtime, static_cast<MethodDef*>(property->read->ptr), object, frame);
 }
 
-void SetProperty(Runtime& runtime, void* object, const ClassDef* cls, const WString& name,
+void SetProperty(Program& runtime, void* object, const ClassDef* cls, const WString& name,
                  Frame& frame) {
     NarrowName narrow(name);
     PropertyDef* property =
-        Search(StartClass(object, cls), &ClassDef::properties,
-               [&](const FieldDef& p) { return p.write && std::strcmp(p.name, narrow.text) == 0; });
+        FindMember(StartClass(object, cls), &ClassDef::properties, [&](const FieldDef& p) {
+            return p.write && std::strcmp(p.name, narrow.text) == 0;
+        });
     if (!property || !property->write->ptr) return;
     if (property->write->type == kAccessorField)
         PopMember(*frame.stack, object, static_cast<FieldDef*>(property->write->ptr)->address,
@@ -142,7 +131,7 @@ void SetProperty(Runtime& runtime, void* object, const ClassDef* cls, const WStr
 
 bool IsPublished(const void* object, const WString& name) {
     NarrowName narrow(name);
-    return Search(ClassOf(object), &ClassDef::properties, [&](const FieldDef& p) {
+    return FindMember(ClassOf(object), &ClassDef::properties, [&](const FieldDef& p) {
                return p.flag == 0 && std::strcmp(p.name, narrow.text) == 0;
            }) != nullptr;
 }

@@ -1,12 +1,12 @@
-#include "objects/layout.h"
+#include "loader/layout.h"
 
 #include <cstring>
 #include <string>
 
 #include "base/name_hash.h"
-#include "host/runtime.h"
+#include "loader/error_report.h"
+#include "loader/program.h"
 #include "loader/tables.h"
-#include "vm/error_report.h"
 
 namespace zor {
 
@@ -58,7 +58,7 @@ bool LayoutClass(const ClassTable& classes, ClassDef& cls) {
     return true;
 }
 
-void LayoutAll(Runtime& runtime) {
+void LayoutAll(Program& runtime) {
     ClassTable& classes = *runtime.classes;
     for (int32_t i = 0; i < classes.classes->count; ++i) {
         ClassDef* cls = classes.at(i);
@@ -67,7 +67,7 @@ void LayoutAll(Runtime& runtime) {
     }
 }
 
-void ResolveAccessors(Runtime& runtime) {
+void ResolveAccessors(Program& runtime) {
     ClassTable& classes = *runtime.classes;
     for (int32_t i = 0; i < classes.classes->count; ++i) {
         ClassDef* cls = classes.at(i);

@@ -15,6 +15,18 @@ void ReportError(int32_t code, const void* text, bool wide);
 // printf-style 8-bit text.
 void ReportErrorf(int32_t code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// What the report takes from the layers above, registered at start. Until
+// then reports are always on and the file name has no date digits.
+struct ReportServices {
+    // The program's switch (ErrorReporting); null means on.
+    const bool* enabled;
+    // The local date and time as a serial, and a serial in the default
+    // date-time format.
+    double (*now)();
+    void (*formatDateTime)(double serial, WString& out);
+};
+void RegisterReportServices(const ReportServices& services);
+
 // Tools take the reports themselves instead of the box and the file.
 using ReportSink = void (*)(const WString& message);
 void SetReportSink(ReportSink sink);
