@@ -4,7 +4,7 @@
 // control.
 #include <gtest/gtest.h>
 
-#include "../image/image_fixture.h"
+#include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/invoke.h"

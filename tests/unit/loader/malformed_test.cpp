@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/name_hash.h"
-#include "image_fixture.h"
+#include "tests/unit/support/image_fixture.h"
 #include "loader/opcodes.h"
 #include "loader/tables.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image_fixture.h"
+#include "tests/unit/support/image_fixture.h"
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "platform/message_box.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/name_hash.h"
-#include "image_fixture.h"
+#include "tests/unit/support/image_fixture.h"
 #include "loader/opcodes.h"
 #include "loader/tables.h"
 

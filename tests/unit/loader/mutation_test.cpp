@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "image_fixture.h"
+#include "tests/unit/support/image_fixture.h"
 #include "loader/linker.h"
 #include "objects/object.h"
 

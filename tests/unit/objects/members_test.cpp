@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/name_hash.h"
-#include "image_fixture.h"
+#include "tests/unit/support/image_fixture.h"
 #include "loader/tables.h"
 #include "objects/members.h"
 #include "objects/object.h"

@@ -2,7 +2,7 @@
 // the instructions computed.
 #include <gtest/gtest.h>
 
-#include "image_fixture.h"
+#include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
 
 namespace zor {
