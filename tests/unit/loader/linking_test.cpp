@@ -11,7 +11,7 @@
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 #if defined(_WIN32)
 const char kSystemLibrary[] = "kernel32.dll";

@@ -12,7 +12,7 @@
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 const std::vector<std::string> kBaseMetadata = {
     "[METADATA]",

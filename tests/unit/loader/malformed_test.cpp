@@ -11,7 +11,7 @@
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 struct MalformedCase {
     const char* what;

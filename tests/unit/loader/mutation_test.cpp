@@ -12,7 +12,7 @@
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 const char kSource[] =
     "[MANIFEST]\r\nproject:name \"Mutant\"\r\nproject:date \"40393.5\"\r\n[/MANIFEST]\r\n"

@@ -15,7 +15,7 @@ extern "C" int zor_test_call_back_twice(int (*callback)(void*), void* context);
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 // The native entry: runs the program method `Callback` on a root frame and
 // returns its int result, or 0 when the method's exception had to be parked.

@@ -8,7 +8,7 @@
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 ClassDef* Class(const LoadedImage& image, const char* name) {
     return image.runtime.classes->Find(NameHash(name));

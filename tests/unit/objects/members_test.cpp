@@ -14,7 +14,7 @@
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 struct Name : WString {
     explicit Name(const char* text) { AssignNarrow(text); }

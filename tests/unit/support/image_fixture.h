@@ -13,7 +13,7 @@
 #include "tools/assembler.h"
 #include "vm/error_report.h"
 
-namespace zor::testing {
+namespace zor::test {
 
 class LoadedImage {
   public:
@@ -85,4 +85,4 @@ class LoadedImage {
     }
 };
 
-} // namespace zor::testing
+} // namespace zor::test

@@ -8,7 +8,7 @@
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 // A program with the system prelude, the program's own metadata lines and
 // its methods (a WinMain among them).

@@ -20,7 +20,7 @@
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 // Shape has fields read through properties (Area through methods), Circle
 // adds a field but no properties, Square a property of its own; Point is a
