@@ -6,7 +6,7 @@
 
 #include "host/runtime.h"
 #include "loader/container.h"
-#include "tools/assembler.h"
+#include "tools/zasm/source_assembler.h"
 #include "tools/image_dump.h"
 #include "vm/error_report.h"
 

@@ -10,7 +10,7 @@
 #include "host/runtime.h"
 #include "loader/image_buffer.h"
 #include "loader/section_loop.h"
-#include "tools/assembler.h"
+#include "tools/zasm/source_assembler.h"
 #include "vm/error_report.h"
 
 namespace zor::test {

@@ -14,7 +14,7 @@
 #include "loader/records.h"
 #include "loader/section_loop.h"
 #include "loader/tables.h"
-#include "tools/assembler.h"
+#include "tools/zasm/source_assembler.h"
 #include "vm/error_report.h"
 
 namespace zor::zasm {
