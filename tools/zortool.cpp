@@ -6,8 +6,8 @@
 
 #include "host/runtime.h"
 #include "loader/container.h"
-#include "tools/zasm/source_assembler.h"
 #include "tools/image_dump.h"
+#include "tools/zasm/source_assembler.h"
 #include "vm/error_report.h"
 
 namespace {

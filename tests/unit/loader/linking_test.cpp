@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/name_hash.h"
-#include "tests/unit/support/image_fixture.h"
 #include "loader/opcodes.h"
 #include "loader/tables.h"
 #include "platform/library.h"
+#include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {

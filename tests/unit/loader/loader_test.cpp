@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/name_hash.h"
-#include "tests/unit/support/image_fixture.h"
 #include "loader/opcodes.h"
 #include "loader/tables.h"
+#include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {

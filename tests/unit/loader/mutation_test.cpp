@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "tests/unit/support/image_fixture.h"
 #include "loader/linker.h"
 #include "objects/object.h"
+#include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {

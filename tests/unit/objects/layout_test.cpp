@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "base/name_hash.h"
-#include "tests/unit/support/image_fixture.h"
 #include "loader/tables.h"
+#include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "base/name_hash.h"
-#include "tests/unit/support/image_fixture.h"
 #include "loader/tables.h"
 #include "objects/members.h"
 #include "objects/object.h"
+#include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 

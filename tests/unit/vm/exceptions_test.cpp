@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/unit/support/image_fixture.h"
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "platform/message_box.h"
+#include "tests/unit/support/image_fixture.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
 

@@ -130,7 +130,8 @@ std::vector<ProgramCase> Cases() {
                                 "ldvptr 0\ncallstd free\nreturn\n"),
          4},
         {"running off the end of a body ends the method as ret does", "",
-         "method Falls.[f:1][p:00][r:i][v:]\nldint 5\nmethod Next.[f:1][p:00][r:i][v:]\nldint 7\nreturn\n" +
+         "method Falls.[f:1][p:00][r:i][v:]\nldint 5\n"
+         "method Next.[f:1][p:00][r:i][v:]\nldint 7\nreturn\n" +
              Main("ldint 3\ncallmtd Falls\nreturn\n"),
          3},
         {"jmp 0 runs the body again from its header", "",
