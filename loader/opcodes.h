@@ -6,6 +6,7 @@
 #include <cstdint>
 
 // X(opcode, mnemonic, operand kind)
+// clang-format off
 #define ZOR_INSTRUCTIONS(X)                                                                         \
     X(1, add, 0)                                                                                    \
     X(2, mul, 0)                                                                                    \
@@ -96,6 +97,8 @@
                                                                                         X(120,      \
                                                                                           throw,    \
                                                                                           4)
+
+// clang-format on
 
 namespace zor {
 

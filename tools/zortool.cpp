@@ -7,8 +7,8 @@
 #include "host/runtime.h"
 #include "loader/container.h"
 #include "loader/error_report.h"
-#include "tools/assembler.h"
 #include "tools/image_dump.h"
+#include "tools/zasm/source_assembler.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "loader/records.h"
 #include "loader/section_loop.h"
 #include "loader/tables.h"
-#include "tools/assembler.h"
+#include "tools/zasm/source_assembler.h"
 
 namespace zor::zasm {
 namespace {

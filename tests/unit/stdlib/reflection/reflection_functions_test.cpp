@@ -11,7 +11,7 @@
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "stdlib/std_dispatch.h"
-#include "tests/unit/image/image_fixture.h"
+#include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
@@ -20,7 +20,7 @@
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 // Shape has fields read through properties (Area through methods), Circle
 // adds a field but no properties, Square a property of its own; Point is a

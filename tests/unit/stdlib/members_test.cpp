@@ -4,17 +4,17 @@
 #include <cstdlib>
 
 #include "base/name_hash.h"
-#include "image_fixture.h"
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "stdlib/members.h"
+#include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 struct Name : WString {
     explicit Name(const char* text) { AssignNarrow(text); }

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "base/name_hash.h"
-#include "image_fixture.h"
 #include "loader/opcodes.h"
 #include "loader/tables.h"
 #include "platform/library.h"
+#include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 #if defined(_WIN32)
 const char kSystemLibrary[] = "kernel32.dll";

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "base/name_hash.h"
-#include "image_fixture.h"
 #include "loader/opcodes.h"
 #include "loader/tables.h"
+#include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 struct MalformedCase {
     const char* what;
@@ -44,8 +44,8 @@ std::vector<MalformedCase> Cases() {
          Lines({"[SOURCE]", "method M.[f:1][p:00][r:n][v:]", "jmp 40", "ret", "[/SOURCE]"}),
          {"Jump target 40 out of range at line 2"}},
         {"jump into the next method",
-         Lines({"[SOURCE]", "method M.[f:1][p:00][r:n][v:]", "jmp 3", "ret", "method N.[f:1][p:00][r:n][v:i]",
-                "ret", "[/SOURCE]"}),
+         Lines({"[SOURCE]", "method M.[f:1][p:00][r:n][v:]", "jmp 3", "ret",
+                "method N.[f:1][p:00][r:n][v:i]", "ret", "[/SOURCE]"}),
          {"Jump target 3 out of range at line 2"}},
         {"jump before any method",
          Lines({"[SOURCE]", "jmp 1", "[/SOURCE]"}),

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "base/name_hash.h"
-#include "image_fixture.h"
 #include "loader/tables.h"
+#include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 ClassDef* Class(const LoadedImage& image, const char* name) {
     return image.runtime.classes->Find(NameHash(name));

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "base/name_hash.h"
-#include "image_fixture.h"
 #include "loader/opcodes.h"
 #include "loader/tables.h"
+#include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 const std::vector<std::string> kBaseMetadata = {
     "[METADATA]",

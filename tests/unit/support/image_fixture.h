@@ -11,9 +11,9 @@
 #include "loader/error_report.h"
 #include "loader/image_buffer.h"
 #include "loader/section_loop.h"
-#include "tools/assembler.h"
+#include "tools/zasm/source_assembler.h"
 
-namespace zor::testing {
+namespace zor::test {
 
 class LoadedImage {
   public:
@@ -85,4 +85,4 @@ class LoadedImage {
     }
 };
 
-} // namespace zor::testing
+} // namespace zor::test

@@ -2,13 +2,13 @@
 // the instructions computed.
 #include <gtest/gtest.h>
 
-#include "image_fixture.h"
+#include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
 
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 // A program with the system prelude, the program's own metadata lines and
 // its methods (a WinMain among them).
@@ -130,7 +130,8 @@ std::vector<ProgramCase> Cases() {
                                 "ldvptr 0\ncallstd free\nreturn\n"),
          4},
         {"running off the end of a body ends the method as ret does", "",
-         "method Falls.[f:1][p:00][r:i][v:]\nldint 5\nmethod Next.[f:1][p:00][r:i][v:]\nldint 7\nreturn\n" +
+         "method Falls.[f:1][p:00][r:i][v:]\nldint 5\n"
+         "method Next.[f:1][p:00][r:i][v:]\nldint 7\nreturn\n" +
              Main("ldint 3\ncallmtd Falls\nreturn\n"),
          3},
         {"jmp 0 runs the body again from its header", "",

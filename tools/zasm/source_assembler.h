@@ -1,5 +1,7 @@
 // The assembler of hand-written image sources (.zasm): image text plus
 // comment lines, includes and jump labels, turned into plain image text.
+// It works on text only; the runtime's method assembler (loader/assembler.cpp)
+// later turns the image's methods into instructions.
 #pragma once
 
 #include <cstdint>

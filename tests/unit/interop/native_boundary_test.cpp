@@ -4,8 +4,8 @@
 // control.
 #include <gtest/gtest.h>
 
-#include "../image/image_fixture.h"
 #include "interop/native_boundary.h"
+#include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/invoke.h"
@@ -15,7 +15,7 @@ extern "C" int zor_test_call_back_twice(int (*callback)(void*), void* context);
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 // The native entry: runs the program method `Callback` on a root frame and
 // returns its int result, or 0 when the method's exception had to be parked.

@@ -5,14 +5,14 @@
 
 #include <random>
 
-#include "image_fixture.h"
 #include "loader/linker.h"
 #include "objects/object.h"
+#include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 const char kSource[] =
     "[MANIFEST]\r\nproject:name \"Mutant\"\r\nproject:date \"40393.5\"\r\n[/MANIFEST]\r\n"

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image_fixture.h"
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "platform/message_box.h"
+#include "tests/unit/support/image_fixture.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
 
 namespace zor {
 namespace {
 
-using testing::LoadedImage;
+using test::LoadedImage;
 
 LoadedImage Program(const std::string& source) {
     return LoadedImage::Zasm("[METADATA]\ninclude \"sdk/system.zasm\"\n[/METADATA]\n[SOURCE]\n"

@@ -1,4 +1,4 @@
-#include "tools/assembler.h"
+#include "tools/zasm/source_assembler.h"
 
 #include <gtest/gtest.h>
 
