@@ -58,7 +58,7 @@ char16_t* WidenName(const char* name) {
 }
 
 struct Assembler {
-    Program& runtime;
+    Program& program;
     Tokenizer& tokens;
     CodeStore& code;
 
@@ -103,7 +103,7 @@ struct Assembler {
         tokens.Next();
         const char* className = tokens.token;
         const char* fieldName = tokens.Word();
-        ClassDef* cls = runtime.classes->Find(NameHash(className));
+        ClassDef* cls = program.classes->Find(NameHash(className));
         FieldDef* field = FindMember(
             cls, &ClassDef::fields,
             [&](const FieldDef& f) { return std::strcmp(f.name, fieldName) == 0; }, false);
@@ -142,7 +142,7 @@ struct Assembler {
         case kOperandField: FieldOffset(ins); break;
         case kOperandSize: {
             const char* name = Operand(ins, row.mnemonic);
-            ClassDef* cls = runtime.classes->Find(NameHash(name));
+            ClassDef* cls = program.classes->Find(NameHash(name));
             ins.operand.i32 = cls ? cls->size : BuiltinTypeSize(name);
             break;
         }
@@ -187,7 +187,7 @@ struct Assembler {
         const char* method = colon[1] == ':' ? colon + 2 : colon + 1;
         char methodName[kNamePart + 1] = {0};
         std::strncpy(methodName, method, kNamePart);
-        ClassDef* cls = runtime.classes->Find(NameHash(className));
+        ClassDef* cls = program.classes->Find(NameHash(className));
         if (!cls) return;
         info.name_hash = NameHash(methodName);
         cls->methods->Push(&info);
@@ -196,7 +196,7 @@ struct Assembler {
     // One line; false when the text is exhausted.
     void Line() {
         const char* mnemonic = tokens.token;
-        const MnemonicRow* row = runtime.mnemonics->Find(mnemonic);
+        const MnemonicRow* row = program.mnemonics->Find(mnemonic);
         if (!row) {
             if (!(tokens.atEnd && mnemonic[0] == 0))
                 ReportErrorf(11, "Unknown instruction '%s' at line %d", mnemonic,
@@ -216,11 +216,11 @@ struct Assembler {
 
 } // namespace
 
-void AssembleSource(Program& runtime, Tokenizer& tokens) {
-    Assembler assembler{runtime, tokens, *runtime.code};
+void AssembleSource(Program& program, Tokenizer& tokens) {
+    Assembler assembler{program, tokens, *program.code};
     for (;;) {
         if (std::strcmp(tokens.token, "[/SOURCE]") == 0) {
-            runtime.code->current->opcode = kOpNone;
+            program.code->current->opcode = kOpNone;
             if (!tokens.atEnd) tokens.Next();
             return;
         }
@@ -263,8 +263,8 @@ void CheckLocal(Instruction& ins, const Instruction* header) {
 
 } // namespace
 
-void ResolveTargets(Program& runtime) {
-    CodeStore& code = *runtime.code;
+void ResolveTargets(Program& program) {
+    CodeStore& code = *program.code;
     Instruction* header = nullptr;
     for (Instruction* ins = code.head; ins; ins = ins->next) {
         CheckLocal(*ins, header);

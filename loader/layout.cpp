@@ -58,8 +58,8 @@ bool LayoutClass(const ClassTable& classes, ClassDef& cls) {
     return true;
 }
 
-void LayoutAll(Program& runtime) {
-    ClassTable& classes = *runtime.classes;
+void LayoutAll(Program& program) {
+    ClassTable& classes = *program.classes;
     for (int32_t i = 0; i < classes.classes->count; ++i) {
         ClassDef* cls = classes.at(i);
         if (cls->internal_class) continue;
@@ -67,8 +67,8 @@ void LayoutAll(Program& runtime) {
     }
 }
 
-void ResolveAccessors(Program& runtime) {
-    ClassTable& classes = *runtime.classes;
+void ResolveAccessors(Program& program) {
+    ClassTable& classes = *program.classes;
     for (int32_t i = 0; i < classes.classes->count; ++i) {
         ClassDef* cls = classes.at(i);
         if (cls->internal_class || !cls->properties) continue;
@@ -83,7 +83,7 @@ void ResolveAccessors(Program& runtime) {
                 }
                 std::string fullName = std::string(cls->name) + "::" + accessor->name;
                 accessor->type = kAccessorMethod;
-                accessor->ptr = runtime.code->FindMethod(fullName.c_str());
+                accessor->ptr = program.code->FindMethod(fullName.c_str());
             }
         }
     }

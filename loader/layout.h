@@ -13,8 +13,8 @@ struct ClassTable;
 // False when an inline structure's class does not exist.
 bool LayoutClass(const ClassTable& classes, ClassDef& cls);
 // Every class that is not internal, in declaration order.
-void LayoutAll(Program& runtime);
+void LayoutAll(Program& program);
 // Binds each property's reader and writer to an own field or a method.
-void ResolveAccessors(Program& runtime);
+void ResolveAccessors(Program& program);
 
 } // namespace zor

@@ -10,11 +10,11 @@
 
 namespace zor {
 
-void Link(Program& runtime) {
-    for (Instruction* ins = runtime.code->head; ins; ins = ins->next) {
+void Link(Program& program) {
+    for (Instruction* ins = program.code->head; ins; ins = ins->next) {
         switch (ins->opcode) {
         case kOp_libproc:
-            ins->ref = runtime.procs->Find(ins->operand.hash);
+            ins->ref = program.procs->Find(ins->operand.hash);
             if (!ins->ref)
                 ReportErrorf(11, "Undefined lib function '%s'", ins->name ? ins->name : "");
             std::free(ins->name);
@@ -23,13 +23,13 @@ void Link(Program& runtime) {
         case kOp_newobj:
         case kOp_create:
         case kOp_throw:
-            ins->ref = runtime.classes->Find(ins->operand.hash);
+            ins->ref = program.classes->Find(ins->operand.hash);
             if (!ins->ref) ReportErrorf(11, "Undefined class <%s>", ins->name ? ins->name : "");
             break;
         default: break;
         }
     }
-    runtime.exceptionClass = runtime.classes->Find(NameHash("Exception"));
+    program.exceptionClass = program.classes->Find(NameHash("Exception"));
 }
 
 } // namespace zor

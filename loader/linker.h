@@ -8,6 +8,6 @@ struct Program;
 
 // libproc to its ProcDef, newobj/create/throw to their ClassDef, then the
 // runtime's Exception class.
-void Link(Program& runtime);
+void Link(Program& program);
 
 } // namespace zor

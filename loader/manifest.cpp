@@ -27,8 +27,8 @@ const char* QuotedValue(Tokenizer& tokens) {
 
 } // namespace
 
-void ParseManifest(Program& runtime, Tokenizer& tokens) {
-    SystemBlock& system = runtime.system;
+void ParseManifest(Program& program, Tokenizer& tokens) {
+    SystemBlock& system = program.system;
     for (;;) {
         const char* key = tokens.token;
         if (std::strcmp(key, "[/MANIFEST]") == 0) {

@@ -22,20 +22,20 @@ bool Is(const char* a, const char* b) {
 enum class State { None, Class, Struct, Enum };
 
 struct MetadataParser {
-    Program& runtime;
+    Program& program;
     Tokenizer& tokens;
     State state = State::None;
     ClassDef* currentClass = nullptr;
     EnumDef* currentEnum = nullptr;
 
-    int16_t Unit(const char* name) { return int16_t(runtime.units->LookupOrAdd(name)); }
+    int16_t Unit(const char* name) { return int16_t(program.units->LookupOrAdd(name)); }
 
     void Class() {
         const char* name = tokens.Word();
         const char* base = tokens.Word();
         const char* internal = tokens.Word();
         const char* unit = tokens.Word();
-        currentClass = runtime.classes->Create(name, base, ToInt(internal) != 0);
+        currentClass = program.classes->Create(name, base, ToInt(internal) != 0);
         currentClass->unit_id = Unit(unit);
         state = State::Class;
     }
@@ -44,7 +44,7 @@ struct MetadataParser {
         const char* name = tokens.Word();
         const char* pack = tokens.Word();
         const char* unit = tokens.Word();
-        currentClass = runtime.classes->Create(name, "object", false);
+        currentClass = program.classes->Create(name, "object", false);
         currentClass->pack_size = ToInt(pack);
         currentClass->unit_id = Unit(unit);
         currentClass->is_struct = true;
@@ -56,7 +56,7 @@ struct MetadataParser {
         const char* letter = tokens.Word();
         const char* unit = tokens.Word();
         currentEnum = new EnumDef{Unit(unit), letter[0], CopyText(name), PtrList::Create()};
-        runtime.enums->enums->Push(currentEnum);
+        program.enums->enums->Push(currentEnum);
         state = State::Enum;
     }
 
@@ -67,8 +67,8 @@ struct MetadataParser {
         const char* unit = tokens.Word();
         TypeDef* type = new TypeDef{letter[0], uint8_t(LetterSize(letter[0])), Unit(unit),
                                     CopyText(name), nullptr};
-        type->base_type = Is(name, base) ? type : runtime.types->Find(base);
-        runtime.types->types->Push(type);
+        type->base_type = Is(name, base) ? type : program.types->Find(base);
+        program.types->types->Push(type);
         state = State::None;
     }
 
@@ -79,7 +79,7 @@ struct MetadataParser {
         const char* library = tokens.Word();
         const char* convention = tokens.Word();
         if (Is(convention, "stdcall") || Is(convention, "cdecl"))
-            runtime.procs->Declare(library, name, result, params, Is(convention, "cdecl"));
+            program.procs->Declare(library, name, result, params, Is(convention, "cdecl"));
         state = State::None;
     }
 
@@ -136,11 +136,11 @@ struct MetadataParser {
 
 // A line is read to its end: missing tokens read as "" and surplus tokens are
 // ignored, so a malformed line never shifts the lines after it.
-void ParseMetadata(Program& runtime, Tokenizer& tokens) {
-    MetadataParser parser{runtime, tokens};
+void ParseMetadata(Program& program, Tokenizer& tokens) {
+    MetadataParser parser{program, tokens};
     for (;;) {
         if (Is(tokens.token, "[/METADATA]")) {
-            LayoutAll(runtime);
+            LayoutAll(program);
             tokens.Next();
             return;
         }
@@ -149,7 +149,7 @@ void ParseMetadata(Program& runtime, Tokenizer& tokens) {
         if (tokens.atEnd) {
             // A section cut off by the end of the text is still laid out, so
             // that no class is left without a size.
-            LayoutAll(runtime);
+            LayoutAll(program);
             return;
         }
         tokens.Next();

@@ -8,12 +8,12 @@ namespace zor {
 
 struct Program;
 
-void ParseManifest(Program& runtime, Tokenizer& tokens);
-void ParseMetadata(Program& runtime, Tokenizer& tokens);
-void ParseResource(Program& runtime, Tokenizer& tokens);
-void AssembleSource(Program& runtime, Tokenizer& tokens);
+void ParseManifest(Program& program, Tokenizer& tokens);
+void ParseMetadata(Program& program, Tokenizer& tokens);
+void ParseResource(Program& program, Tokenizer& tokens);
+void AssembleSource(Program& program, Tokenizer& tokens);
 
 // After the last section: jump and handler targets, direct calls.
-void ResolveTargets(Program& runtime);
+void ResolveTargets(Program& program);
 
 } // namespace zor

@@ -27,9 +27,9 @@ uint8_t HexPair(const char* pair) {
 
 } // namespace
 
-void ParseResource(Program& runtime, Tokenizer& tokens) {
+void ParseResource(Program& program, Tokenizer& tokens) {
     ResourceEntry* resource = new ResourceEntry{CopyText(tokens.token), nullptr, 0};
-    runtime.code->resources->Push(resource);
+    program.code->resources->Push(resource);
     const char* data = "";
     if (!tokens.atEnd) {
         tokens.Next();

@@ -32,8 +32,8 @@ const Section* FindSection(const char* token) {
 
 } // namespace
 
-void ParseSections(Program& runtime, ImageBuffer& text) {
-    runtime.code->AppendEmpty();
+void ParseSections(Program& program, ImageBuffer& text) {
+    program.code->AppendEmpty();
     Tokenizer tokens(reinterpret_cast<char*>(text.data), text.size);
     tokens.Next();
     while (tokens.token[0] != 0) {
@@ -41,15 +41,15 @@ void ParseSections(Program& runtime, ImageBuffer& text) {
             tokens.SetSplits(section->dot, section->comma, section->space, true);
             tokens.quoted = false;
             tokens.Next();
-            section->parse(runtime, tokens);
+            section->parse(program, tokens);
         } else {
             // Not a section header: read on, so that the loop always progresses.
             tokens.Next();
         }
         if (tokens.atEnd) break;
     }
-    ResolveAccessors(runtime);
-    ResolveTargets(runtime);
+    ResolveAccessors(program);
+    ResolveTargets(program);
 }
 
 } // namespace zor

@@ -9,6 +9,6 @@ struct Program;
 
 // Parses a complete image text (see IsCompleteImageText) into the runtime's
 // tables, then resolves property accessors and jump and call targets.
-void ParseSections(Program& runtime, ImageBuffer& text);
+void ParseSections(Program& program, ImageBuffer& text);
 
 } // namespace zor

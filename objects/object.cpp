@@ -48,11 +48,11 @@ void* Allocate(const ClassDef* cls) {
     return block;
 }
 
-void DeleteObject(Program& runtime, void* object, Frame& caller) {
+void DeleteObject(Program& program, void* object, Frame& caller) {
     if (!object) return;
     ClassDef* cls = ClassOf(object);
     for (ClassDef* c = cls; c; c = c->base_class)
-        if (c->destructor) gRunMethod(runtime, c->destructor, object, caller);
+        if (c->destructor) gRunMethod(program, c->destructor, object, caller);
     uint8_t* block = static_cast<uint8_t*>(object);
     ForEachStringField(cls, cls->size > 4 ? cls->size : 4, [&](int32_t offset) {
         WString* s;

@@ -22,7 +22,7 @@ void RegisterMethodRunner(MethodRunner run);
 
 // Runs the destructors from the object's own class up to the root, deletes
 // the string fields and frees the block.
-void DeleteObject(Program& runtime, void* object, Frame& caller);
+void DeleteObject(Program& program, void* object, Frame& caller);
 
 // The first method of that name hash in the class, then in its bases.
 MethodDef* FindVirtual(const ClassDef* cls, uint32_t nameHash);

@@ -97,22 +97,22 @@ void ReportUnhandled(const Program& program, void* exception, const Instruction*
     ReportError(10, text.CStr(), true);
 }
 
-void GuardActivation(Program& runtime, Frame& frame, const Instruction* instruction,
+void GuardActivation(Program& program, Frame& frame, const Instruction* instruction,
                      void* exception) {
     if (frame.handler_top >= 0) {
         frame.pending = exception;
-        RecordStackTrace(runtime, frame, instruction, exception);
-        Interpret(runtime, frame, frame.handlers[frame.handler_top--]);
+        RecordStackTrace(program, frame, instruction, exception);
+        Interpret(program, frame, frame.handlers[frame.handler_top--]);
         return;
     }
     for (const Frame* caller = frame.caller; caller; caller = caller->caller) {
         if (caller->handler_top < 0) continue;
-        RecordStackTrace(runtime, frame, instruction, exception);
+        RecordStackTrace(program, frame, instruction, exception);
         frame.caller->pending = exception;
         return;
     }
-    ReportUnhandled(runtime, exception, instruction, frame);
-    DeleteObject(runtime, exception, frame);
+    ReportUnhandled(program, exception, instruction, frame);
+    DeleteObject(program, exception, frame);
 }
 
 void ReportUnhandledAtRoot(Program& program, EvalStack& stack, void* exception) {

@@ -1,4 +1,4 @@
-// Exception objects made by the runtime.
+// Exception objects made by the program.
 #pragma once
 
 #include "base/wstring.h"
@@ -39,7 +39,7 @@ void ReportUnhandled(const Program& program, void* exception, const Instruction*
 // ran `frame` at `instruction`: the frame's innermost handler runs (nested);
 // or, when a caller has a handler, the exception goes to the caller; or it
 // is reported and destroyed. In every case the activation then ends.
-void GuardActivation(Program& runtime, Frame& frame, const Instruction* instruction,
+void GuardActivation(Program& program, Frame& frame, const Instruction* instruction,
                      void* exception);
 
 // An exception that left the outermost root frame of a run: reported with

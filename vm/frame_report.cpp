@@ -130,10 +130,10 @@ void DumpFrame(const Frame& frame, bool withStack, WString& out) {
     }
 }
 
-void BuildFrameReport(const Program& runtime, const Frame& frame, const Instruction* instruction,
+void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
                       WString& out) {
     int32_t headerLine = frame.method ? frame.method->line : 0;
-    const MnemonicRow* row = instruction ? runtime.mnemonics->Find(instruction->opcode) : nullptr;
+    const MnemonicRow* row = instruction ? program.mnemonics->Find(instruction->opcode) : nullptr;
     out.Clear();
     Append(out, kRuler);
     Append(out, "\r\nLine Number       (");

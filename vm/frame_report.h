@@ -13,7 +13,7 @@ struct Frame;
 
 // The report block of a method failing at `instruction`, ending with the
 // frame's dump.
-void BuildFrameReport(const Program& runtime, const Frame& frame, const Instruction* instruction,
+void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
                       WString& out);
 // The locals, optionally the stack, and the call chain of a frame.
 void DumpFrame(const Frame& frame, bool withStack, WString& out);

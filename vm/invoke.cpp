@@ -36,10 +36,10 @@ void MoveArguments(Frame& frame) {
 }
 
 // Exceptions that handlers took with `exc` and never released.
-void DestroyCaught(Program& runtime, Frame& frame) {
+void DestroyCaught(Program& program, Frame& frame) {
     while (frame.caught && frame.caught->count > 0) {
         void* exception = frame.caught->items[--frame.caught->count];
-        DeleteObject(runtime, exception, frame);
+        DeleteObject(program, exception, frame);
     }
 }
 
@@ -50,12 +50,12 @@ MethodDef* Checked(MethodDef* method) {
 
 // Runs a constructor on `self` (without destroying exceptions it caught) and
 // returns the frame's self at its end.
-void* RunConstructor(Program& runtime, MethodDef* constructor, void* self, Frame& caller) {
+void* RunConstructor(Program& program, MethodDef* constructor, void* self, Frame& caller) {
     Frame frame;
     Frame::InitCall(frame, constructor, &caller);
     frame.self = self;
     if (frame.local_count > 0) MoveArguments(frame);
-    Interpret(runtime, frame, constructor->next);
+    Interpret(program, frame, constructor->next);
     return frame.self;
 }
 
@@ -69,37 +69,37 @@ void* RunConstructor(Program& runtime, MethodDef* constructor, void* self, Frame
 
 } // namespace
 
-void Invoke(Program& runtime, MethodDef* method, void* self, Frame& caller) {
+void Invoke(Program& program, MethodDef* method, void* self, Frame& caller) {
     Checked(method);
     Frame frame;
     Frame::InitCall(frame, method, &caller);
     frame.self = self;
     if (frame.local_count > 0) MoveArguments(frame);
-    Interpret(runtime, frame, method->next);
-    DestroyCaught(runtime, frame);
+    Interpret(program, frame, method->next);
+    DestroyCaught(program, frame);
 }
 
-void InvokeVirtual(Program& runtime, uint32_t nameHash, void* object, Frame& caller) {
+void InvokeVirtual(Program& program, uint32_t nameHash, void* object, Frame& caller) {
     if (!object) RaiseRuntimeError("Null object reference");
     if (MethodDef* method = FindVirtual(ClassOf(object), nameHash))
-        Invoke(runtime, method, object, caller);
+        Invoke(program, method, object, caller);
 }
 
-void CallMethodAddress(Program& runtime, Frame& caller) {
+void CallMethodAddress(Program& program, Frame& caller) {
     MethodAddress* address =
         reinterpret_cast<MethodAddress*>(uintptr_t(caller.stack->PopPointer()));
     if (!address) RaiseRuntimeError("Null object reference");
-    Invoke(runtime, address->method, address->self, caller);
+    Invoke(program, address->method, address->self, caller);
 }
 
-void RunRoot(Program& runtime, EvalStack& stack, MethodDef* method) {
+void RunRoot(Program& program, EvalStack& stack, MethodDef* method) {
     Frame frame;
     Frame::InitRoot(frame, Checked(method), &stack);
-    Interpret(runtime, frame, method->next);
-    DestroyCaught(runtime, frame);
+    Interpret(program, frame, method->next);
+    DestroyCaught(program, frame);
 }
 
-void NewObject(Program& runtime, const ClassDef* cls, Frame& caller) {
+void NewObject(Program& program, const ClassDef* cls, Frame& caller) {
     if (!cls) RaiseRuntimeError("Class info not found!");
     EvalStack& stack = *caller.stack;
     if (cls->is_struct) {
@@ -112,17 +112,17 @@ void NewObject(Program& runtime, const ClassDef* cls, Frame& caller) {
     *static_cast<const ClassDef**>(object) = cls;
     // A base constructor of a native class may replace the object.
     void* self =
-        cls->constructor ? RunConstructor(runtime, cls->constructor, object, caller) : object;
+        cls->constructor ? RunConstructor(program, cls->constructor, object, caller) : object;
     stack.PushPointer(self);
 }
 
-void CreateBase(Program& runtime, const ClassDef* cls, Frame& frame) {
+void CreateBase(Program& program, const ClassDef* cls, Frame& frame) {
     if (!cls) RaiseRuntimeError("Class info not found!");
     if (cls->internal_class) {
         if (std::strcmp(cls->name, "object") == 0) return;
         NativeClassUnavailable(cls);
     }
-    if (cls->constructor) RunConstructor(runtime, cls->constructor, frame.self, frame);
+    if (cls->constructor) RunConstructor(program, cls->constructor, frame.self, frame);
 }
 
 void MakeMethodAddress(MethodDef* method, EvalStack& stack) {

@@ -13,19 +13,19 @@ struct Frame;
 struct EvalStack;
 
 // Runs `method` with its arguments taken from the caller's stack.
-void Invoke(Program& runtime, MethodDef* method, void* self, Frame& caller);
+void Invoke(Program& program, MethodDef* method, void* self, Frame& caller);
 // callvirt: the first method of that name up the object's class chain; no
 // match leaves the arguments and does nothing.
-void InvokeVirtual(Program& runtime, uint32_t nameHash, void* object, Frame& caller);
+void InvokeVirtual(Program& program, uint32_t nameHash, void* object, Frame& caller);
 // The standard function CallMethod: pops a MethodAddress and runs it.
-void CallMethodAddress(Program& runtime, Frame& caller);
+void CallMethodAddress(Program& program, Frame& caller);
 // A method without arguments on a root frame over `stack`.
 void RunRoot(Program& program, EvalStack& stack, MethodDef* method);
 
 // newobj (and throw): pushes the new object.
-void NewObject(Program& runtime, const ClassDef* cls, Frame& caller);
+void NewObject(Program& program, const ClassDef* cls, Frame& caller);
 // create: a base class's constructor on the object `frame` is constructing.
-void CreateBase(Program& runtime, const ClassDef* cls, Frame& frame);
+void CreateBase(Program& program, const ClassDef* cls, Frame& frame);
 // ldftn: pops self, pushes a new MethodAddress.
 void MakeMethodAddress(MethodDef* method, EvalStack& stack);
 
@@ -48,6 +48,6 @@ struct MethodCall {
 MethodCall PrepareCall(Program& program, EvalStack& stack, const char* name);
 
 // Executes the frame's method from `first` until it ends.
-void Interpret(Program& runtime, Frame& frame, Instruction* first);
+void Interpret(Program& program, Frame& frame, Instruction* first);
 
 } // namespace zor
