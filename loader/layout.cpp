@@ -16,16 +16,9 @@ int32_t RoundUp(int32_t value, int32_t multiple) {
     return multiple > 0 ? (value + multiple - 1) / multiple * multiple : value;
 }
 
-FieldDef* OwnField(const ClassDef& cls, const char* name) {
-    for (int32_t i = 0; i < cls.fields->count; ++i) {
-        FieldDef* field = static_cast<FieldDef*>(cls.fields->Get(i));
-        if (std::strcmp(field->name, name) == 0) return field;
-    }
-    return nullptr;
-}
-
-} // namespace
-
+// Field offsets and size of one class: fields aligned to their own letter
+// size, the class rounded to its largest own field, after the base's size.
+// False when an inline structure's class does not exist.
 bool LayoutClass(const ClassTable& classes, ClassDef& cls) {
     int32_t baseSize = cls.base_class ? cls.base_class->size : 0;
     if (cls.fields->count == 0) {
@@ -58,6 +51,8 @@ bool LayoutClass(const ClassTable& classes, ClassDef& cls) {
     return true;
 }
 
+} // namespace
+
 void LayoutAll(Program& program) {
     ClassTable& classes = *program.classes;
     for (int32_t i = 0; i < classes.classes->count; ++i) {
@@ -76,7 +71,10 @@ void ResolveAccessors(Program& program) {
             PropertyDef* property = static_cast<PropertyDef*>(cls->properties->Get(k));
             for (PropAttrib* accessor : {property->read, property->write}) {
                 if (!accessor) continue;
-                if (FieldDef* field = OwnField(*cls, accessor->name)) {
+                if (FieldDef* field = FindMember(
+                        cls, &ClassDef::fields,
+                        [&](const FieldDef& f) { return std::strcmp(f.name, accessor->name) == 0; },
+                        false)) {
                     accessor->type = kAccessorField;
                     accessor->ptr = field;
                     continue;

@@ -49,6 +49,9 @@ int32_t BuiltinTypeSize(const char* name) {
     return 0;
 }
 
+namespace {
+
+// Bytes that native arguments of these letters occupy.
 int32_t ComputeArgBytes(const char* letters) {
     int32_t bytes = 0;
     for (; *letters; ++letters) {
@@ -69,8 +72,6 @@ int32_t ComputeArgBytes(const char* letters) {
     }
     return bytes;
 }
-
-namespace {
 
 // The first record of the list whose name is exactly `name`, or null.
 template <typename T> T* FindNamed(const PtrList* list, const char* name) {

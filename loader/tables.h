@@ -119,11 +119,10 @@ struct ProcTable {
     ProcDef* Declare(const char* library, const char* name, const char* result, const char* params,
                      bool cdecl);
     ProcDef* Find(uint32_t hash) const;
+
+  private:
     // The library of that name, loaded on first use.
     LibraryDef* LibraryFor(const char* name);
 };
-
-// Bytes that native arguments of these letters occupy.
-int32_t ComputeArgBytes(const char* letters);
 
 } // namespace zor

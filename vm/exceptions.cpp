@@ -50,21 +50,17 @@ WString* StringField(const void* object, const char* name) {
     return s;
 }
 
-} // namespace
-
-namespace {
 const Program* gErrorProgram = nullptr;
-} // namespace
 
-void SetRuntimeErrorProgram(const Program* program) {
-    gErrorProgram = program;
-}
-
+// The class of the runtime's own exceptions: the program's Exception, or a
+// built-in stand-in with the same three string fields when there is no
+// program or it declares none.
 const ClassDef* RuntimeExceptionClass() {
     if (gErrorProgram && gErrorProgram->exceptionClass) return gErrorProgram->exceptionClass;
     return StandInClass();
 }
 
+// An exception object of that class with FMessage = text.
 void* NewExceptionObject(const WString& text) {
     const ClassDef* cls = RuntimeExceptionClass();
     void* object = Allocate(cls);
@@ -72,6 +68,12 @@ void* NewExceptionObject(const WString& text) {
     *static_cast<const ClassDef**>(object) = cls;
     if (WString* message = StringField(object, "FMessage")) message->Copy(text);
     return object;
+}
+
+} // namespace
+
+void SetRuntimeErrorProgram(const Program* program) {
+    gErrorProgram = program;
 }
 
 const WString* ExceptionMessage(const void* object) {
@@ -87,6 +89,10 @@ void RecordStackTrace(const Program& program, const Frame& frame, const Instruct
     if (const WString* message = ExceptionMessage(exception)) trace->Append(*message);
 }
 
+namespace {
+
+// The report block, "Exception Message;\r\n", the message and "\r\n", as a
+// code 10 report.
 void ReportUnhandled(const Program& program, void* exception, const Instruction* instruction,
                      const Frame& frame) {
     WString text;
@@ -96,6 +102,8 @@ void ReportUnhandled(const Program& program, void* exception, const Instruction*
     text.AppendNarrow("\r\n");
     ReportError(10, text.CStr(), true);
 }
+
+} // namespace
 
 void GuardActivation(Program& program, Frame& frame, const Instruction* instruction,
                      void* exception) {

@@ -15,14 +15,6 @@ struct EvalStack;
 // Exception class they use for the life of its Runtime (null: none).
 void SetRuntimeErrorProgram(const Program* program);
 
-// The class of the runtime's own exceptions: that program's Exception, or a
-// built-in stand-in with the same three string fields when there is no
-// program or it declares none.
-const ClassDef* RuntimeExceptionClass();
-
-// An exception object of that class with FMessage = text.
-void* NewExceptionObject(const WString& text);
-
 // The message of an exception object (its FMessage field), or null.
 const WString* ExceptionMessage(const void* object);
 
@@ -30,10 +22,6 @@ const WString* ExceptionMessage(const void* object);
 // "\r\nException Message;\r\n" and the message.
 void RecordStackTrace(const Program& program, const Frame& frame, const Instruction* instruction,
                       void* exception);
-// The report block, "Exception Message;\r\n", the message and "\r\n", as a
-// code 10 report.
-void ReportUnhandled(const Program& program, void* exception, const Instruction* instruction,
-                     const Frame& frame);
 
 // What an activation does with an exception that reached its guard while it
 // ran `frame` at `instruction`: the frame's innermost handler runs (nested);
