@@ -9,32 +9,32 @@ namespace zor {
 
 namespace {
 
-template <double (*F)(double)> void Unary(Frame&, EvalStack& stack, Runtime&) {
-    stack.PushDouble(F(stack.PopDouble()));
+template <double (*F)(double)> void Unary(StdCall& call) {
+    call.stack.PushDouble(F(call.stack.PopDouble()));
 }
 
 // Power(exponent, base): the base is the second argument, on top.
-void Power(Frame&, EvalStack& stack, Runtime&) {
-    double base = stack.PopDouble();
-    double exponent = stack.PopDouble();
-    stack.PushDouble(std::pow(base, exponent));
+void Power(StdCall& call) {
+    double base = call.stack.PopDouble();
+    double exponent = call.stack.PopDouble();
+    call.stack.PushDouble(std::pow(base, exponent));
 }
 
-void RGB(Frame&, EvalStack& stack, Runtime&) {
-    uint32_t blue = uint32_t(stack.PopInt()) & 255;
-    uint32_t green = uint32_t(stack.PopInt()) & 255;
-    uint32_t red = uint32_t(stack.PopInt()) & 255;
-    stack.PushInt(int32_t(red | green << 8 | blue << 16));
+void RGB(StdCall& call) {
+    uint32_t blue = uint32_t(call.stack.PopInt()) & 255;
+    uint32_t green = uint32_t(call.stack.PopInt()) & 255;
+    uint32_t red = uint32_t(call.stack.PopInt()) & 255;
+    call.stack.PushInt(int32_t(red | green << 8 | blue << 16));
 }
 
-template <int Shift> void ColourByte(Frame&, EvalStack& stack, Runtime&) {
-    stack.PushInt(int32_t((uint32_t(stack.PopInt()) >> Shift) & 255));
+template <int Shift> void ColourByte(StdCall& call) {
+    call.stack.PushInt(int32_t((uint32_t(call.stack.PopInt()) >> Shift) & 255));
 }
 
 // A negative colour names a system colour by its low byte.
-void ColorToRGB(Frame&, EvalStack& stack, Runtime&) {
-    int32_t colour = stack.PopInt();
-    stack.PushInt(colour < 0 ? platform::SystemColor(colour & 255) : colour);
+void ColorToRGB(StdCall& call) {
+    int32_t colour = call.stack.PopInt();
+    call.stack.PushInt(colour < 0 ? platform::SystemColor(colour & 255) : colour);
 }
 
 // The set is rewritten in place: its slot must hold an int.
@@ -43,22 +43,22 @@ Value& SetSlot(EvalStack& stack) {
     return stack.Top();
 }
 
-void SetAdd(Frame&, EvalStack& stack, Runtime&) {
-    uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
-    Value& set = SetSlot(stack);
+void SetAdd(StdCall& call) {
+    uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
+    Value& set = SetSlot(call.stack);
     set.payload.u32 |= bit;
 }
 
-void SetRemove(Frame&, EvalStack& stack, Runtime&) {
-    uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
-    Value& set = SetSlot(stack);
+void SetRemove(StdCall& call) {
+    uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
+    Value& set = SetSlot(call.stack);
     set.payload.u32 &= ~bit;
 }
 
-void SetContains(Frame&, EvalStack& stack, Runtime&) {
-    uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
-    uint32_t set = uint32_t(stack.PopInt());
-    stack.PushBool((set & bit) != 0);
+void SetContains(StdCall& call) {
+    uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
+    uint32_t set = uint32_t(call.stack.PopInt());
+    call.stack.PushBool((set & bit) != 0);
 }
 
 double Sin(double x) {

@@ -58,7 +58,10 @@ const StdTable& Table() {
 } // namespace
 
 void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame) {
-    if (StdHandler handler = Table().Find(key)) handler(frame, *frame.stack, runtime);
+    if (StdHandler handler = Table().Find(key)) {
+        StdCall call{frame, *frame.stack, runtime};
+        handler(call);
+    }
 }
 
 StdHandler FindStandardFunction(const char* name) {

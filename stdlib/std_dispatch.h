@@ -11,7 +11,14 @@ struct Runtime;
 struct Frame;
 struct EvalStack;
 
-using StdHandler = void (*)(Frame& frame, EvalStack& stack, Runtime& runtime);
+// What a handler works on, built by the dispatch once per call.
+struct StdCall {
+    Frame& frame;
+    EvalStack& stack;
+    Runtime& runtime;
+};
+
+using StdHandler = void (*)(StdCall& call);
 
 struct StdEntry {
     const char* name;

@@ -24,7 +24,8 @@ class StdCallTest : public ::testing::Test {
     void Call(const char* name) {
         StdHandler handler = FindStandardFunction(name);
         ASSERT_NE(handler, nullptr) << name;
-        handler(frame, stack, runtime);
+        StdCall call{frame, stack, runtime};
+        handler(call);
     }
 
     // The one result, which must be all that is left on the stack.

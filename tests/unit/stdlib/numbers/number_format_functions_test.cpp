@@ -23,7 +23,8 @@ class NumberFunctionsTest : public ::testing::Test {
     void Call(const char* name) {
         StdHandler handler = FindStandardFunction(name);
         ASSERT_NE(handler, nullptr) << name;
-        handler(frame, stack, runtime);
+        StdCall call{frame, stack, runtime};
+        handler(call);
     }
 
     // The pattern and the value in source order; the text must be all that

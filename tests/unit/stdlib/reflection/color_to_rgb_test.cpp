@@ -31,7 +31,8 @@ TEST(ColorToRGB, ColoursPassAndSystemColoursAreLookedUp) {
     ASSERT_NE(colorToRgb, nullptr);
     for (const Case& c : cases) {
         runtime.mainStack->PushInt(int32_t(c.colour));
-        colorToRgb(frame, *runtime.mainStack, runtime);
+        StdCall call{frame, *runtime.mainStack, runtime};
+        colorToRgb(call);
         ASSERT_EQ(runtime.mainStack->count, 1);
         EXPECT_EQ(runtime.mainStack->PopInt(), c.expected) << std::hex << c.colour;
     }

@@ -107,7 +107,8 @@ class Reflection : public ::testing::Test {
     void Call(const char* function) {
         StdHandler handler = FindStandardFunction(function);
         ASSERT_NE(handler, nullptr) << function;
-        handler(frame, *stack, image.runtime);
+        StdCall call{frame, *stack, image.runtime};
+        handler(call);
     }
     // Pushes object, [class,] name and calls a member function.
     void Member(const char* function, void* object, const char* cls, const char* name) {

@@ -167,7 +167,8 @@ struct StdCall {
     void Run(const char* function) {
         StdHandler handler = FindStandardFunction(function);
         ASSERT_NE(handler, nullptr) << function;
-        handler(frame, stack, runtime);
+        zor::StdCall call{frame, stack, runtime};
+        handler(call);
     }
 
     // The sentinel, then the arguments.
