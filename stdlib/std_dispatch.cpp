@@ -50,8 +50,14 @@ class StdTable {
     int32_t count_ = 0;
 };
 
-const StdTable& Table() {
-    static const StdTable table;
+// Built on first use. The building stays out of line and the check inline,
+// so that a call pays for no more than the check.
+[[gnu::noinline]] StdTable BuildTable() {
+    return StdTable();
+}
+
+[[gnu::always_inline]] inline const StdTable& Table() {
+    static const StdTable table = BuildTable();
     return table;
 }
 
