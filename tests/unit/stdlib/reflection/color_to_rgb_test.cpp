@@ -1,10 +1,7 @@
 // ColorToRGB: colours pass through, negative values name system colours.
 #include <gtest/gtest.h>
 
-#include "host/runtime.h"
-#include "stdlib/std_dispatch.h"
-#include "vm/eval_stack.h"
-#include "vm/frame.h"
+#include "tests/unit/stdlib/std_call.h"
 
 namespace zor {
 namespace {
@@ -24,17 +21,11 @@ TEST(ColorToRGB, ColoursPassAndSystemColoursAreLookedUp) {
         {0xFFFFFF05, 0xFFFFFF}, // only the low byte names the element
         {0x80000108, 0},
     };
-    Runtime runtime;
-    Frame frame;
-    Frame::InitBare(frame, runtime.mainStack.get());
-    StdHandler colorToRgb = FindStandardFunction("ColorToRGB");
-    ASSERT_NE(colorToRgb, nullptr);
+    test::StdCaller call;
     for (const Case& c : cases) {
-        runtime.mainStack->PushInt(int32_t(c.colour));
-        StdCall call{frame, *runtime.mainStack, runtime};
-        colorToRgb(call);
-        ASSERT_EQ(runtime.mainStack->count, 1);
-        EXPECT_EQ(runtime.mainStack->PopInt(), c.expected) << std::hex << c.colour;
+        call.stack.PushInt(int32_t(c.colour));
+        call.Call("ColorToRGB");
+        EXPECT_EQ(call.ResultInt(), c.expected) << std::hex << c.colour;
     }
 }
 

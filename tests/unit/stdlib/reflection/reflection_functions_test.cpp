@@ -12,6 +12,7 @@
 #include "objects/object.h"
 #include "stdlib/std_dispatch.h"
 #include "tests/unit/image/image_fixture.h"
+#include "tests/unit/stdlib/std_call.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
@@ -81,11 +82,9 @@ bool TakesClass(const std::string& function) {
 
 class Reflection : public ::testing::Test {
   protected:
-    Reflection() : image(Program("")) {
+    Reflection() : image(Program("")), caller(image.runtime) {
         EXPECT_TRUE(image.reports.empty());
         EXPECT_TRUE(image.runtime.Start());
-        stack = image.runtime.mainStack.get();
-        Frame::InitBare(frame, stack);
         circle = New("Circle");
     }
     ~Reflection() override {
@@ -104,12 +103,7 @@ class Reflection : public ::testing::Test {
         NewObject(image.runtime, Class(name), frame);
         return AsAddress(stack->PopPointer());
     }
-    void Call(const char* function) {
-        StdHandler handler = FindStandardFunction(function);
-        ASSERT_NE(handler, nullptr) << function;
-        StdCall call{frame, *stack, image.runtime};
-        handler(call);
-    }
+    void Call(const char* function) { caller.Call(function); }
     // Pushes object, [class,] name and calls a member function.
     void Member(const char* function, void* object, const char* cls, const char* name) {
         stack->PushPointer(object);
@@ -125,8 +119,9 @@ class Reflection : public ::testing::Test {
     }
 
     LoadedImage image;
-    EvalStack* stack;
-    Frame frame;
+    test::StdCaller caller;
+    EvalStack* stack = &caller.stack;
+    Frame& frame = caller.frame;
     void* circle;
 };
 
