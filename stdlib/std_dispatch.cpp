@@ -13,7 +13,7 @@ class StdTable {
   public:
     StdTable() {
         const StdFamily families[] = {
-            ArithmeticFunctions(),   MemoryFunctions(),     GlobalFunctions(),
+            NumericFunctions(),      MemoryFunctions(),     GlobalFunctions(),
             ConversionFunctions(),   StringFunctions(),     DateFunctions(),
             NumberFormatFunctions(), ReflectionFunctions(), SystemFunctions()};
         for (const StdFamily& family : families)

@@ -1,4 +1,5 @@
-// Arithmetic, colour and set functions: plain computations on the stack.
+// The numeric functions: arithmetic on doubles, colours packed in an int and
+// sets held as the bits of an int.
 #include <cmath>
 
 #include "platform/colors.h"
@@ -110,7 +111,7 @@ double AbsFloat(double x) {
     return std::fabs(x);
 }
 
-const StdEntry kArithmetic[] = {
+const StdEntry kEntries[] = {
     {"Sin", Unary<Sin>},
     {"Cos", Unary<Cos>},
     {"Tan", Unary<Tan>},
@@ -140,8 +141,8 @@ const StdEntry kArithmetic[] = {
 
 } // namespace
 
-StdFamily ArithmeticFunctions() {
-    return Family(kArithmetic);
+StdFamily NumericFunctions() {
+    return Family(kEntries);
 }
 
 } // namespace zor
