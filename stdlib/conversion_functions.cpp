@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "stdlib/text_in_place.h"
+#include "stdlib/in_place_slot.h"
 #include "stdlib/std_families.h"
 #include "stdlib/text_numbers.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/colors.h"
+#include "stdlib/in_place_slot.h"
 #include "stdlib/std_families.h"
-#include "vm/eval_stack.h"
 
 namespace zor {
 
@@ -38,21 +38,16 @@ void ColorToRGB(StdCall& call) {
     call.stack.PushInt(colour < 0 ? platform::SystemColor(colour & 255) : colour);
 }
 
-// The set is rewritten in place: its slot must hold an int.
-Value& SetSlot(EvalStack& stack) {
-    if (!stack.TopIs(kTagInt)) ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagInt);
-    return stack.Top();
-}
-
+// SetAdd and SetRemove rewrite the set in its own slot, which must hold an int.
 void SetAdd(StdCall& call) {
     uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
-    Value& set = SetSlot(call.stack);
+    Value& set = InPlaceSlot(call.stack, kTagInt);
     set.payload.u32 |= bit;
 }
 
 void SetRemove(StdCall& call) {
     uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
-    Value& set = SetSlot(call.stack);
+    Value& set = InPlaceSlot(call.stack, kTagInt);
     set.payload.u32 &= ~bit;
 }
 

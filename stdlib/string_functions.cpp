@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 
 #include "base/name_hash.h"
-#include "stdlib/text_in_place.h"
+#include "stdlib/in_place_slot.h"
 #include "stdlib/std_families.h"
 
 namespace zor {

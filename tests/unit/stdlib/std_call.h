@@ -137,6 +137,13 @@ struct Case {
     Outcome want;
 };
 
+// A function with its arguments but without the one taken last: the missing
+// value must be a stack underflow, never a read below the stack.
+struct Missing {
+    const char* function;
+    std::vector<Operand> args;
+};
+
 class StdCaller {
     std::unique_ptr<Runtime> own_; // first: the references below may name it
 
@@ -222,6 +229,18 @@ class StdCaller {
     template <size_t N> void CheckAll(const Case (&cases)[N]) {
         for (const Case& c : cases)
             Check(c);
+    }
+
+    // Each on a stack that holds only its arguments, which it consumes.
+    template <size_t N> void CheckUnderflows(const Missing (&cases)[N]) {
+        for (const Missing& c : cases) {
+            SCOPED_TRACE(c.function);
+            stack.count = 0;
+            for (const Operand& a : c.args)
+                Push(stack, a);
+            EXPECT_EQ(RaisedMessage(c.function), u"Stack underflow");
+            EXPECT_EQ(stack.count, 0);
+        }
     }
 };
 

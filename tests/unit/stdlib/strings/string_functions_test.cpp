@@ -31,10 +31,6 @@ TEST(TextNames, EveryFunctionIsFound) {
 // Each function with its arguments but without the slot it works on (or
 // takes first): the missing value is a stack underflow, never a read below.
 TEST(TextNames, MissingArgumentIsAStackUnderflow) {
-    struct Missing {
-        const char* function;
-        std::vector<Operand> args;
-    };
     const Missing cases[] = {
         {"Chr", {}},
         {"Asc", {}},
@@ -67,15 +63,7 @@ TEST(TextNames, MissingArgumentIsAStackUnderflow) {
         {"GetChar", {Int(1)}},
         {"Hash", {}},
     };
-    StdCaller call;
-    for (const Missing& c : cases) {
-        SCOPED_TRACE(c.function);
-        call.stack.count = 0;
-        for (const Operand& a : c.args)
-            Push(call.stack, a);
-        EXPECT_EQ(call.RaisedMessage(c.function), u"Stack underflow");
-        EXPECT_EQ(call.stack.count, 0);
-    }
+    StdCaller().CheckUnderflows(cases);
 }
 
 TEST(TextFunctions, LengthTrimAndCase) {
