@@ -41,5 +41,12 @@ void CallStandardFunction(Runtime& runtime, uint32_t key, Frame& frame);
 StdHandler FindStandardFunction(const char* name);
 // The number of distinct names in the table.
 int32_t StandardFunctionCount();
+// The first name of the table's families whose key an earlier entry holds
+// (the same name again, or another name of the same hash): the table keeps
+// the earlier entry, so that name is never reached. Null when every name has
+// a key of its own.
+const char* FindDuplicateName();
+// The same over the given families.
+const char* FindDuplicateName(const StdFamily* families, int32_t count);
 
 } // namespace zor
