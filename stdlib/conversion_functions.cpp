@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "stdlib/in_place_slot.h"
 #include "stdlib/std_families.h"
-#include "stdlib/text_in_place.h"
 #include "stdlib/text_numbers.h"
 
 namespace zor {
@@ -49,22 +49,22 @@ int32_t ReadDecimal(const WString& text) {
     return ReadInt32(text.CStr(), text.length, 10);
 }
 
-void Chr(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack, kTagInt);
+void Chr(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack, kTagInt);
     v.text.SetChar(char16_t(v.payload.u32));
     v.tag = kTagString;
 }
 
-void Asc(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack, kTagString);
+void Asc(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack, kTagString);
     v.payload.i32 = v.text.length > 0 ? v.text.buffer[0] : 0;
     v.tag = kTagInt;
 }
 
 // Tags that no operation produces (the narrow ones) and undefined tags are
 // refused with the conversion error to the result's tag.
-void Int(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack);
+void Int(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack);
     switch (v.tag) {
     case kTagBool: v.payload.i32 = v.payload.i32 != 0; break;
     case kTagDouble: v.payload.i32 = Truncate32(v.payload.f64); break;
@@ -80,8 +80,8 @@ void Int(Frame&, EvalStack& stack, Program&) {
 }
 
 // Interface values, like the narrow tags, are refused.
-void Long(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack);
+void Long(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack);
     switch (v.tag) {
     case kTagBool: v.payload.i64 = v.payload.i32 != 0; break;
     case kTagInt:
@@ -95,8 +95,8 @@ void Long(Frame&, EvalStack& stack, Program&) {
 }
 
 // Addresses (pointers, interfaces) are not numbers: refused.
-void Float(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack);
+void Float(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack);
     switch (v.tag) {
     case kTagBool: v.payload.f64 = v.payload.i32 != 0 ? 1.0 : 0.0; break;
     case kTagInt: v.payload.f64 = v.payload.i32; break;
@@ -108,8 +108,8 @@ void Float(Frame&, EvalStack& stack, Program&) {
     v.tag = kTagDouble;
 }
 
-void String(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack);
+void String(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack);
     if (v.tag == kTagString) return;
     char digits[32];
     int n = 0;
@@ -136,16 +136,16 @@ void String(Frame&, EvalStack& stack, Program&) {
 }
 
 // Hexadecimal when the second unit is "x", whatever the first is.
-void StrToInt(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack, kTagString);
+void StrToInt(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack, kTagString);
     const WString& text = v.text;
     int base = text.length >= 2 && text.buffer[1] == 'x' ? 16 : 10;
     v.payload.i32 = ReadInt32(text.CStr(), text.length, base);
     v.tag = kTagInt;
 }
 
-void StrToFloat(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack, kTagString);
+void StrToFloat(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack, kTagString);
     v.payload.f64 = ReadDouble(v.text.CStr(), v.text.length);
     v.tag = kTagDouble;
 }
@@ -163,16 +163,16 @@ bool EqualsIgnoringCase(const WString& text, const char* word) {
 }
 
 // A top that is no string is left alone; a text other than "true" reads false.
-void StrToBool(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack);
+void StrToBool(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack);
     if (v.tag != kTagString) return;
     v.payload.i32 = EqualsIgnoringCase(v.text, "true");
     v.tag = kTagBool;
 }
 
-void BoolToStr(Frame&, EvalStack& stack, Program&) {
-    bool value = stack.PopBool();
-    WString& text = stack.PushScalar(kTagString).text;
+void BoolToStr(StdCall& call) {
+    bool value = call.stack.PopBool();
+    WString& text = call.stack.PushScalar(kTagString).text;
     if (value)
         SetAscii(text, "True", 4);
     else
@@ -183,9 +183,9 @@ void BoolToStr(Frame&, EvalStack& stack, Program&) {
 constexpr int32_t kMaxHexDigits = 32;
 
 // Digit counts above 9 pad the same way; a top that is no int is left alone.
-void IntToHex(Frame&, EvalStack& stack, Program&) {
-    int32_t digits = stack.PopInt();
-    Value& v = InPlaceSlot(stack);
+void IntToHex(StdCall& call) {
+    int32_t digits = call.stack.PopInt();
+    Value& v = InPlaceSlot(call.stack);
     if (v.tag != kTagInt) return;
     int width = digits < 0 ? 0 : digits > kMaxHexDigits ? kMaxHexDigits : digits;
     char hex[kMaxHexDigits + 1];
@@ -194,8 +194,8 @@ void IntToHex(Frame&, EvalStack& stack, Program&) {
     v.tag = kTagString;
 }
 
-void Not(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack);
+void Not(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack);
     switch (v.tag) {
     case kTagBool:
     case kTagInt:
@@ -206,8 +206,8 @@ void Not(Frame&, EvalStack& stack, Program&) {
     v.tag = kTagBool;
 }
 
-void BNot(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack);
+void BNot(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack);
     if (v.tag == kTagInt)
         v.payload.u32 = ~v.payload.u32;
     else if (v.tag == kTagLong)
@@ -216,23 +216,23 @@ void BNot(Frame&, EvalStack& stack, Program&) {
         ConversionError(v.tag, kTagInt);
 }
 
-void UnsignedShort(Frame&, EvalStack& stack, Program&) {
-    stack.PushInt(stack.PopInt() & 0xFFFF);
+void UnsignedShort(StdCall& call) {
+    call.stack.PushInt(call.stack.PopInt() & 0xFFFF);
 }
 
-void UnsignedByte(Frame&, EvalStack& stack, Program&) {
-    stack.PushInt(stack.PopInt() & 0xFF);
+void UnsignedByte(StdCall& call) {
+    call.stack.PushInt(call.stack.PopInt() & 0xFF);
 }
 
 // Two's complement: the most negative int has no positive counterpart.
-void AbsInt(Frame&, EvalStack& stack, Program&) {
-    uint32_t value = uint32_t(stack.PopInt());
-    stack.PushInt(int32_t(int32_t(value) < 0 ? 0 - value : value));
+void AbsInt(StdCall& call) {
+    uint32_t value = uint32_t(call.stack.PopInt());
+    call.stack.PushInt(int32_t(int32_t(value) < 0 ? 0 - value : value));
 }
 
 // Any other tag than int or string stays on the stack and nothing is pushed.
-void Ptr(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack);
+void Ptr(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack);
     if (v.tag == kTagString)
         v.payload.i32 = ReadDecimal(v.text);
     else if (v.tag != kTagInt)

@@ -14,41 +14,41 @@ namespace zor {
 
 namespace {
 
-void Now(Frame&, EvalStack& stack, Program&) {
-    stack.PushDouble(CurrentSerial());
+void Now(StdCall& call) {
+    call.stack.PushDouble(CurrentSerial());
 }
 
-void CurrentDate(Frame&, EvalStack& stack, Program&) {
+void CurrentDate(StdCall& call) {
     platform::LocalTime now = platform::CurrentLocalTime();
     double date = 0.0;
     EncodeDateParts(now.year, now.month, now.day, &date);
-    stack.PushDouble(date);
+    call.stack.PushDouble(date);
 }
 
-void CurrentTime(Frame&, EvalStack& stack, Program&) {
+void CurrentTime(StdCall& call) {
     platform::LocalTime now = platform::CurrentLocalTime();
     double time = 0.0;
     EncodeTimeParts(now.hour, now.minute, now.second, now.millisecond, &time);
-    stack.PushDouble(time);
+    call.stack.PushDouble(time);
 }
 
-void EncodeDate(Frame&, EvalStack& stack, Program&) {
-    int32_t day = stack.PopInt();
-    int32_t month = stack.PopInt();
-    int32_t year = stack.PopInt();
+void EncodeDate(StdCall& call) {
+    int32_t day = call.stack.PopInt();
+    int32_t month = call.stack.PopInt();
+    int32_t year = call.stack.PopInt();
     double serial;
     EncodeDateParts(year, month, day, &serial);
-    stack.PushDouble(serial);
+    call.stack.PushDouble(serial);
 }
 
-void EncodeTime(Frame&, EvalStack& stack, Program&) {
-    int32_t ms = stack.PopInt();
-    int32_t second = stack.PopInt();
-    int32_t minute = stack.PopInt();
-    int32_t hour = stack.PopInt();
+void EncodeTime(StdCall& call) {
+    int32_t ms = call.stack.PopInt();
+    int32_t second = call.stack.PopInt();
+    int32_t minute = call.stack.PopInt();
+    int32_t hour = call.stack.PopInt();
     double fraction;
     EncodeTimeParts(hour, minute, second, ms, &fraction);
-    stack.PushDouble(fraction);
+    call.stack.PushDouble(fraction);
 }
 
 // Two bytes into the program's variable; the bytes after them stay. A null
@@ -57,22 +57,22 @@ void Store16(uint32_t address, uint16_t value) {
     if (address) std::memcpy(reinterpret_cast<void*>(uintptr_t(address)), &value, sizeof value);
 }
 
-void DecodeDate(Frame&, EvalStack& stack, Program&) {
-    uint32_t day = stack.PopPointer();
-    uint32_t month = stack.PopPointer();
-    uint32_t year = stack.PopPointer();
-    DateParts parts = DecodeDateParts(stack.PopDouble());
+void DecodeDate(StdCall& call) {
+    uint32_t day = call.stack.PopPointer();
+    uint32_t month = call.stack.PopPointer();
+    uint32_t year = call.stack.PopPointer();
+    DateParts parts = DecodeDateParts(call.stack.PopDouble());
     Store16(year, parts.year);
     Store16(month, parts.month);
     Store16(day, parts.day);
 }
 
-void DecodeTime(Frame&, EvalStack& stack, Program&) {
-    uint32_t ms = stack.PopPointer();
-    uint32_t second = stack.PopPointer();
-    uint32_t minute = stack.PopPointer();
-    uint32_t hour = stack.PopPointer();
-    TimeParts parts = DecodeTimeParts(stack.PopDouble());
+void DecodeTime(StdCall& call) {
+    uint32_t ms = call.stack.PopPointer();
+    uint32_t second = call.stack.PopPointer();
+    uint32_t minute = call.stack.PopPointer();
+    uint32_t hour = call.stack.PopPointer();
+    TimeParts parts = DecodeTimeParts(call.stack.PopDouble());
     Store16(hour, parts.hour);
     Store16(minute, parts.minute);
     Store16(second, parts.second);
@@ -141,34 +141,35 @@ int32_t Week(double serial) {
     return IsoWeek(ToDateStamp(serial).day, year);
 }
 
-template <int32_t (*Part)(double)> void PartOf(Frame&, EvalStack& stack, Program&) {
-    stack.PushInt(Part(stack.PopDouble()));
+template <int32_t (*Part)(double)> void PartOf(StdCall& call) {
+    call.stack.PushInt(Part(call.stack.PopDouble()));
 }
 
-void IsLeapYearOf(Frame&, EvalStack& stack, Program&) {
-    stack.PushBool(IsLeapYear(uint16_t(stack.PopInt())));
+void IsLeapYearOf(StdCall& call) {
+    call.stack.PushBool(IsLeapYear(uint16_t(call.stack.PopInt())));
 }
 
 // 0 for a month outside 1 to 12.
-void DaysInMonthOf(Frame&, EvalStack& stack, Program&) {
-    int32_t month = stack.PopInt();
-    int32_t year = stack.PopInt();
-    stack.PushInt(month >= 1 && month <= 12 ? DaysInMonth(uint16_t(year), uint16_t(month)) : 0);
+void DaysInMonthOf(StdCall& call) {
+    int32_t month = call.stack.PopInt();
+    int32_t year = call.stack.PopInt();
+    call.stack.PushInt(month >= 1 && month <= 12 ? DaysInMonth(uint16_t(year), uint16_t(month))
+                                                 : 0);
 }
 
-template <int32_t DaysPerStep> void IncDays(Frame&, EvalStack& stack, Program&) {
-    int32_t n = stack.PopInt();
-    double serial = stack.PopDouble();
-    stack.PushDouble(serial + double(DaysPerStep) * n);
+template <int32_t DaysPerStep> void IncDays(StdCall& call) {
+    int32_t n = call.stack.PopInt();
+    double serial = call.stack.PopDouble();
+    call.stack.PushDouble(serial + double(DaysPerStep) * n);
 }
 
 // At or below 0.0 the time of day grows as the serial falls, so the units
 // are subtracted there.
-template <int32_t UnitsPerDay> void IncUnits(Frame&, EvalStack& stack, Program&) {
-    int32_t n = stack.PopInt();
-    double serial = stack.PopDouble();
+template <int32_t UnitsPerDay> void IncUnits(StdCall& call) {
+    int32_t n = call.stack.PopInt();
+    double serial = call.stack.PopDouble();
     double k = UnitsPerDay;
-    stack.PushDouble(serial > 0 ? (serial * k + n) / k : (serial * k - n) / k);
+    call.stack.PushDouble(serial > 0 ? (serial * k + n) / k : (serial * k - n) / k);
 }
 
 // The day is clipped to the target month's length; the time of day is
@@ -191,64 +192,63 @@ double AddMonths(double serial, int64_t n) {
     return result;
 }
 
-template <int32_t MonthsPerStep> void IncMonths(Frame&, EvalStack& stack, Program&) {
-    int32_t n = stack.PopInt();
-    double serial = stack.PopDouble();
-    stack.PushDouble(AddMonths(serial, int64_t(MonthsPerStep) * n));
+template <int32_t MonthsPerStep> void IncMonths(StdCall& call) {
+    int32_t n = call.stack.PopInt();
+    double serial = call.stack.PopDouble();
+    call.stack.PushDouble(AddMonths(serial, int64_t(MonthsPerStep) * n));
 }
 
-void DateOf(Frame&, EvalStack& stack, Program&) {
-    stack.PushDouble(std::floor(stack.PopDouble()));
+void DateOf(StdCall& call) {
+    call.stack.PushDouble(std::floor(call.stack.PopDouble()));
 }
 
-void TimeOf(Frame&, EvalStack& stack, Program&) {
-    double serial = stack.PopDouble();
-    stack.PushDouble(serial - std::floor(serial));
+void TimeOf(StdCall& call) {
+    double serial = call.stack.PopDouble();
+    call.stack.PushDouble(serial - std::floor(serial));
 }
 
-void TimerStart(Frame&, EvalStack& stack, Program&) {
+void TimerStart(StdCall& call) {
     LoadTimer* timer = new LoadTimer;
     timer->Start();
-    stack.PushPointer(timer);
+    call.stack.PushPointer(timer);
 }
 
-void TimerStop(Frame&, EvalStack& stack, Program&) {
-    uint32_t address = stack.PopPointer();
+void TimerStop(StdCall& call) {
+    uint32_t address = call.stack.PopPointer();
     if (!address) RaiseRuntimeError("TimerStop: the timer is null");
     LoadTimer* timer = reinterpret_cast<LoadTimer*>(uintptr_t(address));
     int32_t elapsed = timer->Stop();
     delete timer;
-    stack.PushInt(elapsed);
+    call.stack.PushInt(elapsed);
 }
 
 // The locale's formats are not on the stack, so the text goes straight into
 // the result slot.
-template <WString LocaleTables::*Format> void FormatWithLocale(Frame&, EvalStack& stack, Program&) {
-    double serial = stack.PopDouble();
+template <WString LocaleTables::*Format> void FormatWithLocale(StdCall& call) {
+    double serial = call.stack.PopDouble();
     const LocaleTables& locale = Locale();
     const WString& format = locale.*Format;
     FormatDateTimeText(locale, format.CStr(), format.length, serial,
-                       stack.PushScalar(kTagString).text);
+                       call.stack.PushScalar(kTagString).text);
 }
 
 // The pattern lives in the slot that the result takes, so it is formatted
 // apart first.
-void FormatDateTime(Frame&, EvalStack& stack, Program&) {
-    double serial = stack.PopDouble();
-    WString& pattern = stack.PopString();
+void FormatDateTime(StdCall& call) {
+    double serial = call.stack.PopDouble();
+    WString& pattern = call.stack.PopString();
     WString text;
     FormatDateTimeText(Locale(), pattern.CStr(), pattern.length, serial, text);
-    stack.PushString(text);
+    call.stack.PushString(text);
 }
 
 // An index outside the table gives an empty string.
-template <int32_t Count, WString (LocaleTables::*Names)[Count]>
-void Name(Frame&, EvalStack& stack, Program&) {
-    int32_t index = stack.PopInt();
+template <int32_t Count, WString (LocaleTables::*Names)[Count]> void Name(StdCall& call) {
+    int32_t index = call.stack.PopInt();
     if (index >= 0 && index < Count)
-        stack.PushString((Locale().*Names)[index]);
+        call.stack.PushString((Locale().*Names)[index]);
     else
-        stack.PushString(u"");
+        call.stack.PushString(u"");
 }
 
 const StdEntry kEntries[] = {

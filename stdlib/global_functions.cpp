@@ -10,25 +10,25 @@ namespace zor {
 
 namespace {
 
-void GlobalGet(Frame&, EvalStack& stack, Program& runtime) {
-    WString& name = stack.PopString();
-    stack.PushPointer(runtime.globals->Get(name.CStr()));
+void GlobalGet(StdCall& call) {
+    WString& name = call.stack.PopString();
+    call.stack.PushPointer(call.program.globals->Get(name.CStr()));
 }
 
-void GlobalSet(Frame&, EvalStack& stack, Program& runtime) {
-    uint32_t address = stack.PopPointer();
-    WString& name = stack.PopString();
-    runtime.globals->Set(name.CStr(), reinterpret_cast<void*>(uintptr_t(address)));
+void GlobalSet(StdCall& call) {
+    uint32_t address = call.stack.PopPointer();
+    WString& name = call.stack.PopString();
+    call.program.globals->Set(name.CStr(), reinterpret_cast<void*>(uintptr_t(address)));
 }
 
-void CreateObject(Frame& frame, EvalStack& stack, Program& runtime) {
-    const ClassDef* cls = reinterpret_cast<const ClassDef*>(uintptr_t(stack.PopPointer()));
-    NewObject(runtime, cls, frame);
+void CreateObject(StdCall& call) {
+    const ClassDef* cls = reinterpret_cast<const ClassDef*>(uintptr_t(call.stack.PopPointer()));
+    NewObject(call.program, cls, call.frame);
 }
 
 // The arguments lie below the method address.
-void CallMethod(Frame& frame, EvalStack&, Program& runtime) {
-    CallMethodAddress(runtime, frame);
+void CallMethod(StdCall& call) {
+    CallMethodAddress(call.program, call.frame);
 }
 
 const StdEntry kGlobals[] = {

@@ -99,7 +99,7 @@ void SetField(Program&, void* object, const ClassDef* cls, const WString& name, 
         PopMember(*frame.stack, object, field->address, field->type);
 }
 
-void GetProperty(Program& runtime, void* object, const ClassDef* cls, const WString& name,
+void GetProperty(Program& program, void* object, const ClassDef* cls, const WString& name,
                  Frame& frame) {
     NarrowName narrow(name);
     PropertyDef* property =
@@ -111,10 +111,10 @@ void GetProperty(Program& runtime, void* object, const ClassDef* cls, const WStr
         PushMember(*frame.stack, object, static_cast<FieldDef*>(property->read->ptr)->address,
                    property->type);
     else if (property->read->type == kAccessorMethod)
-        Invoke(runtime, static_cast<MethodDef*>(property->read->ptr), object, frame);
+        Invoke(program, static_cast<MethodDef*>(property->read->ptr), object, frame);
 }
 
-void SetProperty(Program& runtime, void* object, const ClassDef* cls, const WString& name,
+void SetProperty(Program& program, void* object, const ClassDef* cls, const WString& name,
                  Frame& frame) {
     NarrowName narrow(name);
     PropertyDef* property =
@@ -126,7 +126,7 @@ void SetProperty(Program& runtime, void* object, const ClassDef* cls, const WStr
         PopMember(*frame.stack, object, static_cast<FieldDef*>(property->write->ptr)->address,
                   property->type);
     else if (property->write->type == kAccessorMethod)
-        Invoke(runtime, static_cast<MethodDef*>(property->write->ptr), object, frame);
+        Invoke(program, static_cast<MethodDef*>(property->write->ptr), object, frame);
 }
 
 bool IsPublished(const void* object, const WString& name) {

@@ -12,15 +12,15 @@ namespace zor {
 struct Program;
 struct Frame;
 
-void GetField(Program& runtime, void* object, const ClassDef* cls, const WString& name,
+void GetField(Program& program, void* object, const ClassDef* cls, const WString& name,
               Frame& frame);
-void SetField(Program& runtime, void* object, const ClassDef* cls, const WString& name,
+void SetField(Program& program, void* object, const ClassDef* cls, const WString& name,
               Frame& frame);
 // Through the reader: a field's value by the property's letter, or the
 // reader method's result.
-void GetProperty(Program& runtime, void* object, const ClassDef* cls, const WString& name,
+void GetProperty(Program& program, void* object, const ClassDef* cls, const WString& name,
                  Frame& frame);
-void SetProperty(Program& runtime, void* object, const ClassDef* cls, const WString& name,
+void SetProperty(Program& program, void* object, const ClassDef* cls, const WString& name,
                  Frame& frame);
 // A published property of that name in the object's class or its bases.
 bool IsPublished(const void* object, const WString& name);

@@ -19,47 +19,47 @@ size_t Size(int32_t n) {
     return n < 0 ? SIZE_MAX : size_t(n);
 }
 
-void Malloc(Frame&, EvalStack& stack, Program&) {
-    stack.PushPointer(std::malloc(Size(stack.PopInt())));
+void Malloc(StdCall& call) {
+    call.stack.PushPointer(std::malloc(Size(call.stack.PopInt())));
 }
 
-void Calloc(Frame&, EvalStack& stack, Program&) {
-    int32_t size = stack.PopInt();
-    int32_t count = stack.PopInt();
-    stack.PushPointer(count < 0 || size < 0 ? nullptr : std::calloc(size_t(count), size_t(size)));
+void Calloc(StdCall& call) {
+    int32_t size = call.stack.PopInt();
+    int32_t count = call.stack.PopInt();
+    call.stack.PushPointer(count < 0 || size < 0 ? nullptr
+                                                 : std::calloc(size_t(count), size_t(size)));
 }
 
-void Realloc(Frame&, EvalStack& stack, Program&) {
-    int32_t size = stack.PopInt();
-    uint32_t block = stack.PopPointer();
-    stack.PushPointer(size < 0 ? nullptr : std::realloc(AsPointer(block), size_t(size)));
+void Realloc(StdCall& call) {
+    int32_t size = call.stack.PopInt();
+    uint32_t block = call.stack.PopPointer();
+    call.stack.PushPointer(size < 0 ? nullptr : std::realloc(AsPointer(block), size_t(size)));
 }
 
-void Free(Frame&, EvalStack& stack, Program&) {
-    std::free(AsPointer(stack.PopPointer()));
+void Free(StdCall& call) {
+    std::free(AsPointer(call.stack.PopPointer()));
 }
 
-template <void* (*Copy)(void*, const void*, size_t)>
-void CopyBytes(Frame&, EvalStack& stack, Program&) {
-    int32_t n = stack.PopInt();
-    uint32_t source = stack.PopPointer();
-    uint32_t target = stack.PopPointer();
+template <void* (*Copy)(void*, const void*, size_t)> void CopyBytes(StdCall& call) {
+    int32_t n = call.stack.PopInt();
+    uint32_t source = call.stack.PopPointer();
+    uint32_t target = call.stack.PopPointer();
     if (n > 0) Copy(AsPointer(target), AsPointer(source), size_t(n));
-    stack.PushPointerWord(target);
+    call.stack.PushPointerWord(target);
 }
 
-void Memset(Frame&, EvalStack& stack, Program&) {
-    int32_t n = stack.PopInt();
-    int32_t byte = stack.PopInt();
-    uint32_t target = stack.PopPointer();
+void Memset(StdCall& call) {
+    int32_t n = call.stack.PopInt();
+    int32_t byte = call.stack.PopInt();
+    uint32_t target = call.stack.PopPointer();
     if (n > 0) std::memset(AsPointer(target), byte & 255, size_t(n));
-    stack.PushPointerWord(target);
+    call.stack.PushPointerWord(target);
 }
 
-void PtrIndex(Frame&, EvalStack& stack, Program&) {
-    uint32_t index = uint32_t(stack.PopInt());
-    uint32_t base = stack.PopPointer();
-    stack.PushPointerWord(base + 4 * index);
+void PtrIndex(StdCall& call) {
+    uint32_t index = uint32_t(call.stack.PopInt());
+    uint32_t base = call.stack.PopPointer();
+    call.stack.PushPointerWord(base + 4 * index);
 }
 
 void PushRect(EvalStack& stack, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -73,16 +73,16 @@ void PushRect(EvalStack& stack, int32_t left, int32_t top, int32_t right, int32_
     stack.PushPointer(rect);
 }
 
-void Rect(Frame&, EvalStack& stack, Program&) {
-    int32_t bottom = stack.PopInt(), right = stack.PopInt();
-    int32_t top = stack.PopInt(), left = stack.PopInt();
-    PushRect(stack, left, top, right, bottom);
+void Rect(StdCall& call) {
+    int32_t bottom = call.stack.PopInt(), right = call.stack.PopInt();
+    int32_t top = call.stack.PopInt(), left = call.stack.PopInt();
+    PushRect(call.stack, left, top, right, bottom);
 }
 
-void RectFromSize(Frame&, EvalStack& stack, Program&) {
-    int32_t height = stack.PopInt(), width = stack.PopInt();
-    int32_t top = stack.PopInt(), left = stack.PopInt();
-    PushRect(stack, left, top, int32_t(uint32_t(left) + uint32_t(width)),
+void RectFromSize(StdCall& call) {
+    int32_t height = call.stack.PopInt(), width = call.stack.PopInt();
+    int32_t top = call.stack.PopInt(), left = call.stack.PopInt();
+    PushRect(call.stack, left, top, int32_t(uint32_t(left) + uint32_t(width)),
              int32_t(uint32_t(top) + uint32_t(height)));
 }
 

@@ -7,17 +7,17 @@ namespace zor {
 
 namespace {
 
-void RoundTo(Frame&, EvalStack& stack, Program&) {
-    int32_t digits = stack.PopInt();
-    double value = stack.PopDouble();
-    stack.PushDouble(RoundToDigits(value, digits));
+void RoundTo(StdCall& call) {
+    int32_t digits = call.stack.PopInt();
+    double value = call.stack.PopDouble();
+    call.stack.PushDouble(RoundToDigits(value, digits));
 }
 
 // The result goes into the pattern's own slot, which the formatter allows.
-void FormatFloat(Frame&, EvalStack& stack, Program&) {
-    double value = stack.PopDouble();
-    WString& pattern = stack.PopString();
-    Value& result = stack.PushScalar(kTagString);
+void FormatFloat(StdCall& call) {
+    double value = call.stack.PopDouble();
+    WString& pattern = call.stack.PopString();
+    Value& result = call.stack.PushScalar(kTagString);
     FormatNumberText(Locale(), pattern.CStr(), pattern.length, value, result.text);
 }
 

@@ -45,92 +45,93 @@ const FieldDef* SearchMember(const ClassDef* cls, PtrList* ClassDef::*list, cons
     return nullptr;
 }
 
-void ClassInfo(Frame&, EvalStack& stack, Program& runtime) {
+void ClassInfo(StdCall& call) {
     // The hash of the UTF-16 units: for ASCII names the class table's own key.
-    stack.PushPointer(runtime.classes->Find(stack.PopString().Hash()));
+    call.stack.PushPointer(call.program.classes->Find(call.stack.PopString().Hash()));
 }
 
-void ObjectFree(Frame& frame, EvalStack& stack, Program& runtime) {
-    DeleteObject(runtime, reinterpret_cast<void*>(uintptr_t(stack.PopPointer())), frame);
+void ObjectFree(StdCall& call) {
+    DeleteObject(call.program, reinterpret_cast<void*>(uintptr_t(call.stack.PopPointer())),
+                 call.frame);
 }
 
-void ObjectClassName(Frame&, EvalStack& stack, Program&) {
-    stack.PushStringNarrow(ClassOf(AsObject(stack.PopPointer()))->name);
+void ObjectClassName(StdCall& call) {
+    call.stack.PushStringNarrow(ClassOf(AsObject(call.stack.PopPointer()))->name);
 }
 
-void ObjectInheritedClass(Frame&, EvalStack& stack, Program&) {
-    uint32_t object = stack.PopPointer();
-    std::string name = Ansi(stack.PopString());
-    stack.PushBool(Inherits(ClassOf(AsObject(object)), name.c_str()));
+void ObjectInheritedClass(StdCall& call) {
+    uint32_t object = call.stack.PopPointer();
+    std::string name = Ansi(call.stack.PopString());
+    call.stack.PushBool(Inherits(ClassOf(AsObject(object)), name.c_str()));
 }
 
-void ObjectClassIs(Frame&, EvalStack& stack, Program&) {
-    uint32_t object = stack.PopPointer();
-    std::string name = Ansi(stack.PopString());
-    stack.PushBool(std::strcmp(ClassOf(AsObject(object))->name, name.c_str()) == 0);
+void ObjectClassIs(StdCall& call) {
+    uint32_t object = call.stack.PopPointer();
+    std::string name = Ansi(call.stack.PopString());
+    call.stack.PushBool(std::strcmp(ClassOf(AsObject(object))->name, name.c_str()) == 0);
 }
 
-void ObjectHasPublishedProp(Frame&, EvalStack& stack, Program&) {
-    WString& name = stack.PopString();
-    void* object = AsObject(stack.PopPointer());
-    stack.PushBool(IsPublished(object, name));
+void ObjectHasPublishedProp(StdCall& call) {
+    WString& name = call.stack.PopString();
+    void* object = AsObject(call.stack.PopPointer());
+    call.stack.PushBool(IsPublished(object, name));
 }
 
-void ClassSearchField(Frame&, EvalStack& stack, Program&) {
-    std::string name = Ansi(stack.PopString());
-    const ClassDef* cls = AsClass(stack.PopPointer());
-    stack.PushPointer(SearchMember(cls, &ClassDef::fields, name.c_str()));
+void ClassSearchField(StdCall& call) {
+    std::string name = Ansi(call.stack.PopString());
+    const ClassDef* cls = AsClass(call.stack.PopPointer());
+    call.stack.PushPointer(SearchMember(cls, &ClassDef::fields, name.c_str()));
 }
 
 // A class without a property list of its own finds nothing, not even in its bases.
-void ClassSearchProp(Frame&, EvalStack& stack, Program&) {
-    std::string name = Ansi(stack.PopString());
-    const ClassDef* cls = AsClass(stack.PopPointer());
+void ClassSearchProp(StdCall& call) {
+    std::string name = Ansi(call.stack.PopString());
+    const ClassDef* cls = AsClass(call.stack.PopPointer());
     bool own = cls && cls->properties;
-    stack.PushPointer(own ? SearchMember(cls, &ClassDef::properties, name.c_str()) : nullptr);
+    call.stack.PushPointer(own ? SearchMember(cls, &ClassDef::properties, name.c_str()) : nullptr);
 }
 
 using MemberAccess = void (*)(Program&, void*, const ClassDef*, const WString&, Frame&);
 
 // (object, name): the search starts at the class in the object's header. A
 // set function's value lies below the object and stays when nothing is found.
-template <MemberAccess Access> void ByHeader(Frame& frame, EvalStack& stack, Program& runtime) {
-    WString& name = stack.PopString();
-    void* object = AsObject(stack.PopPointer());
-    Access(runtime, object, nullptr, name, frame);
+template <MemberAccess Access> void ByHeader(StdCall& call) {
+    WString& name = call.stack.PopString();
+    void* object = AsObject(call.stack.PopPointer());
+    Access(call.program, object, nullptr, name, call.frame);
 }
 
 // (object, class, name): the search starts at the class, or the header's when null.
-template <MemberAccess Access> void ByClass(Frame& frame, EvalStack& stack, Program& runtime) {
-    WString& name = stack.PopString();
-    const ClassDef* cls = AsClass(stack.PopPointer());
-    void* object = AsObject(stack.PopPointer());
-    Access(runtime, object, cls, name, frame);
+template <MemberAccess Access> void ByClass(StdCall& call) {
+    WString& name = call.stack.PopString();
+    const ClassDef* cls = AsClass(call.stack.PopPointer());
+    void* object = AsObject(call.stack.PopPointer());
+    Access(call.program, object, cls, name, call.frame);
 }
 
-void NewMethodAddress(Frame&, EvalStack& stack, Program& runtime) {
-    uint32_t self = stack.PopPointer();
-    MethodDef* method = runtime.code->FindMethod(Ansi(stack.PopString()).c_str());
+void NewMethodAddress(StdCall& call) {
+    uint32_t self = call.stack.PopPointer();
+    MethodDef* method = call.program.code->FindMethod(Ansi(call.stack.PopString()).c_str());
     if (!method) {
-        stack.PushPointer(nullptr);
+        call.stack.PushPointer(nullptr);
         return;
     }
     // The record is made as ldftn makes it, from self on the stack.
-    stack.PushPointerWord(self);
-    MakeMethodAddress(method, stack);
+    call.stack.PushPointerWord(self);
+    MakeMethodAddress(method, call.stack);
 }
 
-void TypeInfo(Frame&, EvalStack& stack, Program& runtime) {
-    stack.PushPointer(runtime.types->Find(Ansi(stack.PopString()).c_str()));
+void TypeInfo(StdCall& call) {
+    call.stack.PushPointer(call.program.types->Find(Ansi(call.stack.PopString()).c_str()));
 }
 
-void EnumInfo(Frame&, EvalStack& stack, Program& runtime) {
-    stack.PushPointer(runtime.enums->Find(Ansi(stack.PopString()).c_str()));
+void EnumInfo(StdCall& call) {
+    call.stack.PushPointer(call.program.enums->Find(Ansi(call.stack.PopString()).c_str()));
 }
 
-void UnitName(Frame&, EvalStack& stack, Program& runtime) {
-    const char* name = runtime.units->NameOf(stack.PopInt());
-    stack.PushStringNarrow(name ? name : "");
+void UnitName(StdCall& call) {
+    const char* name = call.program.units->NameOf(call.stack.PopInt());
+    call.stack.PushStringNarrow(name ? name : "");
 }
 
 const StdEntry kEntries[] = {

@@ -1,5 +1,7 @@
 #include "stdlib/std_dispatch.h"
 
+#include <iterator>
+
 #include "base/name_hash.h"
 #include "stdlib/std_families.h"
 #include "vm/frame.h"
@@ -11,17 +13,15 @@ namespace {
 // Open addressing over the keys, built once; lookups allocate nothing.
 class StdTable {
   public:
-    StdTable() {
-        const StdFamily families[] = {
-            ArithmeticFunctions(),   MemoryFunctions(),     GlobalFunctions(),
-            ConversionFunctions(),   StringFunctions(),     DateFunctions(),
-            NumberFormatFunctions(), ReflectionFunctions(), SystemFunctions()};
-        for (const StdFamily& family : families)
-            for (int32_t i = 0; i < family.count; ++i)
-                Insert(family.entries[i]);
+    StdTable(const StdFamily* families, int32_t count) {
+        for (const StdFamily* family = families; family < families + count; ++family)
+            for (int32_t i = 0; i < family->count; ++i)
+                Insert(family->entries[i]);
     }
 
     int32_t count() const { return count_; }
+    // The first entry left out because an earlier one holds its key, or null.
+    const char* duplicate() const { return duplicate_; }
 
     StdHandler Find(uint32_t key) const {
         for (uint32_t slot = key % kSlots; slots_[slot].handler; slot = (slot + 1) % kSlots)
@@ -41,24 +41,41 @@ class StdTable {
         uint32_t slot = key % kSlots;
         while (slots_[slot].handler && slots_[slot].key != key)
             slot = (slot + 1) % kSlots;
-        if (slots_[slot].handler) return;
+        if (slots_[slot].handler) {
+            if (!duplicate_) duplicate_ = entry.name;
+            return;
+        }
         slots_[slot] = {key, entry.handler};
         ++count_;
     }
 
     Slot slots_[kSlots] = {};
     int32_t count_ = 0;
+    const char* duplicate_ = nullptr;
 };
 
-const StdTable& Table() {
-    static const StdTable table;
+// Built on first use. The building stays out of line and the check inline,
+// so that a call pays for no more than the check.
+[[gnu::noinline]] StdTable BuildTable() {
+    const StdFamily families[] = {
+        NumericFunctions(),      MemoryFunctions(),     GlobalFunctions(),
+        ConversionFunctions(),   StringFunctions(),     DateFunctions(),
+        NumberFormatFunctions(), ReflectionFunctions(), SystemFunctions()};
+    return StdTable(families, int32_t(std::size(families)));
+}
+
+[[gnu::always_inline]] inline const StdTable& Table() {
+    static const StdTable table = BuildTable();
     return table;
 }
 
 } // namespace
 
-void CallStandardFunction(Program& runtime, uint32_t key, Frame& frame) {
-    if (StdHandler handler = Table().Find(key)) handler(frame, *frame.stack, runtime);
+void CallStandardFunction(Program& program, uint32_t key, Frame& frame) {
+    if (StdHandler handler = Table().Find(key)) {
+        StdCall call{frame, *frame.stack, program};
+        handler(call);
+    }
 }
 
 StdHandler FindStandardFunction(const char* name) {
@@ -67,6 +84,14 @@ StdHandler FindStandardFunction(const char* name) {
 
 int32_t StandardFunctionCount() {
     return Table().count();
+}
+
+const char* FindDuplicateName() {
+    return Table().duplicate();
+}
+
+const char* FindDuplicateName(const StdFamily* families, int32_t count) {
+    return StdTable(families, count).duplicate();
 }
 
 } // namespace zor

@@ -11,7 +11,14 @@ struct Program;
 struct Frame;
 struct EvalStack;
 
-using StdHandler = void (*)(Frame& frame, EvalStack& stack, Program& runtime);
+// What a handler works on, built by the dispatch once per call.
+struct StdCall {
+    Frame& frame;
+    EvalStack& stack;
+    Program& program;
+};
+
+using StdHandler = void (*)(StdCall& call);
 
 struct StdEntry {
     const char* name;
@@ -29,10 +36,17 @@ template <size_t N> StdFamily Family(const StdEntry (&entries)[N]) {
 }
 
 // Runs the function of that key; an unknown key does nothing.
-void CallStandardFunction(Program& runtime, uint32_t key, Frame& frame);
+void CallStandardFunction(Program& program, uint32_t key, Frame& frame);
 // The handler of a name, or null (tests and tools).
 StdHandler FindStandardFunction(const char* name);
 // The number of distinct names in the table.
 int32_t StandardFunctionCount();
+// The first name of the table's families whose key an earlier entry holds
+// (the same name again, or another name of the same hash): the table keeps
+// the earlier entry, so that name is never reached. Null when every name has
+// a key of its own.
+const char* FindDuplicateName();
+// The same over the given families.
+const char* FindDuplicateName(const StdFamily* families, int32_t count);
 
 } // namespace zor

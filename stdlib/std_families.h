@@ -6,7 +6,7 @@
 
 namespace zor {
 
-StdFamily ArithmeticFunctions();
+StdFamily NumericFunctions();
 StdFamily MemoryFunctions();
 StdFamily GlobalFunctions();
 StdFamily SystemFunctions();

@@ -5,8 +5,8 @@
 #include <emmintrin.h>
 
 #include "base/name_hash.h"
+#include "stdlib/in_place_slot.h"
 #include "stdlib/std_families.h"
-#include "stdlib/text_in_place.h"
 
 namespace zor {
 
@@ -78,14 +78,14 @@ WString& TopText(EvalStack& stack) {
     return InPlaceSlot(stack, kTagString).text;
 }
 
-void Length(Frame&, EvalStack& stack, Program&) {
-    Value& v = InPlaceSlot(stack, kTagString);
+void Length(StdCall& call) {
+    Value& v = InPlaceSlot(call.stack, kTagString);
     v.payload.i32 = v.text.length;
     v.tag = kTagInt;
 }
 
-void Trim(Frame&, EvalStack& stack, Program&) {
-    WString& s = TopText(stack);
+void Trim(StdCall& call) {
+    WString& s = TopText(call.stack);
     int32_t end = s.length;
     while (end > 0 && IsBlank(s.buffer[end - 1]))
         --end;
@@ -99,15 +99,15 @@ void Trim(Frame&, EvalStack& stack, Program&) {
     if (start > 0 || end < s.length) Keep(s, start, end - start);
 }
 
-template <char16_t (*Map)(char16_t)> void MapCase(Frame&, EvalStack& stack, Program&) {
-    WString& s = TopText(stack);
+template <char16_t (*Map)(char16_t)> void MapCase(StdCall& call) {
+    WString& s = TopText(call.stack);
     for (int32_t i = 0; i < s.length; ++i)
         s.buffer[i] = Map(s.buffer[i]);
 }
 
-void LeftStr(Frame&, EvalStack& stack, Program&) {
-    int32_t n = stack.PopInt();
-    WString& s = TopText(stack);
+void LeftStr(StdCall& call) {
+    int32_t n = call.stack.PopInt();
+    WString& s = TopText(call.stack);
     if (s.length == 0 || n >= s.length) return;
     if (n > 0)
         Keep(s, 0, n);
@@ -115,9 +115,9 @@ void LeftStr(Frame&, EvalStack& stack, Program&) {
         s.Clear();
 }
 
-void RightStr(Frame&, EvalStack& stack, Program&) {
-    int32_t n = stack.PopInt();
-    WString& s = TopText(stack);
+void RightStr(StdCall& call) {
+    int32_t n = call.stack.PopInt();
+    WString& s = TopText(call.stack);
     if (s.length == 0 || n >= s.length) return;
     if (n > 0)
         Keep(s, s.length - n, n);
@@ -125,10 +125,10 @@ void RightStr(Frame&, EvalStack& stack, Program&) {
         s.Clear();
 }
 
-void MidStr(Frame&, EvalStack& stack, Program&) {
-    int32_t count = stack.PopInt();
-    int32_t start = stack.PopInt();
-    WString& s = TopText(stack);
+void MidStr(StdCall& call) {
+    int32_t count = call.stack.PopInt();
+    int32_t start = call.stack.PopInt();
+    WString& s = TopText(call.stack);
     if (s.length == 0) return;
     if (start > s.length || count <= 0) {
         s.Clear();
@@ -139,10 +139,10 @@ void MidStr(Frame&, EvalStack& stack, Program&) {
     Keep(s, start - 1, count < rest ? count : rest);
 }
 
-void DeleteStr(Frame&, EvalStack& stack, Program&) {
-    int32_t count = stack.PopInt();
-    int32_t start = stack.PopInt();
-    WString& s = TopText(stack);
+void DeleteStr(StdCall& call) {
+    int32_t count = call.stack.PopInt();
+    int32_t start = call.stack.PopInt();
+    WString& s = TopText(call.stack);
     if (s.length == 0 || start < 1 || start > s.length || count <= 0) return;
     int32_t rest = s.length - start + 1;
     if (count > rest) count = rest;
@@ -152,9 +152,9 @@ void DeleteStr(Frame&, EvalStack& stack, Program&) {
     s.buffer[s.length] = 0;
 }
 
-void PosStr(Frame&, EvalStack& stack, Program&) {
-    const WString& part = stack.PopString();
-    Value& v = InPlaceSlot(stack, kTagString);
+void PosStr(StdCall& call) {
+    const WString& part = call.stack.PopString();
+    Value& v = InPlaceSlot(call.stack, kTagString);
     v.payload.i32 = part.length == 0 ? 1 : Find<Exact>(v.text, 0, part) + 1;
     v.tag = kTagInt;
 }
@@ -164,10 +164,10 @@ constexpr int64_t kMaxUnits = (int64_t(1) << 30) - 1;
 
 // The occurrences are counted first, so the result is allocated once at its
 // exact size and the old buffer released once.
-template <class Match> void Replace(Frame&, EvalStack& stack, Program&) {
-    const WString& with = stack.PopString();
-    const WString& old = stack.PopString();
-    WString& s = TopText(stack);
+template <class Match> void Replace(StdCall& call) {
+    const WString& with = call.stack.PopString();
+    const WString& old = call.stack.PopString();
+    WString& s = TopText(call.stack);
     if (s.length == 0 || old.length == 0) return;
     int64_t matches = 0;
     for (int32_t at = Find<Match>(s, 0, old); at >= 0; at = Find<Match>(s, at + old.length, old))
@@ -197,23 +197,23 @@ template <class Match> void Replace(Frame&, EvalStack& stack, Program&) {
 
 // The reference is a local slot holding the address of the variable's
 // WString; units below 14 (control characters) read as an empty string.
-void GetChar(Frame&, EvalStack& stack, Program&) {
-    int32_t index = stack.PopInt();
-    uint32_t local = stack.PopSlot().payload.u32;
+void GetChar(StdCall& call) {
+    int32_t index = call.stack.PopInt();
+    uint32_t local = call.stack.PopSlot().payload.u32;
     const WString* s = nullptr;
     if (local) std::memcpy(&s, reinterpret_cast<const void*>(uintptr_t(local)), sizeof s);
     char16_t unit = s && index >= 1 && index <= s->length ? s->buffer[index - 1] : 0;
-    WString& text = stack.PushScalar(kTagString).text;
+    WString& text = call.stack.PushScalar(kTagString).text;
     if (unit < 14)
         text.Clear();
     else
         text.SetChar(unit);
 }
 
-void Hash(Frame&, EvalStack& stack, Program&) {
-    const WString& s = stack.PopString();
+void Hash(StdCall& call) {
+    const WString& s = call.stack.PopString();
     uint32_t hash = NameHashWide(s.CStr(), s.length);
-    stack.PushInt(int32_t(hash));
+    call.stack.PushInt(int32_t(hash));
 }
 
 const StdEntry kEntries[] = {

@@ -9,9 +9,9 @@ namespace {
 
 // Shows the calling frame's dump with the stack; no report file, and shown
 // whatever the error-report setting says.
-void Trace(Frame& frame, EvalStack&, Program&) {
+void Trace(StdCall& call) {
     WString dump;
-    DumpFrame(frame, true, dump);
+    DumpFrame(call.frame, true, dump);
     platform::ShowMessageBox(dump.CStr(), u"Trace");
 }
 

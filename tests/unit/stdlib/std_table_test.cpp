@@ -1,5 +1,5 @@
 // The standard function table holds exactly the names of the families built
-// so far, each found by its key.
+// so far, each found by its key of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +76,34 @@ TEST(StandardFunctionTable, HoldsEveryBuiltNameAndNoOther) {
     EXPECT_EQ(StandardFunctionCount(), names);
     // FormatNumber is a second name of FormatFloat.
     EXPECT_EQ(FindStandardFunction("FormatNumber"), FindStandardFunction("FormatFloat"));
+}
+
+TEST(StandardFunctionTable, EveryNameHasAKeyOfItsOwn) {
+    EXPECT_STREQ(FindDuplicateName(), nullptr);
+}
+
+// Whichever families the two entries are in, and whatever their handlers.
+TEST(StandardFunctionTable, FindsTheFirstNameWhoseKeyIsTaken) {
+    const StdHandler handler = [](StdCall&) {};
+    const StdEntry first[] = {{"Sin", handler}, {"Cos", handler}};
+    const StdEntry other[] = {{"Tan", handler}};
+    const StdEntry again[] = {{"Tan", handler}, {"Cos", handler}};
+    const StdEntry twice[] = {{"Exp", handler}, {"Exp", handler}};
+    // The fifth step rotates the first unit's high bits down to the last unit.
+    const StdEntry oneHash[] = {{"Aabcd", handler}, {"Qabcc", handler}};
+    struct Case {
+        std::vector<StdFamily> families;
+        const char* duplicate;
+    };
+    const Case cases[] = {
+        {{Family(first), Family(other)}, nullptr},
+        {{Family(first), Family(again)}, "Cos"},
+        {{Family(first), Family(other), Family(again)}, "Tan"},
+        {{Family(twice)}, "Exp"},
+        {{Family(oneHash)}, "Qabcc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(FindDuplicateName(c.families.data(), int32_t(c.families.size())), c.duplicate);
 }
 
 TEST(StandardFunctionTable, NamesAreCaseSensitive) {

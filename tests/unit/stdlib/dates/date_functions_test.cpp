@@ -7,8 +7,8 @@
 #include <iterator>
 #include <thread>
 
-#include "std_call.h"
 #include "stdlib/date_time.h"
+#include "tests/unit/stdlib/std_call.h"
 
 namespace zor {
 namespace {

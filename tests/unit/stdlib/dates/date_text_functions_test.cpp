@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "../../support/test_locale.h"
-#include "std_call.h"
 #include "stdlib/locale_tables.h"
+#include "tests/unit/stdlib/std_call.h"
 
 namespace zor {
 namespace {

@@ -2,45 +2,28 @@
 
 #include <string>
 
-#include "host/runtime.h"
 #include "stdlib/locale_tables.h"
-#include "stdlib/std_dispatch.h"
-#include "vm/eval_stack.h"
-#include "vm/frame.h"
+#include "tests/unit/stdlib/std_call.h"
 
 namespace zor {
 namespace {
 
-class NumberFunctionsTest : public ::testing::Test {
+class NumberFunctionsTest : public test::StdCallTest {
   protected:
     void SetUp() override {
-        Frame::InitBare(frame, &stack);
+        StdCallTest::SetUp();
         FillLocaleTables();
     }
     // Other tests expect the platform's separators in the process tables.
     void TearDown() override { FillLocaleTables(); }
 
-    void Call(const char* name) {
-        StdHandler handler = FindStandardFunction(name);
-        ASSERT_NE(handler, nullptr) << name;
-        handler(frame, stack, runtime);
-    }
-
-    // The pattern and the value in source order; the text must be all that
-    // is left on the stack.
+    // The pattern and the value in source order.
     std::u16string Format(const char* name, const char16_t* pattern, double value) {
         stack.PushString(pattern);
         stack.PushDouble(value);
         Call(name);
-        EXPECT_EQ(stack.count, 1);
-        EXPECT_TRUE(stack.TopIs(kTagString));
-        const WString& text = stack.PopString();
-        return std::u16string(text.CStr(), size_t(text.length));
+        return ResultString();
     }
-
-    Runtime runtime;
-    EvalStack& stack = *runtime.mainStack;
-    Frame frame;
 };
 
 // Both names run the formatter with the process tables' separators.

@@ -11,6 +11,7 @@
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "stdlib/std_dispatch.h"
+#include "tests/unit/stdlib/std_call.h"
 #include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
@@ -81,11 +82,9 @@ bool TakesClass(const std::string& function) {
 
 class Reflection : public ::testing::Test {
   protected:
-    Reflection() : image(Program("")) {
+    Reflection() : image(Program("")), caller(image.runtime) {
         EXPECT_TRUE(image.reports.empty());
         EXPECT_TRUE(image.runtime.Start());
-        stack = image.runtime.mainStack.get();
-        Frame::InitBare(frame, stack);
         circle = New("Circle");
     }
     ~Reflection() override {
@@ -104,11 +103,7 @@ class Reflection : public ::testing::Test {
         NewObject(image.runtime, Class(name), frame);
         return AsAddress(stack->PopPointer());
     }
-    void Call(const char* function) {
-        StdHandler handler = FindStandardFunction(function);
-        ASSERT_NE(handler, nullptr) << function;
-        handler(frame, *stack, image.runtime);
-    }
+    void Call(const char* function) { caller.Call(function); }
     // Pushes object, [class,] name and calls a member function.
     void Member(const char* function, void* object, const char* cls, const char* name) {
         stack->PushPointer(object);
@@ -124,8 +119,9 @@ class Reflection : public ::testing::Test {
     }
 
     LoadedImage image;
-    EvalStack* stack;
-    Frame frame;
+    test::StdCaller caller;
+    EvalStack* stack = &caller.stack;
+    Frame& frame = caller.frame;
     void* circle;
 };
 

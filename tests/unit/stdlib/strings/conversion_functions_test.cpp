@@ -5,10 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "std_call.h"
+#include "tests/unit/stdlib/std_call.h"
 
-namespace zor {
-namespace text_test {
+namespace zor::test {
 namespace {
 
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
@@ -31,7 +30,7 @@ TEST(TextConversions, ChrAndAsc) {
         {"Asc", {Str(u"\uFFFF")}, Gives(Int(65535))},
         {"Asc", {Int(65)}, Raises("Cannot convert 'int' to 'string'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextConversions, IntOfEveryTag) {
@@ -53,12 +52,12 @@ TEST(TextConversions, IntOfEveryTag) {
         {"Int", {Long(0x100000005)}, Gives(Int(5))},
         {"Int", {Long(-1)}, Gives(Int(-1))},
         {"Int", {Ptr(0x80000000u)}, Gives(Int(kMin32))},
-        {"Int", {Raw(kDispatch, 9)}, Gives(Int(9))},
+        {"Int", {Raw(kTagDispatch, 9)}, Gives(Int(9))},
         {"Int", {Int(-8)}, Gives(Int(-8))},
-        {"Int", {Raw(kByte, 1)}, Raises("Cannot convert 'byte' to 'int'", 1)},
+        {"Int", {Raw(kTagByte, 1)}, Raises("Cannot convert 'byte' to 'int'", 1)},
         {"Int", {Raw(99, 1)}, Raises("Cannot convert 'undefined type' to 'int'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextConversions, LongOfEveryTag) {
@@ -76,10 +75,10 @@ TEST(TextConversions, LongOfEveryTag) {
         {"Long", {Str(u"-9223372036854775808")}, Gives(Long(kMin64))},
         {"Long", {Str(u"-9223372036854775809")}, Gives(Long(kMin64))},
         {"Long", {Long(kMax64)}, Gives(Long(kMax64))},
-        {"Long", {Raw(kDispatch, 1)}, Raises("Cannot convert 'IDispatch' to 'long'", 1)},
-        {"Long", {Raw(kByte, 1)}, Raises("Cannot convert 'byte' to 'long'", 1)},
+        {"Long", {Raw(kTagDispatch, 1)}, Raises("Cannot convert 'IDispatch' to 'long'", 1)},
+        {"Long", {Raw(kTagByte, 1)}, Raises("Cannot convert 'byte' to 'long'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextConversions, FloatOfEveryTag) {
@@ -96,9 +95,9 @@ TEST(TextConversions, FloatOfEveryTag) {
         {"Float", {Str(u"1e400")}, Gives(Dbl(kInf))},
         {"Float", {Dbl(2.5)}, Gives(Dbl(2.5))},
         {"Float", {Ptr(4)}, Raises("Cannot convert 'pointer' to 'double'", 1)},
-        {"Float", {Raw(kDispatch, 4)}, Raises("Cannot convert 'IDispatch' to 'double'", 1)},
+        {"Float", {Raw(kTagDispatch, 4)}, Raises("Cannot convert 'IDispatch' to 'double'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextConversions, StringOfEveryTag) {
@@ -121,21 +120,21 @@ TEST(TextConversions, StringOfEveryTag) {
         {"String", {Long(kMin64)}, Gives(Str(u"-9223372036854775808"))},
         {"String", {Int(-42)}, Gives(Str(u"-42"))},
         {"String", {Ptr(0x80000000u)}, Gives(Str(u"-2147483648"))},
-        {"String", {Raw(kDispatch, 12)}, Gives(Str(u"12"))},
+        {"String", {Raw(kTagDispatch, 12)}, Gives(Str(u"12"))},
         {"String", {Str(u"keep")}, Gives(Str(u"keep"))},
-        {"String", {Raw(kByte, 1)}, Raises("Cannot convert 'byte' to 'string'", 1)},
+        {"String", {Raw(kTagByte, 1)}, Raises("Cannot convert 'byte' to 'string'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 // The formatted text goes into the slot's own buffer when it is large enough.
 TEST(TextConversions, StringReusesTheSlotBuffer) {
-    StdCall call;
+    StdCaller call;
     call.stack.PushString(u"a text of more than thirty-two units, long enough");
     const char16_t* buffer = call.stack.Top().text.buffer;
     call.stack.Drop();
     call.stack.PushInt(12345);
-    call.Run("String");
+    call.Call("String");
     ASSERT_EQ(call.stack.count, 1);
     ExpectSlot(call.stack.Top(), Str(u"12345"));
     EXPECT_EQ(call.stack.Top().text.buffer, buffer);
@@ -169,7 +168,7 @@ TEST(TextConversions, StrToIntStrToFloatStrToBool) {
         {"StrToBool", {Str(u"")}, Gives(Bool(0))},
         {"StrToBool", {Int(1)}, Gives(Int(1))},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextConversions, BoolToStr) {
@@ -180,9 +179,9 @@ TEST(TextConversions, BoolToStr) {
         {"BoolToStr", {Str(u"")}, Gives(Str(u"False"))},
         {"BoolToStr", {Dbl(kNaN)}, Gives(Str(u"True"))},
         {"BoolToStr", {Long(int64_t(1) << 32)}, Gives(Str(u"True"))},
-        {"BoolToStr", {Raw(kByte, 1)}, Raises("Cannot convert 'byte' to 'bool'", 0)},
+        {"BoolToStr", {Raw(kTagByte, 1)}, Raises("Cannot convert 'byte' to 'bool'", 0)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextConversions, IntToHex) {
@@ -199,7 +198,7 @@ TEST(TextConversions, IntToHex) {
         {"IntToHex", {Str(u"x"), Int(2)}, Gives(Str(u"x"))},
         {"IntToHex", {Int(1), Dbl(2.0)}, Raises("Cannot convert 'double' to 'int'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextConversions, NotAndBNot) {
@@ -220,7 +219,7 @@ TEST(TextConversions, NotAndBNot) {
         {"BNot", {Dbl(1.0)}, Raises("Cannot convert 'double' to 'int'", 1)},
         {"BNot", {Bool(0)}, Raises("Cannot convert 'bool' to 'int'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextConversions, UnsignedAbsAndPtr) {
@@ -242,9 +241,8 @@ TEST(TextConversions, UnsignedAbsAndPtr) {
         {"Ptr", {Dbl(1.5)}, Gives(Dbl(1.5))},
         {"Ptr", {Ptr(8)}, Gives(Ptr(8))},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 } // namespace
-} // namespace text_test
-} // namespace zor
+} // namespace zor::test

@@ -5,10 +5,9 @@
 
 #include <limits>
 
-#include "std_call.h"
+#include "tests/unit/stdlib/std_call.h"
 
-namespace zor {
-namespace text_test {
+namespace zor::test {
 namespace {
 
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
@@ -32,10 +31,6 @@ TEST(TextNames, EveryFunctionIsFound) {
 // Each function with its arguments but without the slot it works on (or
 // takes first): the missing value is a stack underflow, never a read below.
 TEST(TextNames, MissingArgumentIsAStackUnderflow) {
-    struct Missing {
-        const char* function;
-        std::vector<Operand> args;
-    };
     const Missing cases[] = {
         {"Chr", {}},
         {"Asc", {}},
@@ -68,15 +63,7 @@ TEST(TextNames, MissingArgumentIsAStackUnderflow) {
         {"GetChar", {Int(1)}},
         {"Hash", {}},
     };
-    StdCall call;
-    for (const Missing& c : cases) {
-        SCOPED_TRACE(c.function);
-        call.stack.count = 0;
-        for (const Operand& a : c.args)
-            Push(call.stack, a);
-        EXPECT_EQ(RaisedMessage([&] { call.Run(c.function); }), "Stack underflow");
-        EXPECT_EQ(call.stack.count, 0);
-    }
+    StdCaller().CheckUnderflows(cases);
 }
 
 TEST(TextFunctions, LengthTrimAndCase) {
@@ -103,7 +90,7 @@ TEST(TextFunctions, LengthTrimAndCase) {
         {"UpperCase", {Str(u"\u00E4b")}, Gives(Str(u"\u00E4B"))},
         {"UpperCase", {Bool(1)}, Raises("Cannot convert 'bool' to 'string'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextFunctions, LeftStrAndRightStr) {
@@ -124,7 +111,7 @@ TEST(TextFunctions, LeftStrAndRightStr) {
         {"RightStr", {Str(u"abc"), Int(kMin32)}, Gives(Str(u""))},
         {"RightStr", {Int(1), Int(2)}, Raises("Cannot convert 'int' to 'string'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextFunctions, MidStrAndDeleteStrBounds) {
@@ -155,7 +142,7 @@ TEST(TextFunctions, MidStrAndDeleteStrBounds) {
         {"DeleteStr", {Str(u""), Int(1), Int(1)}, Gives(Str(u""))},
         {"DeleteStr", {Int(1), Int(1), Int(1)}, Raises("Cannot convert 'int' to 'string'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextFunctions, PosStr) {
@@ -178,7 +165,7 @@ TEST(TextFunctions, PosStr) {
         {"PosStr", {Int(1), Str(u"a")}, Raises("Cannot convert 'int' to 'string'", 1)},
         {"PosStr", {Str(u"a"), Int(1)}, Raises("Cannot convert 'int' to 'string'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextFunctions, ReplaceStrAndReplaceText) {
@@ -215,7 +202,7 @@ TEST(TextFunctions, ReplaceStrAndReplaceText) {
          {Dbl(1.0), Str(u"a"), Str(u"b")},
          Raises("Cannot convert 'double' to 'string'", 1)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 TEST(TextFunctions, Hash) {
@@ -228,7 +215,7 @@ TEST(TextFunctions, Hash) {
         {"Hash", {Str(std::u16string(40, u'x'))}, Gives(Int(-1878122433))},
         {"Hash", {Int(1)}, Raises("Cannot convert 'int' to 'string'", 0)},
     };
-    StdCall().CheckAll(cases);
+    StdCaller().CheckAll(cases);
 }
 
 // GetChar reads a program variable: a local slot holding the address of its
@@ -244,7 +231,7 @@ TEST(TextFunctions, GetCharThroughAReference) {
         {u"a\tb", 0, u""},         {u"a\tb", kMin32, u""}, {u"\r", 1, u""},   {u"\x0E", 1, u"\x0E"},
         {u"\u20AC", 1, u"\u20AC"}, {u"", 1, u""},
     };
-    StdCall call;
+    StdCaller call;
     for (const Read& c : cases) {
         SCOPED_TRACE(Narrow(c.text) + " at " + std::to_string(c.index));
         WString variable;
@@ -256,7 +243,7 @@ TEST(TextFunctions, GetCharThroughAReference) {
         call.stack.PushInt(77);
         call.stack.PushPointer(local);
         call.stack.PushInt(c.index);
-        call.Run("GetChar");
+        call.Call("GetChar");
         ASSERT_EQ(call.stack.count, 2);
         ExpectSlot(call.stack.slots[1], Str(c.want));
         ExpectSlot(call.stack.slots[0], Int(77));
@@ -285,7 +272,7 @@ TEST(TextFunctions, InPlaceFunctionsKeepOrReleaseTheBuffer) {
         {{"MidStr", {Str(u"abcd"), Int(5), Int(1)}, Gives(Str(u""))}, true},
         {{"MidStr", {Str(u"abcd"), Int(1), Int(0)}, Gives(Str(u""))}, true},
     };
-    StdCall call;
+    StdCaller call;
     for (const Edit& e : cases) {
         SCOPED_TRACE(e.call.function);
         call.Prepare(e.call);
@@ -309,7 +296,7 @@ TEST(TextFunctions, ReplacementResultIsExact) {
         text += u"ab.";
         want += u"ab::";
     }
-    StdCall call;
+    StdCaller call;
     call.Check({"ReplaceStr", {Str(text), Str(u"."), Str(u"::")}, Gives(Str(want))});
     const WString& result = call.stack.slots[1].text;
     EXPECT_EQ(result.length, 4000);
@@ -317,5 +304,4 @@ TEST(TextFunctions, ReplacementResultIsExact) {
 }
 
 } // namespace
-} // namespace text_test
-} // namespace zor
+} // namespace zor::test

@@ -1,64 +1,60 @@
-// Arithmetic, colour and set functions: plain computations on the stack.
+// The numeric functions: arithmetic on doubles, colours packed in an int and
+// sets held as the bits of an int.
 #include <cmath>
 
 #include "platform/colors.h"
+#include "stdlib/in_place_slot.h"
 #include "stdlib/std_families.h"
-#include "vm/eval_stack.h"
 
 namespace zor {
 
 namespace {
 
-template <double (*F)(double)> void Unary(Frame&, EvalStack& stack, Program&) {
-    stack.PushDouble(F(stack.PopDouble()));
+template <double (*F)(double)> void Unary(StdCall& call) {
+    call.stack.PushDouble(F(call.stack.PopDouble()));
 }
 
 // Power(exponent, base): the base is the second argument, on top.
-void Power(Frame&, EvalStack& stack, Program&) {
-    double base = stack.PopDouble();
-    double exponent = stack.PopDouble();
-    stack.PushDouble(std::pow(base, exponent));
+void Power(StdCall& call) {
+    double base = call.stack.PopDouble();
+    double exponent = call.stack.PopDouble();
+    call.stack.PushDouble(std::pow(base, exponent));
 }
 
-void RGB(Frame&, EvalStack& stack, Program&) {
-    uint32_t blue = uint32_t(stack.PopInt()) & 255;
-    uint32_t green = uint32_t(stack.PopInt()) & 255;
-    uint32_t red = uint32_t(stack.PopInt()) & 255;
-    stack.PushInt(int32_t(red | green << 8 | blue << 16));
+void RGB(StdCall& call) {
+    uint32_t blue = uint32_t(call.stack.PopInt()) & 255;
+    uint32_t green = uint32_t(call.stack.PopInt()) & 255;
+    uint32_t red = uint32_t(call.stack.PopInt()) & 255;
+    call.stack.PushInt(int32_t(red | green << 8 | blue << 16));
 }
 
-template <int Shift> void ColourByte(Frame&, EvalStack& stack, Program&) {
-    stack.PushInt(int32_t((uint32_t(stack.PopInt()) >> Shift) & 255));
+template <int Shift> void ColourByte(StdCall& call) {
+    call.stack.PushInt(int32_t((uint32_t(call.stack.PopInt()) >> Shift) & 255));
 }
 
 // A negative colour names a system colour by its low byte.
-void ColorToRGB(Frame&, EvalStack& stack, Program&) {
-    int32_t colour = stack.PopInt();
-    stack.PushInt(colour < 0 ? platform::SystemColor(colour & 255) : colour);
+void ColorToRGB(StdCall& call) {
+    int32_t colour = call.stack.PopInt();
+    call.stack.PushInt(colour < 0 ? platform::SystemColor(colour & 255) : colour);
 }
 
-// The set is rewritten in place: its slot must hold an int.
-Value& SetSlot(EvalStack& stack) {
-    if (!stack.TopIs(kTagInt)) ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagInt);
-    return stack.Top();
-}
-
-void SetAdd(Frame&, EvalStack& stack, Program&) {
-    uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
-    Value& set = SetSlot(stack);
+// SetAdd and SetRemove rewrite the set in its own slot, which must hold an int.
+void SetAdd(StdCall& call) {
+    uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
+    Value& set = InPlaceSlot(call.stack, kTagInt);
     set.payload.u32 |= bit;
 }
 
-void SetRemove(Frame&, EvalStack& stack, Program&) {
-    uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
-    Value& set = SetSlot(stack);
+void SetRemove(StdCall& call) {
+    uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
+    Value& set = InPlaceSlot(call.stack, kTagInt);
     set.payload.u32 &= ~bit;
 }
 
-void SetContains(Frame&, EvalStack& stack, Program&) {
-    uint32_t bit = 1u << (uint32_t(stack.PopInt()) & 31);
-    uint32_t set = uint32_t(stack.PopInt());
-    stack.PushBool((set & bit) != 0);
+void SetContains(StdCall& call) {
+    uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
+    uint32_t set = uint32_t(call.stack.PopInt());
+    call.stack.PushBool((set & bit) != 0);
 }
 
 double Sin(double x) {
@@ -110,7 +106,7 @@ double AbsFloat(double x) {
     return std::fabs(x);
 }
 
-const StdEntry kArithmetic[] = {
+const StdEntry kEntries[] = {
     {"Sin", Unary<Sin>},
     {"Cos", Unary<Cos>},
     {"Tan", Unary<Tan>},
@@ -140,8 +136,8 @@ const StdEntry kArithmetic[] = {
 
 } // namespace
 
-StdFamily ArithmeticFunctions() {
-    return Family(kArithmetic);
+StdFamily NumericFunctions() {
+    return Family(kEntries);
 }
 
 } // namespace zor
