@@ -30,10 +30,6 @@ void EvalStack::Underflow() {
     RaiseRuntimeError("Stack underflow");
 }
 
-void EvalStack::PushLocalAddress(Frame& frame, int32_t index) {
-    PushPointer(frame.locals + 8 * index);
-}
-
 bool EvalStack::PopBool() {
     Value& v = PopSlot();
     switch (v.tag) {
