@@ -18,7 +18,6 @@ struct EvalStack {
     static constexpr int32_t kCapacity = 2048;
 
     int32_t count = 0;
-    int32_t capacity = kCapacity;
     Value* slots;
     // The lowest native stack address at which this thread may still start
     // a method run (0 until the first run sets it).
@@ -60,7 +59,6 @@ struct EvalStack {
     void PushString(const WString& s) { PushScalar(kTagString).text.Copy(s); }
     void PushString(const char16_t* s) { PushScalar(kTagString).text.AssignWide(s); }
     void PushStringNarrow(const char* s) { PushScalar(kTagString).text.AssignNarrow(s); }
-    void PushLocalAddress(Frame& frame, int32_t index);
 
     // The common tags are taken here; the others go to the full conversions.
     int32_t PopInt() {
