@@ -102,6 +102,19 @@ struct EvalStack {
         count = n;
         return slots[n];
     }
+    // The top slot, left in place (functions that rewrite it as their
+    // result); an empty stack fails as a pop would.
+    Value& TopSlot() {
+        if (count <= 0) Underflow();
+        return slots[count - 1];
+    }
+    // The top slot, which must carry `tag`: any other raises the conversion
+    // error from its tag to that one.
+    Value& TopSlot(int32_t tag) {
+        Value& top = TopSlot();
+        if (top.tag != tag) ConversionError(top.tag, tag);
+        return top;
+    }
 
   private:
     static constexpr int32_t kArenaSlots = 32768;

@@ -124,9 +124,7 @@ template <char L> [[gnu::noinline]] void StoreField(EvalStack& stack, int32_t of
 
 // newstr and freestr work on a field of the object on top, which stays there.
 uint8_t* TopField(EvalStack& stack, int32_t offset) {
-    if (!stack.TopIs(kTagPointer))
-        ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagPointer);
-    return Address(stack.Top().payload.u32, offset);
+    return Address(stack.TopSlot(kTagPointer).payload.u32, offset);
 }
 
 [[gnu::noinline]] void NewStringField(EvalStack& stack, int32_t offset) {

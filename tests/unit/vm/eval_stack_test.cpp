@@ -220,7 +220,18 @@ TEST(EvalStack, PopsOfAnEmptyStackRaiseUnderflow) {
     }
     EXPECT_EQ(RaisedMessage([&] { stack.PopString(); }), u"Stack underflow");
     EXPECT_EQ(RaisedMessage([&] { stack.Drop(); }), u"Stack underflow");
+    EXPECT_EQ(RaisedMessage([&] { stack.TopSlot(); }), u"Stack underflow");
+    EXPECT_EQ(RaisedMessage([&] { stack.TopSlot(kPointer); }), u"Stack underflow");
     EXPECT_EQ(stack.count, 0);
+}
+
+TEST(EvalStack, TopSlotStaysAndChecksItsTag) {
+    EvalStack stack;
+    stack.PushInt(7);
+    EXPECT_EQ(stack.TopSlot(kInt).payload.i32, 7);
+    EXPECT_EQ(RaisedMessage([&] { stack.TopSlot(kPointer); }),
+              u"Cannot convert 'int' to 'pointer'");
+    EXPECT_EQ(stack.count, 1);
 }
 
 TEST(EvalStack, PushesOfAFullStackRaiseOverflow) {
