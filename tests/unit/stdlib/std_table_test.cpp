@@ -32,7 +32,7 @@ const std::vector<std::vector<const char*>> kFamilies = {
     // number formatting and rounding
     {"RoundTo", "FormatFloat", "FormatNumber"},
     // system and messages
-    {"Trace"},
+    {"Trace", "Random", "Randomize"},
     // memory, pointers and rectangles
     {"malloc", "calloc", "realloc", "free", "memcpy", "memmove", "memset", "PtrIndex", "Rect",
      "RectFromSize"},
