@@ -33,6 +33,8 @@ const std::vector<std::vector<const char*>> kFamilies = {
     {"RoundTo", "FormatFloat", "FormatNumber"},
     // system and messages
     {"Trace", "Random", "Randomize"},
+    // path splitting
+    {"ExtractFileDir", "ExtractFileName", "ExtractFileExt", "ExtractFileDrive"},
     // memory, pointers and rectangles
     {"malloc", "calloc", "realloc", "free", "memcpy", "memmove", "memset", "PtrIndex", "Rect",
      "RectFromSize"},
