@@ -1,13 +1,47 @@
-// The splitting of paths. Only the backslash separates directories and only
-// a colon as the second unit marks a drive; a slash is an ordinary unit.
+// Files and directories by path, and the splitting of paths. Paths go to
+// the system unchanged, and each operation reports failure only through its
+// result. The splitting knows only the backslash as separator and a colon
+// as the second unit as drive mark; a slash is an ordinary unit.
 #include <cstring>
 
+#include "platform/files.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
 
 namespace zor {
 
 namespace {
+
+using platform::PathKind;
+
+// The system's errors "file not found", "path not found" and "invalid name"
+// mean that nothing is there; any other failure of the attribute query, such
+// as a file held open without sharing, falls back to the directory search.
+void FileExists(StdCall& call) {
+    const char16_t* path = call.stack.PopString().CStr();
+    PathKind kind = platform::QueryPath(path);
+    if (kind == PathKind::kUnknown) kind = platform::FindPathEntry(path);
+    call.stack.PushBool(kind == PathKind::kFile);
+}
+
+void DirectoryExists(StdCall& call) {
+    call.stack.PushBool(platform::QueryPath(call.stack.PopString().CStr()) == PathKind::kDirectory);
+}
+
+template <bool (*Operation)(const char16_t*)> void OnPath(StdCall& call) {
+    call.stack.PushBool(Operation(call.stack.PopString().CStr()));
+}
+
+// The second path is on top.
+template <bool (*Operation)(const char16_t*, const char16_t*)> void OnTwoPaths(StdCall& call) {
+    const WString& second = call.stack.PopString();
+    const WString& first = call.stack.PopString();
+    call.stack.PushBool(Operation(first.CStr(), second.CStr()));
+}
+
+void GetCurrentDir(StdCall& call) {
+    call.stack.PushString(platform::CurrentDirectory().c_str());
+}
 
 // Units [from, from + n) of a path.
 struct Part {
@@ -72,6 +106,15 @@ template <Part (*Find)(const WString&)> void Extract(StdCall& call) {
 }
 
 const StdEntry kFiles[] = {
+    {"FileExists", FileExists},
+    {"DirectoryExists", DirectoryExists},
+    {"CreateDir", OnPath<platform::MakeDirectory>},
+    {"RemoveDir", OnPath<platform::RemoveEmptyDirectory>},
+    {"DeleteFile", OnPath<platform::RemoveFile>},
+    {"RenameFile", OnTwoPaths<platform::MovePath>},
+    {"CopyFile", OnTwoPaths<platform::CopyFileOver>},
+    {"GetCurrentDir", GetCurrentDir},
+    {"SetCurrentDir", OnPath<platform::ChangeDirectory>},
     {"ExtractFileDir", Extract<DirectoryPart>},
     {"ExtractFileName", Extract<NamePart>},
     {"ExtractFileExt", Extract<ExtensionPart>},

@@ -33,6 +33,9 @@ const std::vector<std::vector<const char*>> kFamilies = {
     {"RoundTo", "FormatFloat", "FormatNumber"},
     // system and messages
     {"Trace", "Random", "Randomize"},
+    // files and directories
+    {"FileExists", "DirectoryExists", "CreateDir", "RemoveDir", "DeleteFile", "RenameFile",
+     "CopyFile", "GetCurrentDir", "SetCurrentDir"},
     // path splitting
     {"ExtractFileDir", "ExtractFileName", "ExtractFileExt", "ExtractFileDrive"},
     // memory, pointers and rectangles
