@@ -1,6 +1,12 @@
-// System services: the call-stack dump on demand and the pseudo-random
-// generator.
+// System services: the call-stack dump on demand, the MD5 digest of a text
+// and the pseudo-random generator.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "platform/clock.h"
+#include "platform/md5.h"
 #include "platform/message_box.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
@@ -16,6 +22,20 @@ void Trace(StdCall& call) {
     WString dump;
     DumpFrame(call.frame, true, dump);
     platform::ShowMessageBox(dump.CStr(), u"Trace");
+}
+
+// The digest of the text's ANSI form up to its first zero byte, as 32
+// lower-case hexadecimal digits; units that the code page lacks enter as its
+// replacement character. Empty when the digest service fails.
+void Md5(StdCall& call) {
+    std::unique_ptr<char, void (*)(void*)> ansi(call.stack.PopString().ToAnsi(), std::free);
+    uint8_t digest[16];
+    char hex[33] = "";
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(ansi.get());
+    if (platform::Md5Digest(bytes, uint32_t(std::strlen(ansi.get())), digest))
+        for (int i = 0; i < 16; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    call.stack.PushStringNarrow(hex);
 }
 
 // The C library's linear congruential generator, one state per thread so
@@ -41,6 +61,7 @@ void Randomize(StdCall&) {
 
 const StdEntry kSystem[] = {
     {"Trace", Trace},
+    {"Md5", Md5},
     {"Random", Random},
     {"Randomize", Randomize},
 };
