@@ -1,5 +1,5 @@
-// System services: the call-stack dump on demand, the MD5 digest of a text
-// and the pseudo-random generator.
+// System services: message boxes, the call-stack dump on demand, the
+// default sound, the MD5 digest of a text and the pseudo-random generator.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,9 @@
 #include "platform/clock.h"
 #include "platform/md5.h"
 #include "platform/message_box.h"
+#include "platform/sound.h"
 #include "stdlib/std_families.h"
+#include "stdlib/text_numbers.h"
 #include "vm/eval_stack.h"
 #include "vm/frame_report.h"
 
@@ -16,12 +18,43 @@ namespace zor {
 
 namespace {
 
+template <typename T> void AssignNumber(WString& text, const char* format, T value) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, format, value);
+    text.AssignNarrow(digits);
+}
+
+// The value's text by its tag; interfaces show their addresses as pointers
+// do. The narrow tags and undefined ones have no text: they raise the
+// conversion error to string, popped like any argument.
+void ShowMessage(StdCall& call) {
+    Value& value = call.stack.PopSlot();
+    WString number;
+    const WString* text = &number;
+    switch (value.tag) {
+    case kTagBool: number.AssignNarrow(value.payload.i32 ? "True" : "False"); break;
+    case kTagInt: AssignNumber(number, "%d", value.payload.i32); break;
+    case kTagPointer:
+    case kTagDispatch:
+    case kTagUnknown: AssignNumber(number, "%u", value.payload.u32); break;
+    case kTagLong: AssignNumber(number, "%lld", static_cast<long long>(value.payload.i64)); break;
+    case kTagDouble: SetFixed(number, value.payload.f64); break;
+    case kTagString: text = &value.text; break;
+    default: ConversionError(value.tag, kTagString);
+    }
+    platform::ShowMessageBox(text->CStr(), nullptr);
+}
+
 // Shows the calling frame's dump with the stack; no report file, and shown
 // whatever the error-report setting says.
 void Trace(StdCall& call) {
     WString dump;
     DumpFrame(call.frame, true, dump);
     platform::ShowMessageBox(dump.CStr(), u"Trace");
+}
+
+void Beep(StdCall&) {
+    platform::PlayDefaultSound();
 }
 
 // The digest of the text's ANSI form up to its first zero byte, as 32
@@ -60,10 +93,8 @@ void Randomize(StdCall&) {
 }
 
 const StdEntry kSystem[] = {
-    {"Trace", Trace},
-    {"Md5", Md5},
-    {"Random", Random},
-    {"Randomize", Randomize},
+    {"ShowMessage", ShowMessage}, {"Trace", Trace},         {"Beep", Beep}, {"Md5", Md5},
+    {"Random", Random},           {"Randomize", Randomize},
 };
 
 } // namespace
