@@ -1,10 +1,13 @@
 // System services: message boxes, the call-stack dump on demand, the
-// default sound, the MD5 digest of a text and the pseudo-random generator.
+// default sound, the MD5 digest of a text, the pseudo-random generator and
+// the resources of the image.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "loader/program.h"
+#include "loader/tables.h"
 #include "platform/clock.h"
 #include "platform/md5.h"
 #include "platform/message_box.h"
@@ -17,6 +20,9 @@
 namespace zor {
 
 namespace {
+
+// A text in the system code page, as WString::ToAnsi makes it.
+using AnsiText = std::unique_ptr<char, void (*)(void*)>;
 
 template <typename T> void AssignNumber(WString& text, const char* format, T value) {
     char digits[24];
@@ -61,7 +67,7 @@ void Beep(StdCall&) {
 // lower-case hexadecimal digits; units that the code page lacks enter as its
 // replacement character. Empty when the digest service fails.
 void Md5(StdCall& call) {
-    std::unique_ptr<char, void (*)(void*)> ansi(call.stack.PopString().ToAnsi(), std::free);
+    AnsiText ansi(call.stack.PopString().ToAnsi(), std::free);
     uint8_t digest[16];
     char hex[33] = "";
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(ansi.get());
@@ -92,9 +98,26 @@ void Randomize(StdCall&) {
     tRandomState = uint32_t(platform::CurrentCalendarTime().seconds);
 }
 
+// The first entry of exactly that name in the system code page, or null. The
+// entry stays the runtime's.
+void LoadRes(StdCall& call) {
+    AnsiText name(call.stack.PopString().ToAnsi(), std::free);
+    call.stack.PushPointer(call.program.code->FindResource(name.get()));
+}
+
+void FreeRes(StdCall& call) {
+    std::free(reinterpret_cast<void*>(uintptr_t(call.stack.PopPointer())));
+}
+
 const StdEntry kSystem[] = {
-    {"ShowMessage", ShowMessage}, {"Trace", Trace},         {"Beep", Beep}, {"Md5", Md5},
-    {"Random", Random},           {"Randomize", Randomize},
+    {"ShowMessage", ShowMessage},
+    {"Trace", Trace},
+    {"Beep", Beep},
+    {"Md5", Md5},
+    {"Random", Random},
+    {"Randomize", Randomize},
+    {"LoadRes", LoadRes},
+    {"FreeRes", FreeRes},
 };
 
 } // namespace
