@@ -1,16 +1,18 @@
 // System services: message boxes, the call-stack dump on demand, the
-// default sound, the MD5 digest of a text, the pseudo-random generator and
-// the resources of the image.
+// thread's message loop, the default sound, the MD5 digest of a text, the pseudo-random generator
+// and the resources of the image.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "interop/native_boundary.h"
 #include "loader/program.h"
 #include "loader/tables.h"
 #include "platform/clock.h"
 #include "platform/md5.h"
 #include "platform/message_box.h"
+#include "platform/messages.h"
 #include "platform/sound.h"
 #include "stdlib/std_families.h"
 #include "stdlib/text_numbers.h"
@@ -57,6 +59,16 @@ void Trace(StdCall& call) {
     WString dump;
     DumpFrame(call.frame, true, dump);
     platform::ShowMessageBox(dump.CStr(), u"Trace");
+}
+
+// Runs inside callstd: the window procedures that a dispatch runs re-enter
+// the program while the caller waits. One that fails parks its exception at
+// the native boundary; it is rethrown after that dispatch, so the caller's
+// guard receives it as if it had come straight through the system's frames.
+void MessageLoop(StdCall& call) {
+    std::optional<int32_t> quitCode = platform::RunMessageLoop(RethrowInFlight);
+    if (!quitCode) RaiseRuntimeError("MessageLoop is not available on this platform");
+    call.stack.PushInt(*quitCode);
 }
 
 void Beep(StdCall&) {
@@ -112,6 +124,7 @@ void FreeRes(StdCall& call) {
 const StdEntry kSystem[] = {
     {"ShowMessage", ShowMessage},
     {"Trace", Trace},
+    {"MessageLoop", MessageLoop},
     {"Beep", Beep},
     {"Md5", Md5},
     {"Random", Random},

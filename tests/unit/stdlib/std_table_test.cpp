@@ -32,7 +32,8 @@ const std::vector<std::vector<const char*>> kFamilies = {
     // number formatting and rounding
     {"RoundTo", "FormatFloat", "FormatNumber"},
     // system and messages
-    {"Md5", "ShowMessage", "Trace", "Beep", "Random", "Randomize", "LoadRes", "FreeRes"},
+    {"Md5", "ShowMessage", "Trace", "MessageLoop", "Beep", "Random", "Randomize", "LoadRes",
+     "FreeRes"},
     // files and directories
     {"FileExists", "DirectoryExists", "CreateDir", "RemoveDir", "DeleteFile", "RenameFile",
      "CopyFile", "GetCurrentDir", "SetCurrentDir"},
