@@ -1,10 +1,11 @@
 // System services: message boxes, the call-stack dump on demand, the
-// thread's message loop, the default sound, the MD5 digest of a text, the pseudo-random generator
-// and the resources of the image.
+// thread's message loop, the default sound, the MD5 digest of a text, the
+// pseudo-random generator and the resources of the image.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "interop/native_boundary.h"
 #include "loader/program.h"
@@ -117,6 +118,8 @@ void LoadRes(StdCall& call) {
     call.stack.PushPointer(call.program.code->FindResource(name.get()));
 }
 
+// A heap block of the program's; never an entry of LoadRes, which the
+// runtime owns.
 void FreeRes(StdCall& call) {
     std::free(reinterpret_cast<void*>(uintptr_t(call.stack.PopPointer())));
 }
