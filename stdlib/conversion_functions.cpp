@@ -1,8 +1,6 @@
 // Conversions between the value types, and scalar operations. Most work in
 // place: the slot of the first argument, on top, becomes the result.
-#include <cmath>
 #include <cstdio>
-#include <string>
 
 #include "stdlib/std_families.h"
 #include "stdlib/text_numbers.h"
@@ -11,28 +9,6 @@
 namespace zor {
 
 namespace {
-
-// Writes n (at least 1) ASCII characters as the whole text, keeping the
-// buffer when it is large enough.
-void SetAscii(WString& text, const char* ascii, int32_t n) {
-    text.Reserve(n);
-    for (int32_t i = 0; i < n; ++i)
-        text.buffer[i] = char16_t(static_cast<unsigned char>(ascii[i]));
-    text.buffer[n] = 0;
-    text.length = n;
-}
-
-// "%f" of the value, which may run to several hundred digits. A NaN reads
-// "nan" in every build: C libraries disagree on its sign.
-void SetFixed(WString& text, double value) {
-    if (std::isnan(value)) return SetAscii(text, "nan", 3);
-    char small[64];
-    int n = std::snprintf(small, sizeof small, "%f", value);
-    if (n < int(sizeof small)) return SetAscii(text, small, n);
-    std::string large(size_t(n), '\0');
-    std::snprintf(&large[0], size_t(n) + 1, "%f", value);
-    SetAscii(text, large.data(), n);
-}
 
 // Truncation toward zero; outside the range (and for a NaN) the most
 // negative value, as the processor's conversion gives it.
