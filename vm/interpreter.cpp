@@ -114,6 +114,10 @@ void RegisterVmServices(const VmServices& services) {
     gServices = services;
 }
 
+const VmServices& RegisteredVmServices() {
+    return gServices;
+}
+
 void Interpret(Program& runtime, Frame& frame, Instruction* ip) {
     EvalStack& stack = *frame.stack;
     CheckNativeStack(stack);
@@ -608,7 +612,10 @@ void Interpret(Program& runtime, Frame& frame, Instruction* ip) {
             NEXT();
         }
         CASE(93) SYNC();
-        Unavailable("callreal");
+        gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Call, ip->name,
+                               ip->member);
+        RELOAD();
+        NEXT();
         CASE(94) SYNC();
         {
             uint32_t obj = stack.PopPointer();
@@ -624,9 +631,15 @@ void Interpret(Program& runtime, Frame& frame, Instruction* ip) {
         Unavailable("comset");
         CASE(97) CASE(98) NEXT(); // ldprp, stprp
         CASE(99) SYNC();
-        Unavailable("ldnpp");
+        gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Get, ip->name,
+                               ip->member);
+        RELOAD();
+        NEXT();
         CASE(100) SYNC();
-        Unavailable("stnpp");
+        gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Set, ip->name,
+                               ip->member);
+        RELOAD();
+        NEXT();
         CASE(101) NEXT(); // stevent
         CASE(102) SYNC();
         MakeMethodAddress(ip->operand.method, stack);
