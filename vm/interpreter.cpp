@@ -207,6 +207,10 @@ void RegisterVmServices(const VmServices& services) {
     gServices = services;
 }
 
+const VmServices& RegisteredVmServices() {
+    return gServices;
+}
+
 // The loop's own words, over the locals of Interpret: the current
 // instruction `ip`, the frame's `locals`, and the stack top `sp` between
 // `base` and `limit`. The top lives in `sp` while the fast paths run; every
@@ -475,13 +479,19 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(ldstr) PROTECT(stack.PushString(*static_cast<WString*>(ip->ref)));
             CASE(lddbl) FAST_PUSH(kTagDouble, f64, ip->operand.f64);
             CASE(callvirt) CALL(InvokeVirtual(program, ip->operand.hash, PopSelf(stack), frame));
-            CASE(callreal) PROTECT(Unavailable("callreal"));
+            CASE(callreal)
+            PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Call,
+                                           ip->name, ip->member));
             CASE(call) CALL(Invoke(program, ip->operand.method, PopSelf(stack), frame));
             CASE(comget) PROTECT(Unavailable("comget"));
             CASE(comset) PROTECT(Unavailable("comset"));
             CASE(ldprp) CASE(stprp) NEXT();
-            CASE(ldnpp) PROTECT(Unavailable("ldnpp"));
-            CASE(stnpp) PROTECT(Unavailable("stnpp"));
+            CASE(ldnpp)
+            PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Get, ip->name,
+                                           ip->member));
+            CASE(stnpp)
+            PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Set, ip->name,
+                                           ip->member));
             CASE(stevent) NEXT();
             CASE(ldftn) PROTECT(MakeMethodAddress(ip->operand.method, stack));
             CASE(ldarg) FAST_PUSH(kTagPointer, ptr, frame.self);
