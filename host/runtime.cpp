@@ -3,6 +3,7 @@
 #include <string>
 
 #include "interop/global_registry.h"
+#include "interop/native_call.h"
 #include "loader/error_report.h"
 #include "loader/image_source.h"
 #include "loader/linker.h"
@@ -39,7 +40,7 @@ void FormatReportStamp(double serial, WString& out) {
 
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
-    RegisterVmServices({&CallStandardFunction, &GlobalAddress});
+    RegisterVmServices({&CallStandardFunction, &GlobalAddress, &CallProcedure});
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);

@@ -308,7 +308,11 @@ void Interpret(Program& runtime, Frame& frame, Instruction* ip) {
             NEXT();
         }
         CASE(37) SYNC();
-        Unavailable("libproc");
+        {
+            gServices.callNative(static_cast<const ProcDef*>(ip->ref), stack);
+            RELOAD();
+            NEXT();
+        }
         CASE(38) CASE(40) {
             uint32_t obj;
             POP_POINTER(obj);

@@ -8,6 +8,8 @@ namespace zor {
 
 struct Program;
 struct Frame;
+struct EvalStack;
+struct ProcDef;
 
 struct VmServices {
     // callstd: runs the standard function of that key on the frame's stack;
@@ -15,6 +17,8 @@ struct VmServices {
     void (*callStandard)(Program& program, uint32_t key, Frame& frame);
     // ldcnst Application: the address registered under the name, or null.
     void* (*globalAddress)(Program& program, const char16_t* name);
+    // libproc: calls the bound procedure (null when unbound) on the stack.
+    void (*callNative)(const ProcDef* proc, EvalStack& stack);
 };
 
 void RegisterVmServices(const VmServices& services);
