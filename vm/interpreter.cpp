@@ -53,6 +53,13 @@ WString* StringAt(uint8_t* at) {
 
 VmServices gServices = {};
 
+// libproc, out of line and cold. A call in the hot code changes how GCC
+// lays out the dispatch and costs the fast instructions a few machine
+// instructions each; a native call does not notice the cold path.
+[[gnu::cold]] void CallNative(const Instruction* ip, EvalStack& stack) {
+    gServices.callNative(static_cast<const ProcDef*>(ip->ref), stack);
+}
+
 const uint32_t kCrlfHash = NameHash("crlf");
 const uint32_t kApplicationHash = NameHash("Application");
 
@@ -308,11 +315,9 @@ void Interpret(Program& runtime, Frame& frame, Instruction* ip) {
             NEXT();
         }
         CASE(37) SYNC();
-        {
-            gServices.callNative(static_cast<const ProcDef*>(ip->ref), stack);
-            RELOAD();
-            NEXT();
-        }
+        CallNative(ip, stack);
+        RELOAD();
+        NEXT();
         CASE(38) CASE(40) {
             uint32_t obj;
             POP_POINTER(obj);
