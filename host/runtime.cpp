@@ -3,6 +3,7 @@
 #include <string>
 
 #include "interop/global_registry.h"
+#include "interop/native_call.h"
 #include "interop/pointer_classes.h"
 #include "loader/error_report.h"
 #include "loader/image_source.h"
@@ -40,8 +41,8 @@ void FormatReportStamp(double serial, WString& out) {
 
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
-    RegisterVmServices(
-        {&CallStandardFunction, &GlobalAddress, &CreateNativeObject, &NativeMemberAccess});
+    RegisterVmServices({&CallStandardFunction, &GlobalAddress, &CreateNativeObject,
+                        &NativeMemberAccess, &CallProcedure});
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);

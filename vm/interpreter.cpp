@@ -25,6 +25,13 @@ namespace {
 
 VmServices gServices = {};
 
+// libproc, out of line and cold. A call in the hot code changes how GCC
+// lays out the dispatch and costs the fast instructions a few machine
+// instructions each; a native call does not notice the cold path.
+[[gnu::cold]] void CallNative(const Instruction* ip, EvalStack& stack) {
+    gServices.callNative(static_cast<const ProcDef*>(ip->ref), stack);
+}
+
 uint8_t* Address(uint32_t object, int32_t offset) {
     if (object == 0) RaiseRuntimeError("Null pointer access");
     return reinterpret_cast<uint8_t*>(uintptr_t(object)) + offset;
@@ -403,7 +410,7 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             }
             CASE(callstd) CALL(gServices.callStandard(program, ip->operand.hash, frame));
             CASE(callmtd) CALL(Invoke(program, ip->operand.method, nullptr, frame));
-            CASE(libproc) PROTECT(Unavailable("libproc"));
+            CASE(libproc) PROTECT(CallNative(ip, stack));
             CASE(ldpint) CASE(ldpvlg) {
                 uint32_t obj;
                 POP_POINTER(obj);

@@ -69,6 +69,8 @@ const std::vector<std::vector<const char*>> kFamilies = {
      "UnitName"},
     // method addresses and globals
     {"NewMethodAddress", "CallMethod", "global_get", "global_set"},
+    // native procedures
+    {"ProcAddress", "CallProc"},
 };
 
 TEST(StandardFunctionTable, HoldsEveryBuiltNameAndNoOther) {
