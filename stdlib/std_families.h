@@ -16,5 +16,6 @@ StdFamily DateFunctions();
 StdFamily NumberFormatFunctions();
 StdFamily ReflectionFunctions();
 StdFamily FileFunctions();
+StdFamily ListFunctions();
 
 } // namespace zor
