@@ -17,5 +17,6 @@ StdFamily NumberFormatFunctions();
 StdFamily ReflectionFunctions();
 StdFamily FileFunctions();
 StdFamily ListFunctions();
+StdFamily StringListFunctions();
 
 } // namespace zor

@@ -72,6 +72,30 @@ const std::vector<std::vector<const char*>> kFamilies = {
     // pointer lists
     {"list_create", "list_free", "list_clear", "list_add", "list_insert", "list_get", "list_set",
      "list_delete", "list_remove", "list_indexof", "list_exchange", "list_set_capacity"},
+    // string lists
+    {"strings_add",
+     "strings_add_object",
+     "strings_insert",
+     "strings_get",
+     "strings_set",
+     "strings_get_object",
+     "strings_set_object",
+     "strings_delete",
+     "strings_exchange",
+     "strings_clear",
+     "strings_free",
+     "strings_indexof",
+     "strings_indexof_name",
+     "strings_indexof_object",
+     "strings_get_text",
+     "strings_set_text",
+     "strings_values_get",
+     "strings_values_set",
+     "strings_sort",
+     "strings_load_from_file",
+     "strings_save_to_file",
+     "strings_load_compressed_from_file",
+     "strings_save_compressed_to_file"},
 };
 
 TEST(StandardFunctionTable, HoldsEveryBuiltNameAndNoOther) {
