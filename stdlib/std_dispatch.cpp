@@ -58,9 +58,10 @@ class StdTable {
 // so that a call pays for no more than the check.
 [[gnu::noinline]] StdTable BuildTable() {
     const StdFamily families[] = {
-        NumericFunctions(), MemoryFunctions(), GlobalFunctions(),       ConversionFunctions(),
-        StringFunctions(),  DateFunctions(),   NumberFormatFunctions(), ReflectionFunctions(),
-        SystemFunctions(),  FileFunctions(),   ListFunctions(),         StringListFunctions()};
+        NumericFunctions(), MemoryFunctions(),  GlobalFunctions(),       ConversionFunctions(),
+        StringFunctions(),  DateFunctions(),    NumberFormatFunctions(), ReflectionFunctions(),
+        SystemFunctions(),  FileFunctions(),    ListFunctions(),         StringListFunctions(),
+        MapFunctions(),     HashListFunctions()};
     return StdTable(families, int32_t(std::size(families)));
 }
 

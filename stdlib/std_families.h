@@ -18,5 +18,7 @@ StdFamily ReflectionFunctions();
 StdFamily FileFunctions();
 StdFamily ListFunctions();
 StdFamily StringListFunctions();
+StdFamily MapFunctions();
+StdFamily HashListFunctions();
 
 } // namespace zor

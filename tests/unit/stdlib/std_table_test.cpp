@@ -96,6 +96,12 @@ const std::vector<std::vector<const char*>> kFamilies = {
      "strings_save_to_file",
      "strings_load_compressed_from_file",
      "strings_save_compressed_to_file"},
+    // hash lists
+    {"hash_list_add", "hash_list_indexof", "hash_list_remove"},
+    // hit-test maps
+    {"map_create", "map_free", "map_clear", "map_add_coord", "map_add_coord_top", "map_add_rect",
+     "map_add_rect_top", "map_find", "map_get_coord", "map_get_coord_data", "map_get_edge",
+     "map_remove", "map_remove_data", "map_disable_rect", "map_set_rect"},
 };
 
 TEST(StandardFunctionTable, HoldsEveryBuiltNameAndNoOther) {
