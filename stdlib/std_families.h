@@ -17,5 +17,9 @@ StdFamily NumberFormatFunctions();
 StdFamily ReflectionFunctions();
 StdFamily FileFunctions();
 StdFamily NativeFunctions();
+StdFamily ListFunctions();
+StdFamily StringListFunctions();
+StdFamily MapFunctions();
+StdFamily HashListFunctions();
 
 } // namespace zor
