@@ -46,6 +46,7 @@ void RegisterServices(Runtime& runtime) {
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);
+    SetStringGrowthFailure([] { RaiseRuntimeError("Out of memory"); });
 }
 
 // Runs a hook method if the image defines it. A hook that fails with nothing
