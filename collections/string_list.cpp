@@ -129,13 +129,13 @@ char16_t Fold(char16_t unit) {
 }
 
 // Ordinal over unsigned units; a text that is a prefix of the other is less.
-int Compare(const WString& a, const WString& b, bool caseSensitive) {
+int Compare(const WString& a, const WString& b, bool case_sensitive) {
     const char16_t* x = a.CStr();
     const char16_t* y = b.CStr();
     int32_t n = a.length < b.length ? a.length : b.length;
     for (int32_t i = 0; i < n; ++i) {
-        char16_t u = caseSensitive ? x[i] : Fold(x[i]);
-        char16_t v = caseSensitive ? y[i] : Fold(y[i]);
+        char16_t u = case_sensitive ? x[i] : Fold(x[i]);
+        char16_t v = case_sensitive ? y[i] : Fold(y[i]);
         if (u != v) return u < v ? -1 : 1;
     }
     return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
@@ -143,21 +143,21 @@ int Compare(const WString& a, const WString& b, bool caseSensitive) {
 
 } // namespace
 
-void StringList::Sort(bool caseSensitive) {
-    if (Count() > 1) SortRange(0, Count() - 1, caseSensitive);
+void StringList::Sort(bool case_sensitive) {
+    if (Count() > 1) SortRange(0, Count() - 1, case_sensitive);
 }
 
 // Hoare partition around the item at P, which is followed by index as it moves.
-void StringList::SortRange(int32_t left, int32_t right, bool caseSensitive) {
+void StringList::SortRange(int32_t left, int32_t right, bool case_sensitive) {
     int32_t i;
     do {
         i = left;
         int32_t j = right;
         int32_t p = (left + right) / 2;
         do {
-            while (Compare(At(i).text, At(p).text, caseSensitive) < 0)
+            while (Compare(At(i).text, At(p).text, case_sensitive) < 0)
                 ++i;
-            while (Compare(At(j).text, At(p).text, caseSensitive) > 0)
+            while (Compare(At(j).text, At(p).text, case_sensitive) > 0)
                 --j;
             if (i <= j) {
                 if (i != j) list.Exchange(i, j);
@@ -169,7 +169,7 @@ void StringList::SortRange(int32_t left, int32_t right, bool caseSensitive) {
                 --j;
             }
         } while (i <= j);
-        if (left < j) SortRange(left, j, caseSensitive);
+        if (left < j) SortRange(left, j, case_sensitive);
         left = i;
     } while (i < right);
 }

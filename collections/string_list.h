@@ -48,10 +48,10 @@ struct StringList {
     void SetText(const char16_t* text, int32_t n);
 
     // The quicksort that programs rely on for the order of equal items.
-    void Sort(bool caseSensitive);
+    void Sort(bool case_sensitive);
 
   private:
-    void SortRange(int32_t left, int32_t right, bool caseSensitive);
+    void SortRange(int32_t left, int32_t right, bool case_sensitive);
 };
 
 } // namespace zor

@@ -25,7 +25,7 @@ bool NamesImageFile(const WString& commandLine) {
 
 int32_t RunWinMain(Runtime& runtime, void* instance, void* previousInstance,
                    const char16_t* commandLine, int32_t showCommand) {
-    MethodCall call = PrepareCall(runtime, *runtime.mainStack, "WinMain");
+    MethodCall call = PrepareCall(runtime, *runtime.main_stack, "WinMain");
     if (!call.method) return 0;
     EvalStack& stack = *call.stack;
     stack.PushPointer(instance);

@@ -35,8 +35,8 @@ void* GlobalAddress(Program& program, const char16_t* name) {
 
 void FormatReportStamp(double serial, WString& out) {
     const LocaleTables& locale = Locale();
-    FormatDateTimeText(locale, locale.dateTimeFormat.CStr(), locale.dateTimeFormat.length, serial,
-                       out);
+    FormatDateTimeText(locale, locale.date_time_format.CStr(), locale.date_time_format.length,
+                       serial, out);
 }
 
 // The lower layers reach the upper ones only through these tables.
@@ -52,12 +52,12 @@ void RegisterServices(Runtime& runtime) {
 // Runs a hook method if the image defines it. A hook that fails with nothing
 // to handle it is reported like any unhandled error and the next hook runs.
 void RunHook(Runtime& runtime, const std::string& name) {
-    MethodDef* method = runtime.code->FindMethod(name.c_str());
+    MethodHeader* method = runtime.code->FindMethod(name.c_str());
     if (!method) return;
     try {
-        RunRoot(runtime, *runtime.mainStack, method);
+        RunRoot(runtime, *runtime.main_stack, method);
     } catch (const zor_exception& error) {
-        ReportUnhandledAtRoot(runtime, *runtime.mainStack, error.object);
+        ReportUnhandledAtRoot(runtime, *runtime.main_stack, error.object);
     }
 }
 
@@ -76,9 +76,9 @@ Runtime* CurrentRuntime() {
 }
 
 Runtime::Runtime() {
-    mainStack = std::make_unique<EvalStack>();
-    globalRegistry = std::make_unique<GlobalRegistry>();
-    globals = globalRegistry.get();
+    main_stack = std::make_unique<EvalStack>();
+    global_registry = std::make_unique<GlobalRegistry>();
+    globals = global_registry.get();
     globals->Set(u"System", &system);
     RegisterServices(*this);
     gCurrent = this;
@@ -87,8 +87,8 @@ Runtime::Runtime() {
 Runtime::~Runtime() {
     Shutdown();
     globals = nullptr;
-    globalRegistry.reset();
-    mainStack.reset();
+    global_registry.reset();
+    main_stack.reset();
     if (gCurrent == this) {
         RegisterReportServices({nullptr, &CurrentSerial, &FormatReportStamp});
         SetRuntimeErrorProgram(nullptr);

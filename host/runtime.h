@@ -16,8 +16,8 @@ struct EvalStack;
 
 struct Runtime : Program {
     bool loaded = false;
-    std::unique_ptr<EvalStack> mainStack;
-    std::unique_ptr<GlobalRegistry> globalRegistry;
+    std::unique_ptr<EvalStack> main_stack;
+    std::unique_ptr<GlobalRegistry> global_registry;
 
     Runtime();
     ~Runtime();

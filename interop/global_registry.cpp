@@ -15,38 +15,38 @@ bool SameText(const char16_t* a, const char16_t* b) {
 }
 } // namespace
 
-GlobalRegistry::GlobalRegistry() : entries_(PtrList::Create()) {}
+GlobalRegistry::GlobalRegistry() : entries(PtrList::Create()) {}
 
 GlobalRegistry::~GlobalRegistry() {
-    for (int32_t i = 0; i < entries_->count; ++i) {
-        Entry* entry = static_cast<Entry*>(entries_->Get(i));
+    for (int32_t i = 0; i < entries->count; ++i) {
+        Entry* entry = static_cast<Entry*>(entries->Get(i));
         std::free(entry->name);
         delete entry;
     }
-    PtrList::Free(entries_);
+    PtrList::Free(entries);
 }
 
 GlobalRegistry::Entry* GlobalRegistry::FindUnlocked(const char16_t* name) {
-    for (int32_t i = 0; i < entries_->count; ++i) {
-        Entry* entry = static_cast<Entry*>(entries_->Get(i));
+    for (int32_t i = 0; i < entries->count; ++i) {
+        Entry* entry = static_cast<Entry*>(entries->Get(i));
         if (SameText(entry->name, name)) return entry;
     }
     return nullptr;
 }
 
 GlobalRegistry::Entry* GlobalRegistry::Find(const char16_t* name) {
-    platform::LockGuard guard(lock_);
+    platform::LockGuard guard(lock);
     return FindUnlocked(name);
 }
 
 void* GlobalRegistry::Get(const char16_t* name) {
-    platform::LockGuard guard(lock_);
+    platform::LockGuard guard(lock);
     Entry* entry = FindUnlocked(name);
     return entry ? entry->value : nullptr;
 }
 
 void GlobalRegistry::Set(const char16_t* name, void* value) {
-    platform::LockGuard guard(lock_);
+    platform::LockGuard guard(lock);
     if (Entry* entry = FindUnlocked(name)) {
         entry->value = value;
         return;
@@ -54,7 +54,7 @@ void GlobalRegistry::Set(const char16_t* name, void* value) {
     size_t bytes = (size_t(WideLength(name)) + 1) * sizeof(char16_t);
     Entry* entry = new Entry{static_cast<char16_t*>(std::malloc(bytes)), value};
     std::memcpy(entry->name, name, bytes);
-    entries_->Push(entry);
+    entries->Push(entry);
 }
 
 } // namespace zor

@@ -27,8 +27,8 @@ class GlobalRegistry {
   private:
     Entry* FindUnlocked(const char16_t* name);
 
-    platform::Lock lock_;
-    PtrList* entries_;
+    platform::Lock lock;
+    PtrList* entries;
 };
 
 } // namespace zor

@@ -313,7 +313,7 @@ struct PointerClass {
     const char* name;
     void* (*create)(EvalStack& stack);
     const Member* members;
-    size_t memberCount;
+    size_t member_count;
 };
 
 template <size_t N>
@@ -365,7 +365,7 @@ void NativeMemberAccess(Frame& frame, uint32_t object, NativeSelector selector,
                         const char* className, const char* member) {
     const PointerClass* cls = FindClass(className);
     if (!cls) return;
-    for (size_t i = 0; i < cls->memberCount; ++i) {
+    for (size_t i = 0; i < cls->member_count; ++i) {
         const Member& entry = cls->members[i];
         if (entry.selector == selector && std::strcmp(entry.name, member) == 0) {
             entry.run(*frame.stack, object);

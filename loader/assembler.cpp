@@ -64,7 +64,7 @@ struct Assembler {
 
     // The operand word of an instruction; a missing one is reported.
     const char* Operand(const Instruction& ins, const char* mnemonic) {
-        if (tokens.lineEnded) {
+        if (tokens.line_ended) {
             ReportErrorf(11, "Missing operand of '%s' at line %d", mnemonic, int(ins.line));
             return "";
         }
@@ -79,27 +79,27 @@ struct Assembler {
             break;
         case kOp_ldlong: ins.operand.i64 = ReadIntegerLiteral(Operand(ins, mnemonic)); break;
         case kOp_ldstr: {
-            if (tokens.lineEnded) {
+            if (tokens.line_ended) {
                 ins.ref = DecodeStringLiteral(Operand(ins, mnemonic), true);
                 break;
             }
             tokens.quoted = true;
             tokens.Next();
             tokens.quoted = false;
-            ins.ref = DecodeStringLiteral(tokens.token, tokens.emptyQuoted);
+            ins.ref = DecodeStringLiteral(tokens.token, tokens.empty_quoted);
             break;
         }
         case kOp_lddbl:
-            tokens.splitDot = false;
+            tokens.split_dot = false;
             ins.operand.f64 = std::strtod(Operand(ins, mnemonic), nullptr);
-            tokens.splitDot = true;
+            tokens.split_dot = true;
             break;
         default: break; // ldvlong reads nothing
         }
     }
 
     void FieldOffset(Instruction& ins) {
-        if (tokens.lineEnded) return;
+        if (tokens.line_ended) return;
         tokens.Next();
         const char* className = tokens.token;
         const char* fieldName = tokens.Word();
@@ -214,15 +214,15 @@ struct Assembler {
         const char* mnemonic = tokens.token;
         const MnemonicRow* row = program.mnemonics->Find(mnemonic);
         if (!row) {
-            if (!(tokens.atEnd && mnemonic[0] == 0))
+            if (!(tokens.at_end && mnemonic[0] == 0))
                 ReportErrorf(11, "Unknown instruction '%s' at line %d", mnemonic,
-                             int(tokens.lineCount));
+                             int(tokens.line_count));
             tokens.SkipLine();
             return;
         }
         Instruction& ins = *code.current;
         ins.opcode = row->opcode;
-        ins.line = tokens.lineCount;
+        ins.line = tokens.line_count;
         Decode(ins, *row);
         if (ins.opcode == kOp_method) Header(ins);
         tokens.SkipLine();
@@ -237,11 +237,11 @@ void AssembleSource(Program& program, Tokenizer& tokens) {
     for (;;) {
         if (std::strcmp(tokens.token, "[/SOURCE]") == 0) {
             program.code->current->opcode = kOpNone;
-            if (!tokens.atEnd) tokens.Next();
+            if (!tokens.at_end) tokens.Next();
             return;
         }
         assembler.Line();
-        if (tokens.atEnd) return;
+        if (tokens.at_end) return;
         tokens.Next();
     }
 }

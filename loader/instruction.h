@@ -18,8 +18,8 @@ union Operand {
         int32_t high;
     };
     uint32_t hash;
-    Instruction* target; // jumps and handlers, after resolution
-    MethodDef* method;   // direct calls and ldftn, after resolution
+    Instruction* target;  // jumps and handlers, after resolution
+    MethodHeader* method; // direct calls and ldftn, after resolution
 };
 static_assert(sizeof(Operand) == 8, "8-byte operand");
 
@@ -36,7 +36,7 @@ struct MethodInfo {
     char* name; // the header's name, not a copy
     uint32_t hash;
     uint32_t name_hash; // of the part after "::", 0 for global methods
-    MethodDef* line;
+    MethodHeader* line;
 };
 
 // Programs see the first two fields of a header as CMethodLine.

@@ -29,7 +29,7 @@ void Link(Program& program) {
         default: break;
         }
     }
-    program.exceptionClass = program.classes->Find(NameHash("Exception"));
+    program.exception_class = program.classes->Find(NameHash("Exception"));
 }
 
 } // namespace zor

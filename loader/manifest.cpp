@@ -18,7 +18,7 @@ WString* ManifestString(SystemBlock& system, const char* key) {
 
 // A key's quoted value; "" when the key ends its line.
 const char* QuotedValue(Tokenizer& tokens) {
-    if (tokens.lineEnded) return "";
+    if (tokens.line_ended) return "";
     tokens.quoted = true;
     tokens.Next();
     tokens.quoted = false;
@@ -42,7 +42,7 @@ void ParseManifest(Program& program, Tokenizer& tokens) {
             // changes the C library's "C" locale.
             system.ProjectDate = std::strtod(QuotedValue(tokens), nullptr);
         }
-        if (tokens.atEnd) return;
+        if (tokens.at_end) return;
         tokens.Next();
     }
 }

@@ -25,8 +25,8 @@ struct MetadataParser {
     Program& program;
     Tokenizer& tokens;
     State state = State::None;
-    ClassDef* currentClass = nullptr;
-    EnumDef* currentEnum = nullptr;
+    ClassDef* current_class = nullptr;
+    EnumDef* current_enum = nullptr;
 
     int16_t Unit(const char* name) { return int16_t(program.units->LookupOrAdd(name)); }
 
@@ -35,8 +35,8 @@ struct MetadataParser {
         const char* base = tokens.Word();
         const char* internal = tokens.Word();
         const char* unit = tokens.Word();
-        currentClass = program.classes->Create(name, base, ToInt(internal) != 0);
-        currentClass->unit_id = Unit(unit);
+        current_class = program.classes->Create(name, base, ToInt(internal) != 0);
+        current_class->unit_id = Unit(unit);
         state = State::Class;
     }
 
@@ -44,10 +44,10 @@ struct MetadataParser {
         const char* name = tokens.Word();
         const char* pack = tokens.Word();
         const char* unit = tokens.Word();
-        currentClass = program.classes->Create(name, "object", false);
-        currentClass->pack_size = ToInt(pack);
-        currentClass->unit_id = Unit(unit);
-        currentClass->is_struct = true;
+        current_class = program.classes->Create(name, "object", false);
+        current_class->pack_size = ToInt(pack);
+        current_class->unit_id = Unit(unit);
+        current_class->is_struct = true;
         state = State::Struct;
     }
 
@@ -55,8 +55,8 @@ struct MetadataParser {
         const char* name = tokens.Word();
         const char* letter = tokens.Word();
         const char* unit = tokens.Word();
-        currentEnum = new EnumDef{Unit(unit), letter[0], CopyText(name), PtrList::Create()};
-        program.enums->enums->Push(currentEnum);
+        current_enum = new EnumDef{Unit(unit), letter[0], CopyText(name), PtrList::Create()};
+        program.enums->enums->Push(current_enum);
         state = State::Enum;
     }
 
@@ -100,18 +100,18 @@ struct MetadataParser {
             member->write = Accessor(tokens.Word());
             const char* defaultValue = tokens.Word();
             if (!Is(defaultValue, "n")) member->default_value = new int32_t(ToInt(defaultValue));
-            if (!currentClass->properties) currentClass->properties = PtrList::Create();
-            currentClass->properties->Push(member);
+            if (!current_class->properties) current_class->properties = PtrList::Create();
+            current_class->properties->Push(member);
         } else {
             const char* count = tokens.Word();
             member->array_length = Is(count, "new") ? -1 : ToInt(count);
-            currentClass->fields->Push(member);
+            current_class->fields->Push(member);
         }
     }
 
     void EnumValue(const char* name) {
         const char* value = tokens.Word();
-        currentEnum->members->Push(new EnumMember{CopyText(name), ToInt(value)});
+        current_enum->members->Push(new EnumMember{CopyText(name), ToInt(value)});
     }
 
     void Line(const char* first) {
@@ -146,7 +146,7 @@ void ParseMetadata(Program& program, Tokenizer& tokens) {
         }
         parser.Line(tokens.token);
         tokens.SkipLine();
-        if (tokens.atEnd) {
+        if (tokens.at_end) {
             // A section cut off by the end of the text is still laid out, so
             // that no class is left without a size.
             LayoutAll(program);

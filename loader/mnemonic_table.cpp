@@ -23,29 +23,29 @@ constexpr bool InOpcodeOrder() {
 static_assert(InOpcodeOrder(), "rows in opcode order from 1, without gaps");
 } // namespace
 
-MnemonicTable::MnemonicTable() : rows_(PtrList::Create()) {
+MnemonicTable::MnemonicTable() : by_opcode(PtrList::Create()) {
     for (const MnemonicRow& row : kRows) {
-        rows_->Push(const_cast<MnemonicRow*>(&row));
+        by_opcode->Push(const_cast<MnemonicRow*>(&row));
         uint32_t slot = NameHash(row.mnemonic) % kSlots;
-        while (slots_[slot])
+        while (slots[slot])
             slot = (slot + 1) % kSlots;
-        slots_[slot] = &row;
+        slots[slot] = &row;
     }
 }
 
 MnemonicTable::~MnemonicTable() {
-    PtrList::Free(rows_);
+    PtrList::Free(by_opcode);
 }
 
 const MnemonicRow* MnemonicTable::Find(const char* mnemonic) const {
-    for (uint32_t slot = NameHash(mnemonic) % kSlots; slots_[slot]; slot = (slot + 1) % kSlots)
-        if (std::strcmp(slots_[slot]->mnemonic, mnemonic) == 0) return slots_[slot];
+    for (uint32_t slot = NameHash(mnemonic) % kSlots; slots[slot]; slot = (slot + 1) % kSlots)
+        if (std::strcmp(slots[slot]->mnemonic, mnemonic) == 0) return slots[slot];
     return nullptr;
 }
 
 const MnemonicRow* MnemonicTable::Find(int32_t opcode) const {
-    if (opcode < 1 || opcode > rows_->count) return nullptr;
-    return static_cast<const MnemonicRow*>(rows_->Get(opcode - 1));
+    if (opcode < 1 || opcode > by_opcode->count) return nullptr;
+    return static_cast<const MnemonicRow*>(by_opcode->Get(opcode - 1));
 }
 
 } // namespace zor

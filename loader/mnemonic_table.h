@@ -23,13 +23,13 @@ class MnemonicTable {
     // Exact, case-sensitive; null when unknown.
     const MnemonicRow* Find(const char* mnemonic) const;
     const MnemonicRow* Find(int32_t opcode) const;
-    const PtrList& rows() const { return *rows_; }
+    const PtrList& rows() const { return *by_opcode; }
 
   private:
-    PtrList* rows_; // MnemonicRow, in opcode order
+    PtrList* by_opcode; // MnemonicRow, in opcode order
     // Open-addressed index by name hash, so that assembling costs one probe per line.
     static constexpr uint32_t kSlots = 512;
-    const MnemonicRow* slots_[kSlots] = {};
+    const MnemonicRow* slots[kSlots] = {};
 };
 
 } // namespace zor

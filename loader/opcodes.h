@@ -11,7 +11,7 @@ namespace zor {
 // numbers are fixed; 8 (no operand, as 0) belongs to no instruction.
 enum OperandKind : uint8_t {
     kOperandNone = 0,
-    kOperandMethod = 1,     // Class::Method or a global name, resolved to its MethodDef
+    kOperandMethod = 1,     // Class::Method or a global name, resolved to its MethodHeader
     kOperandMember = 2,     // Class.Member
     kOperandLiteral = 3,    // a number or string literal
     kOperandHashedName = 4, // a name, kept with its NameHash

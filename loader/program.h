@@ -58,7 +58,7 @@ static_assert(offsetof(SystemBlock, ErrorReporting) == 0 && offsetof(SystemBlock
               "the CSystem layout");
 
 struct Program {
-    ClassDef* exceptionClass = nullptr;
+    ClassDef* exception_class = nullptr;
     // The registry of named addresses; the Runtime owns it.
     GlobalRegistry* globals = nullptr;
     std::unique_ptr<UnitRegistry> units;

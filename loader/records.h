@@ -11,7 +11,7 @@
 namespace zor {
 
 struct Instruction;
-using MethodDef = Instruction; // a method is its header instruction
+using MethodHeader = Instruction; // a method is its header instruction
 
 // CType
 struct TypeDef {
@@ -41,7 +41,7 @@ enum : uint8_t { kAccessorUnresolved = 0, kAccessorField = 1, kAccessorMethod = 
 struct PropAttrib {
     char* name; // owned
     uint8_t type;
-    void* ptr; // the FieldDef or MethodDef found
+    void* ptr; // the FieldDef or MethodHeader found
 };
 
 // CMember: fields and properties share the record.
@@ -72,8 +72,8 @@ struct ClassDef {
     PtrList* fields;     // FieldDef, owned
     PtrList* properties; // PropertyDef, owned; null until the first property
     PtrList* methods;    // MethodInfo, not owned (the method index owns them)
-    MethodDef* constructor;
-    MethodDef* destructor;
+    MethodHeader* constructor;
+    MethodHeader* destructor;
 };
 
 // resource

@@ -31,7 +31,7 @@ void ParseResource(Program& program, Tokenizer& tokens) {
     ResourceEntry* resource = new ResourceEntry{CopyText(tokens.token), nullptr, 0};
     program.code->resources->Push(resource);
     const char* data = "";
-    if (!tokens.atEnd) {
+    if (!tokens.at_end) {
         tokens.Next();
         data = tokens.token;
     }
@@ -40,8 +40,8 @@ void ParseResource(Program& program, Tokenizer& tokens) {
     resource->source = static_cast<uint8_t*>(std::malloc(resource->size > 0 ? resource->size : 1));
     for (int32_t i = 0; i < resource->size; ++i)
         resource->source[i] = HexPair(data + 2 * i);
-    if (!tokens.atEnd) tokens.Next(); // the closing line
-    if (!tokens.atEnd) tokens.Next();
+    if (!tokens.at_end) tokens.Next(); // the closing line
+    if (!tokens.at_end) tokens.Next();
 }
 
 } // namespace zor

@@ -46,7 +46,7 @@ void ParseSections(Program& program, ImageBuffer& text) {
             // Not a section header: read on, so that the loop always progresses.
             tokens.Next();
         }
-        if (tokens.atEnd) break;
+        if (tokens.at_end) break;
     }
     ResolveAccessors(program);
     ResolveTargets(program);

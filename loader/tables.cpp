@@ -102,8 +102,8 @@ UnitRegistry::~UnitRegistry() {
 
 int32_t UnitRegistry::LookupOrAdd(const char* name) {
     if (Entry* entry = FindNamed<Entry>(entries, name)) return entry->id;
-    entries->Push(new Entry{++nextId, CopyText(name)});
-    return nextId;
+    entries->Push(new Entry{++next_id, CopyText(name)});
+    return next_id;
 }
 
 const char* UnitRegistry::NameOf(int32_t id) const {
@@ -182,8 +182,8 @@ ClassTable::~ClassTable() {
 }
 
 ClassDef* ClassTable::Find(uint32_t hash) const {
-    auto found = byHash.find(hash);
-    return found == byHash.end() ? nullptr : found->second;
+    auto found = by_hash.find(hash);
+    return found == by_hash.end() ? nullptr : found->second;
 }
 
 ClassDef* ClassTable::Create(const char* name, const char* baseName, bool internal) {
@@ -200,7 +200,7 @@ ClassDef* ClassTable::Create(const char* name, const char* baseName, bool intern
     cls->class_type = 1;
     cls->internal_class = internal;
     classes->Push(cls);
-    byHash.emplace(cls->hash, cls);
+    by_hash.emplace(cls->hash, cls);
     return cls;
 }
 
@@ -226,9 +226,9 @@ CodeStore::~CodeStore() {
         delete ins;
         ins = next;
     }
-    for (int32_t i = 0; i < methodIndex->count; ++i)
-        delete static_cast<MethodInfo*>(methodIndex->Get(i));
-    PtrList::Free(methodIndex);
+    for (int32_t i = 0; i < method_index->count; ++i)
+        delete static_cast<MethodInfo*>(method_index->Get(i));
+    PtrList::Free(method_index);
     for (int32_t i = 0; i < resources->count; ++i) {
         ResourceEntry* resource = static_cast<ResourceEntry*>(resources->Get(i));
         std::free(resource->name);
@@ -247,16 +247,16 @@ void CodeStore::AppendEmpty() {
     current = empty;
 }
 
-MethodInfo* CodeStore::AddMethod(MethodDef* header) {
+MethodInfo* CodeStore::AddMethod(MethodHeader* header) {
     MethodInfo* info = new MethodInfo{header->name, NameHash(header->name), 0, header};
-    methodIndex->Push(info);
-    byHash.emplace(info->hash, info);
+    method_index->Push(info);
+    by_hash.emplace(info->hash, info);
     return info;
 }
 
-MethodDef* CodeStore::FindMethod(const char* fullName) const {
-    auto found = byHash.find(NameHash(fullName));
-    return found == byHash.end() ? nullptr : found->second->line;
+MethodHeader* CodeStore::FindMethod(const char* fullName) const {
+    auto found = by_hash.find(NameHash(fullName));
+    return found == by_hash.end() ? nullptr : found->second->line;
 }
 
 ResourceEntry* CodeStore::FindResource(const char* name) const {
@@ -266,13 +266,13 @@ ResourceEntry* CodeStore::FindResource(const char* name) const {
 // --- procedures
 
 ProcTable::~ProcTable() {
-    for (int32_t i = 0; i < procList->count; ++i) {
-        ProcDef* proc = static_cast<ProcDef*>(procList->Get(i));
+    for (int32_t i = 0; i < proc_list->count; ++i) {
+        ProcDef* proc = static_cast<ProcDef*>(proc_list->Get(i));
         std::free(proc->name);
         std::free(proc->param_letters);
         std::free(proc);
     }
-    PtrList::Free(procList);
+    PtrList::Free(proc_list);
     for (int32_t i = 0; i < libraries->count; ++i) {
         LibraryDef* library = static_cast<LibraryDef*>(libraries->Get(i));
         platform::FreeNativeLibrary(library->module);
@@ -315,13 +315,13 @@ ProcDef* ProcTable::Declare(const char* library, const char* name, const char* r
     proc->address = platform::FindEntryPoint(proc->library->module, wide.c_str());
     if (!proc->address) proc->address = platform::FindEntryPoint(proc->library->module, name);
     if (!proc->address) ReportErrorf(10, "Undefined lib function <%s> in <%s>", name, library);
-    procList->Push(proc);
+    proc_list->Push(proc);
     return proc;
 }
 
 ProcDef* ProcTable::Find(uint32_t hash) const {
-    for (int32_t i = 0; i < procList->count; ++i) {
-        ProcDef* proc = static_cast<ProcDef*>(procList->Get(i));
+    for (int32_t i = 0; i < proc_list->count; ++i) {
+        ProcDef* proc = static_cast<ProcDef*>(proc_list->Get(i));
         if (proc->name_hash == hash) return proc;
     }
     return nullptr;

@@ -16,7 +16,7 @@ struct UnitRegistry {
         int32_t id;
         char* name; // owned
     };
-    int32_t nextId = -1;
+    int32_t next_id = -1;
     PtrList* entries = PtrList::Create();
 
     UnitRegistry() = default;
@@ -49,7 +49,7 @@ struct EnumTable {
 struct ClassTable {
     PtrList* classes = PtrList::Create(); // ClassDef, owned, in declaration order
     // hash -> first class declared with it
-    std::unordered_map<uint32_t, ClassDef*> byHash;
+    std::unordered_map<uint32_t, ClassDef*> by_hash;
 
     ClassTable() = default;
     ~ClassTable();
@@ -65,11 +65,11 @@ struct ClassTable {
 // The instruction list of all methods, the method index and the resources.
 struct CodeStore {
     Instruction* head = nullptr;
-    Instruction* current = nullptr;           // the empty instruction that the next line fills
-    PtrList* methodIndex = PtrList::Create(); // MethodInfo, owned
-    PtrList* resources = PtrList::Create();   // ResourceEntry, owned
+    Instruction* current = nullptr;            // the empty instruction that the next line fills
+    PtrList* method_index = PtrList::Create(); // MethodInfo, owned
+    PtrList* resources = PtrList::Create();    // ResourceEntry, owned
     // hash of the full name -> first method entry with it
-    std::unordered_map<uint32_t, MethodInfo*> byHash;
+    std::unordered_map<uint32_t, MethodInfo*> by_hash;
 
     CodeStore() = default;
     ~CodeStore();
@@ -78,8 +78,8 @@ struct CodeStore {
 
     // Appends a new empty instruction behind `current` and makes it current.
     void AppendEmpty();
-    MethodInfo* AddMethod(MethodDef* header);
-    MethodDef* FindMethod(const char* fullName) const;
+    MethodInfo* AddMethod(MethodHeader* header);
+    MethodHeader* FindMethod(const char* fullName) const;
     ResourceEntry* FindResource(const char* name) const;
 };
 
@@ -106,7 +106,7 @@ struct ProcDef {
 };
 
 struct ProcTable {
-    PtrList* procList = PtrList::Create();  // ProcDef, owned
+    PtrList* proc_list = PtrList::Create(); // ProcDef, owned
     PtrList* libraries = PtrList::Create(); // LibraryDef, owned
 
     ProcTable() = default;

@@ -5,8 +5,8 @@ namespace zor {
 void Tokenizer::EndAtLimit(char* start) {
     token = start;
     cur = limit;
-    lineEnded = true;
-    atEnd = true;
+    line_ended = true;
+    at_end = true;
 }
 
 // A quoted string always ends its line: the closing quote is the one before a
@@ -20,9 +20,9 @@ void Tokenizer::NextQuoted(char* start) {
             bool empty = p[1] == '"';
             *p = 0;
             token = start;
-            ++lineCount;
-            lineEnded = true;
-            emptyQuoted = empty;
+            ++line_count;
+            line_ended = true;
+            empty_quoted = empty;
             MoveTo(p + (empty ? 4 : 3));
             return;
         }
@@ -31,40 +31,40 @@ void Tokenizer::NextQuoted(char* start) {
 }
 
 void Tokenizer::Next() {
-    lineEnded = false;
-    emptyQuoted = false;
+    line_ended = false;
+    empty_quoted = false;
     char* start = cur;
     if (quoted) return NextQuoted(start);
     for (char* p = cur;; ++p) {
         if (p >= limit) return EndAtLimit(start);
         char c = *p;
-        if ((c == ' ' && splitSpace) || (c == '.' && splitDot) || (c == ',' && splitComma)) {
+        if ((c == ' ' && split_space) || (c == '.' && split_dot) || (c == ',' && split_comma)) {
             *p = 0;
             token = start;
             cur = p + 1;
             return;
         }
-        if (c == '\r' && splitLine) {
+        if (c == '\r' && split_line) {
             *p = 0;
             token = start;
-            ++lineCount;
-            lineEndPos = p;
-            lineEnded = true;
+            ++line_count;
+            line_end_pos = p;
+            line_ended = true;
             MoveTo(p + 2);
-            if (*cur == 0) atEnd = true;
+            if (*cur == 0) at_end = true;
             return;
         }
     }
 }
 
 const char* Tokenizer::Word() {
-    if (lineEnded) return "";
+    if (line_ended) return "";
     Next();
     return token;
 }
 
 void Tokenizer::SkipLine() {
-    while (!lineEnded)
+    while (!line_ended)
         Next();
 }
 

@@ -7,17 +7,17 @@
 namespace zor {
 
 struct Tokenizer {
-    bool splitDot = false;
-    bool splitComma = false;
-    bool splitSpace = false;
-    bool splitLine = true;
+    bool split_dot = false;
+    bool split_comma = false;
+    bool split_space = false;
+    bool split_line = true;
     bool quoted = false;
-    bool lineEnded = false;
-    bool atEnd = false;
-    bool emptyQuoted = false;
+    bool line_ended = false;
+    bool at_end = false;
+    bool empty_quoted = false;
     char* token = nullptr;
-    char* lineEndPos = nullptr;
-    int32_t lineCount = 0;
+    char* line_end_pos = nullptr;
+    int32_t line_count = 0;
     char* base;
     char* cur;
     // The text's terminating NUL: no scan goes past it, whatever the text holds.
@@ -33,10 +33,10 @@ struct Tokenizer {
     // Reads on to the end of the current line.
     void SkipLine();
     void SetSplits(bool dot, bool comma, bool space, bool line) {
-        splitDot = dot;
-        splitComma = comma;
-        splitSpace = space;
-        splitLine = line;
+        split_dot = dot;
+        split_comma = comma;
+        split_space = space;
+        split_line = line;
     }
 
   private:

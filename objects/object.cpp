@@ -75,7 +75,7 @@ const ClassDef* BindConstructors(Program& program) {
     return nullptr;
 }
 
-MethodDef* FindVirtual(const ClassDef* cls, uint32_t nameHash) {
+MethodHeader* FindVirtual(const ClassDef* cls, uint32_t nameHash) {
     for (const ClassDef* c = cls; c; c = c->base_class) {
         for (int32_t i = 0; i < c->methods->count; ++i) {
             const MethodInfo* info = static_cast<const MethodInfo*>(c->methods->Get(i));

@@ -17,7 +17,7 @@ void* Allocate(const ClassDef* cls);
 
 // How objects run their destructor methods: the interpreter's invocation,
 // registered at start.
-using MethodRunner = void (*)(Program& program, MethodDef* method, void* self, Frame& caller);
+using MethodRunner = void (*)(Program& program, MethodHeader* method, void* self, Frame& caller);
 void RegisterMethodRunner(MethodRunner run);
 
 // Runs the destructors from the object's own class up to the root, deletes
@@ -25,7 +25,7 @@ void RegisterMethodRunner(MethodRunner run);
 void DeleteObject(Program& program, void* object, Frame& caller);
 
 // The first method of that name hash in the class, then in its bases.
-MethodDef* FindVirtual(const ClassDef* cls, uint32_t nameHash);
+MethodHeader* FindVirtual(const ClassDef* cls, uint32_t nameHash);
 bool Inherits(const ClassDef* cls, const char* name);
 
 // Every class that is neither internal nor a structure gets Class::Class as

@@ -20,13 +20,13 @@ class Lock {
 
 class LockGuard {
   public:
-    explicit LockGuard(Lock& lock) : lock_(lock) { lock_.Enter(); }
-    ~LockGuard() { lock_.Leave(); }
+    explicit LockGuard(Lock& lock) : lock(lock) { lock.Enter(); }
+    ~LockGuard() { lock.Leave(); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 
   private:
-    Lock& lock_;
+    Lock& lock;
 };
 
 } // namespace zor::platform

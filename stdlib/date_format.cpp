@@ -40,13 +40,13 @@ struct Formatter {
     const LocaleTables& locale;
     double serial;
     WString& out;
-    bool haveDate = false, haveTime = false;
+    bool have_date = false, haveTime = false;
     DateParts date{};
     TimeParts time{};
-    bool afterHour = false, twelveHour = false;
+    bool after_hour = false, twelveHour = false;
 
     const DateParts& Date() {
-        if (!haveDate) date = DecodeDateParts(serial), haveDate = true;
+        if (!have_date) date = DecodeDateParts(serial), have_date = true;
         return date;
     }
     const TimeParts& Time() {
@@ -74,14 +74,14 @@ struct Formatter {
                 hour -= 12;
         }
         Number(hour, count);
-        afterHour = true;
+        after_hour = true;
     }
 
     // Day names are indexed from Sunday; dates before year 1 have none.
     void DayName(int32_t count) {
-        int32_t index = Date().dayOfWeek - 1;
+        int32_t index = Date().day_of_week - 1;
         if (index < 0) return;
-        Text(count == 3 ? locale.shortDayNames[index] : locale.longDayNames[index]);
+        Text(count == 3 ? locale.short_day_names[index] : locale.long_day_names[index]);
     }
 
     // The marker run at p: its designator text; returns the units consumed.
@@ -90,7 +90,7 @@ struct Formatter {
         int32_t length = MarkerAt(p, end);
         twelveHour = true;
         switch (length) {
-        case 4: Text(pm ? locale.pmDesignator : locale.amDesignator); break;
+        case 4: Text(pm ? locale.pm_designator : locale.am_designator); break;
         case 5: out.AppendNarrow(pm ? "PM" : "AM"); break;
         case 3: Unit(pm ? u'P' : u'A'); break;
         default: Unit(*p); return 1;
@@ -118,11 +118,11 @@ void Formatter::Run(const char16_t* p, const char16_t* end) {
         const char16_t* rest = p + count;
         switch (Lower(c)) {
         case u'/':
-            if (locale.dateSeparator) Unit(locale.dateSeparator);
+            if (locale.date_separator) Unit(locale.date_separator);
             count = 1;
             break;
         case u':':
-            if (locale.timeSeparator) Unit(locale.timeSeparator);
+            if (locale.time_separator) Unit(locale.time_separator);
             count = 1;
             break;
         case u'y':
@@ -132,13 +132,14 @@ void Formatter::Run(const char16_t* p, const char16_t* end) {
                 Number(Date().year, count < 4 ? 4 : count);
             break;
         case u'm':
-            if (afterHour) {
+            if (after_hour) {
                 Number(Time().minute, count);
-                afterHour = false;
+                after_hour = false;
             } else if (count <= 2) {
                 Number(Date().month, count);
             } else {
-                const WString* names = count == 3 ? locale.shortMonthNames : locale.longMonthNames;
+                const WString* names =
+                    count == 3 ? locale.short_month_names : locale.long_month_names;
                 if (Date().month >= 1) Text(names[Date().month - 1]);
             }
             break;
@@ -151,7 +152,7 @@ void Formatter::Run(const char16_t* p, const char16_t* end) {
         case u'h': Hour(count, rest, end); break;
         case u'n':
             Number(Time().minute, count);
-            afterHour = false;
+            after_hour = false;
             break;
         case u's': Number(Time().second, count); break;
         case u'z': Number(Time().millisecond, 3); break;

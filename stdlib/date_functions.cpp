@@ -281,14 +281,14 @@ const StdEntry kEntries[] = {
     {"TimeOf", TimeOf},
     {"TimerStart", TimerStart},
     {"TimerStop", TimerStop},
-    {"DateToStr", FormatWithLocale<&LocaleTables::shortDateFormat>},
-    {"TimeToStr", FormatWithLocale<&LocaleTables::longTimeFormat>},
-    {"DateTimeToStr", FormatWithLocale<&LocaleTables::dateTimeFormat>},
+    {"DateToStr", FormatWithLocale<&LocaleTables::short_date_format>},
+    {"TimeToStr", FormatWithLocale<&LocaleTables::long_time_format>},
+    {"DateTimeToStr", FormatWithLocale<&LocaleTables::date_time_format>},
     {"FormatDateTime", FormatDateTime},
-    {"ShortMonthName", Name<12, &LocaleTables::shortMonthNames>},
-    {"LongMonthName", Name<12, &LocaleTables::longMonthNames>},
-    {"ShortDayName", Name<7, &LocaleTables::shortDayNames>},
-    {"LongDayName", Name<7, &LocaleTables::longDayNames>},
+    {"ShortMonthName", Name<12, &LocaleTables::short_month_names>},
+    {"LongMonthName", Name<12, &LocaleTables::long_month_names>},
+    {"ShortDayName", Name<7, &LocaleTables::short_day_names>},
+    {"LongDayName", Name<7, &LocaleTables::long_day_names>},
 };
 
 } // namespace

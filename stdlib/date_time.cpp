@@ -60,7 +60,7 @@ DateParts DecodeDateParts(double serial) {
     DateParts parts = {0, 0, 0, 0, false};
     int32_t dayNumber = ToDateStamp(serial).day;
     if (dayNumber < 1) return parts;
-    parts.dayOfWeek = uint16_t(dayNumber % 7 + 1);
+    parts.day_of_week = uint16_t(dayNumber % 7 + 1);
     int32_t t = dayNumber - 1;
     int32_t year = (t / 146097) * 400 + 1;
     t %= 146097;

@@ -17,7 +17,7 @@ struct DateStamp {
 
 struct DateParts {
     uint16_t year, month, day;
-    uint16_t dayOfWeek; // 1 Sunday .. 7 Saturday; 0 before year 1
+    uint16_t day_of_week; // 1 Sunday .. 7 Saturday; 0 before year 1
     bool leap;
 };
 

@@ -6,15 +6,15 @@ namespace zor {
 
 void LoadTimer::Start() {
     platform::CalendarTime now = platform::CurrentCalendarTime();
-    startSeconds = now.seconds;
-    startMs = now.millisecond;
+    start_seconds = now.seconds;
+    start_ms = now.millisecond;
 }
 
 int32_t LoadTimer::Stop() {
     platform::CalendarTime now = platform::CurrentCalendarTime();
-    stopSeconds = now.seconds;
-    stopMs = now.millisecond;
-    elapsed = int32_t((stopSeconds - startSeconds) * 1000 - startMs + stopMs);
+    stop_seconds = now.seconds;
+    stop_ms = now.millisecond;
+    elapsed = int32_t((stop_seconds - start_seconds) * 1000 - start_ms + stop_ms);
     return elapsed;
 }
 

@@ -6,10 +6,10 @@
 namespace zor {
 
 struct LoadTimer {
-    int64_t startSeconds = 0; // calendar clock, whole seconds
-    int64_t stopSeconds = 0;
-    int32_t startMs = 0; // millisecond within that second
-    int32_t stopMs = 0;
+    int64_t start_seconds = 0; // calendar clock, whole seconds
+    int64_t stop_seconds = 0;
+    int32_t start_ms = 0; // millisecond within that second
+    int32_t stop_ms = 0;
     int32_t elapsed = 0;
 
     void Start();

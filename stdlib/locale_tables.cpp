@@ -54,24 +54,24 @@ int32_t ReadNumber(uint32_t item) {
 
 void LocaleTables::Fill() {
     for (uint32_t i = 0; i < 12; ++i) {
-        Read(shortMonthNames[i], kAbbrevMonthName1 + i);
-        Read(longMonthNames[i], kMonthName1 + i);
+        Read(short_month_names[i], kAbbrevMonthName1 + i);
+        Read(long_month_names[i], kMonthName1 + i);
     }
     // The locale counts days from Monday; the tables start with Sunday.
     for (uint32_t i = 0; i < 7; ++i) {
         uint32_t k = (i + 6) % 7;
-        Read(shortDayNames[i], kAbbrevDayName1 + k);
-        Read(longDayNames[i], kDayName1 + k);
+        Read(short_day_names[i], kAbbrevDayName1 + k);
+        Read(long_day_names[i], kDayName1 + k);
     }
-    Read(amDesignator, kAm);
-    if (amDesignator.length == 0) amDesignator.AssignNarrow("am");
-    Read(pmDesignator, kPm);
-    if (pmDesignator.length == 0) pmDesignator.AssignNarrow("pm");
-    timeSeparator = ReadSeparator(kTimeSeparator);
-    dateSeparator = ReadSeparator(kDateSeparator);
-    thousandsSeparator = ReadSeparator(kThousand);
-    decimalSeparator = ReadSeparator(kDecimal);
-    Read(shortDateFormat, kShortDate);
+    Read(am_designator, kAm);
+    if (am_designator.length == 0) am_designator.AssignNarrow("am");
+    Read(pm_designator, kPm);
+    if (pm_designator.length == 0) pm_designator.AssignNarrow("pm");
+    time_separator = ReadSeparator(kTimeSeparator);
+    date_separator = ReadSeparator(kDateSeparator);
+    thousands_separator = ReadSeparator(kThousand);
+    decimal_separator = ReadSeparator(kDecimal);
+    Read(short_date_format, kShortDate);
 
     const char* prefix = "";
     const char* suffix = "";
@@ -81,14 +81,14 @@ void LocaleTables::Fill() {
         else
             suffix = " AMPM";
     }
-    longTimeFormat.AssignNarrow(prefix);
-    longTimeFormat.AppendNarrow(ReadNumber(kLeadingZero) != 0 ? "HH" : "H");
-    longTimeFormat.AppendNarrow(":mm:ss");
-    longTimeFormat.AppendNarrow(suffix);
+    long_time_format.AssignNarrow(prefix);
+    long_time_format.AppendNarrow(ReadNumber(kLeadingZero) != 0 ? "HH" : "H");
+    long_time_format.AppendNarrow(":mm:ss");
+    long_time_format.AppendNarrow(suffix);
 
-    dateTimeFormat.Copy(shortDateFormat);
-    dateTimeFormat.AppendNarrow(" ");
-    dateTimeFormat.Append(longTimeFormat);
+    date_time_format.Copy(short_date_format);
+    date_time_format.AppendNarrow(" ");
+    date_time_format.Append(long_time_format);
 }
 
 LocaleTables& Locale() {

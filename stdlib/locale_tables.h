@@ -7,19 +7,19 @@
 namespace zor {
 
 struct LocaleTables {
-    WString shortMonthNames[12]; // index 0 is January
-    WString longMonthNames[12];
-    WString shortDayNames[7]; // index 0 is Sunday
-    WString longDayNames[7];
-    WString amDesignator;
-    WString pmDesignator;
-    char16_t dateSeparator = 0; // 0 when none
-    char16_t timeSeparator = 0;
-    char16_t decimalSeparator = 0;
-    char16_t thousandsSeparator = 0;
-    WString shortDateFormat;
-    WString longTimeFormat;
-    WString dateTimeFormat;
+    WString short_month_names[12]; // index 0 is January
+    WString long_month_names[12];
+    WString short_day_names[7]; // index 0 is Sunday
+    WString long_day_names[7];
+    WString am_designator;
+    WString pm_designator;
+    char16_t date_separator = 0; // 0 when none
+    char16_t time_separator = 0;
+    char16_t decimal_separator = 0;
+    char16_t thousands_separator = 0;
+    WString short_date_format;
+    WString long_time_format;
+    WString date_time_format;
 
     // Fills every entry from the platform's locale queries.
     void Fill();

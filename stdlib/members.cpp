@@ -81,7 +81,7 @@ void GetProperty(Program& program, void* object, const ClassDef* cls, const WStr
         PushMember(*frame.stack, object, static_cast<FieldDef*>(property->read->ptr)->address,
                    property->type);
     else if (property->read->type == kAccessorMethod)
-        Invoke(program, static_cast<MethodDef*>(property->read->ptr), object, frame);
+        Invoke(program, static_cast<MethodHeader*>(property->read->ptr), object, frame);
 }
 
 void SetProperty(Program& program, void* object, const ClassDef* cls, const WString& name,
@@ -96,7 +96,7 @@ void SetProperty(Program& program, void* object, const ClassDef* cls, const WStr
         PopMember(*frame.stack, object, static_cast<FieldDef*>(property->write->ptr)->address,
                   property->type);
     else if (property->write->type == kAccessorMethod)
-        Invoke(program, static_cast<MethodDef*>(property->write->ptr), object, frame);
+        Invoke(program, static_cast<MethodHeader*>(property->write->ptr), object, frame);
 }
 
 bool IsPublished(const void* object, const WString& name) {

@@ -53,17 +53,17 @@ void WriteSection(const LocaleTables& locale, const Section& section, double val
     while (digits < intEnd && text[digits] == '0')
         ++digits;
     size_t zeros = digits - sign, k = intEnd - digits;
-    bool group = section.comma && k > 3 && locale.thousandsSeparator != 0;
+    bool group = section.comma && k > 3 && locale.thousands_separator != 0;
     size_t first = zeros + k % 3;
 
     for (size_t i = 0; i < text.size(); ++i) {
         size_t j = i - sign; // units of the integer part before this one
         if (group && i >= sign && j >= 1 && i < intEnd && j >= first && (j - first) % 3 == 0)
-            out += locale.thousandsSeparator;
+            out += locale.thousands_separator;
         if (text[i] != '.')
             out += char16_t(static_cast<unsigned char>(text[i]));
-        else if (locale.decimalSeparator != 0)
-            out += locale.decimalSeparator;
+        else if (locale.decimal_separator != 0)
+            out += locale.decimal_separator;
     }
 }
 

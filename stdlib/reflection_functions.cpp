@@ -119,7 +119,7 @@ template <MemberAccess Access> void ByClass(StdCall& call) {
 
 void NewMethodAddress(StdCall& call) {
     uint32_t self = call.stack.PopPointer();
-    MethodDef* method = call.program.code->FindMethod(Ansi(call.stack.PopString()).c_str());
+    MethodHeader* method = call.program.code->FindMethod(Ansi(call.stack.PopString()).c_str());
     if (!method) {
         call.stack.PushPointer(nullptr);
         return;

@@ -19,13 +19,13 @@ class StdTable {
                 Insert(family->entries[i]);
     }
 
-    int32_t count() const { return count_; }
+    int32_t count() const { return name_count; }
     // The first entry left out because an earlier one holds its key, or null.
-    const char* duplicate() const { return duplicate_; }
+    const char* duplicate() const { return first_duplicate; }
 
     StdHandler Find(uint32_t key) const {
-        for (uint32_t slot = key % kSlots; slots_[slot].handler; slot = (slot + 1) % kSlots)
-            if (slots_[slot].key == key) return slots_[slot].handler;
+        for (uint32_t slot = key % kSlots; slots[slot].handler; slot = (slot + 1) % kSlots)
+            if (slots[slot].key == key) return slots[slot].handler;
         return nullptr;
     }
 
@@ -39,19 +39,19 @@ class StdTable {
     void Insert(const StdEntry& entry) {
         uint32_t key = NameHash(entry.name);
         uint32_t slot = key % kSlots;
-        while (slots_[slot].handler && slots_[slot].key != key)
+        while (slots[slot].handler && slots[slot].key != key)
             slot = (slot + 1) % kSlots;
-        if (slots_[slot].handler) {
-            if (!duplicate_) duplicate_ = entry.name;
+        if (slots[slot].handler) {
+            if (!first_duplicate) first_duplicate = entry.name;
             return;
         }
-        slots_[slot] = {key, entry.handler};
-        ++count_;
+        slots[slot] = {key, entry.handler};
+        ++name_count;
     }
 
-    Slot slots_[kSlots] = {};
-    int32_t count_ = 0;
-    const char* duplicate_ = nullptr;
+    Slot slots[kSlots] = {};
+    int32_t name_count = 0;
+    const char* first_duplicate = nullptr;
 };
 
 // Built on first use. The building stays out of line and the check inline,

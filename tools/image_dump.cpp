@@ -124,7 +124,7 @@ struct Dumper {
 
     void Procs() {
         std::fprintf(out, "procedures\n");
-        const PtrList* procs = runtime.procs->procList;
+        const PtrList* procs = runtime.procs->proc_list;
         for (int32_t i = 0; i < procs->count; ++i) {
             ProcDef* proc = Item<ProcDef>(procs, i);
             std::fprintf(out, "  %s(%s) -> %c  %s %s  %d argument bytes%s\n", proc->name,

@@ -9,12 +9,12 @@ namespace zor {
 
 EvalStack::EvalStack()
     : slots(new Value[kCapacity]),
-      arena_(static_cast<uint8_t*>(std::malloc(8 * size_t(kArenaSlots)))),
-      arenaSlots_(arena_ ? kArenaSlots : 0) {}
+      arena(static_cast<uint8_t*>(std::malloc(8 * size_t(kArenaSlots)))),
+      arena_slots(arena ? kArenaSlots : 0) {}
 
 EvalStack::~EvalStack() {
     delete[] slots;
-    std::free(arena_);
+    std::free(arena);
 }
 
 uint8_t* EvalStack::TakeHeapLocals(int32_t n) {

@@ -21,21 +21,21 @@ struct EvalStack {
     Value* slots;
     // The lowest native stack address at which this thread may still start
     // a method run (0 until the first run sets it).
-    uintptr_t nativeLimit = 0;
+    uintptr_t native_limit = 0;
 
     // The locals of this thread's method runs, taken and returned in stack
     // order (runs nest), so that a call allocates nothing. Runs beyond the
     // arena take their locals from the heap.
     uint8_t* TakeLocals(int32_t n) {
-        if (arenaTop_ + n > arenaSlots_) return TakeHeapLocals(n);
-        uint8_t* locals = arena_ + 8 * arenaTop_;
-        arenaTop_ += n;
+        if (arena_top + n > arena_slots) return TakeHeapLocals(n);
+        uint8_t* locals = arena + 8 * arena_top;
+        arena_top += n;
         return locals;
     }
     // Arena locals are always the newest taken; anything else came from the heap.
     void ReturnLocals(uint8_t* locals, int32_t n) {
-        if (arenaTop_ >= n && locals == arena_ + 8 * (arenaTop_ - n))
-            arenaTop_ -= n;
+        if (arena_top >= n && locals == arena + 8 * (arena_top - n))
+            arena_top -= n;
         else
             std::free(locals);
     }
@@ -118,9 +118,9 @@ struct EvalStack {
 
   private:
     static constexpr int32_t kArenaSlots = 32768;
-    uint8_t* arena_;
-    int32_t arenaSlots_;
-    int32_t arenaTop_ = 0; // slots in use
+    uint8_t* arena;
+    int32_t arena_slots;
+    int32_t arena_top = 0; // slots in use
 
     uint8_t* TakeHeapLocals(int32_t n);
     int32_t PopIntSlow();

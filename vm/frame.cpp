@@ -39,7 +39,7 @@ thread_local StringPool tStrings;
 
 } // namespace
 
-void Frame::InitRoot(Frame& frame, MethodDef* method, EvalStack* stack) {
+void Frame::InitRoot(Frame& frame, MethodHeader* method, EvalStack* stack) {
     frame.method = method;
     frame.stack = stack;
     frame.stack_base = int16_t(stack->count);

@@ -29,14 +29,14 @@ struct Frame {
     void* pending = nullptr;
     Instruction* handlers[kHandlers] = {};
     CaughtStack* caught = nullptr;
-    MethodDef* method = nullptr;
+    MethodHeader* method = nullptr;
     EvalStack* stack = nullptr;
     Frame* caller = nullptr;
     uint8_t* locals = nullptr; // local_count slots of 8 bytes
 
     // A frame for a method called from the interpreter: the arguments on the
     // stack belong to it (stack_base lies below them).
-    static void InitCall(Frame& frame, MethodDef* method, Frame* caller) {
+    static void InitCall(Frame& frame, MethodHeader* method, Frame* caller) {
         frame.method = method;
         frame.caller = caller;
         frame.stack = caller->stack;
@@ -44,7 +44,7 @@ struct Frame {
         frame.CreateLocals();
     }
     // A frame started from outside the interpreter: stack_base is the count.
-    static void InitRoot(Frame& frame, MethodDef* method, EvalStack* stack);
+    static void InitRoot(Frame& frame, MethodHeader* method, EvalStack* stack);
     // A frame without method or locals, only to reach a stack.
     static void InitBare(Frame& frame, EvalStack* stack);
 

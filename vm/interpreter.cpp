@@ -103,8 +103,8 @@ constexpr uintptr_t kNativeStackReserve = 512 * 1024;
 inline void CheckNativeStack(EvalStack& stack) {
     char here = 0;
     uintptr_t position = reinterpret_cast<uintptr_t>(&here);
-    if (!stack.nativeLimit) stack.nativeLimit = platform::ThreadStackLow() + kNativeStackReserve;
-    if (position < stack.nativeLimit) RaiseRuntimeError("Stack overflow");
+    if (!stack.native_limit) stack.native_limit = platform::ThreadStackLow() + kNativeStackReserve;
+    if (position < stack.native_limit) RaiseRuntimeError("Stack overflow");
 }
 
 // inc and dec change the low 32 bits of a local, wrapping.

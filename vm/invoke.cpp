@@ -55,14 +55,14 @@ void DestroyCaught(Program& program, Frame& frame) {
     }
 }
 
-MethodDef* Checked(MethodDef* method) {
+MethodHeader* Checked(MethodHeader* method) {
     if (!method) RaiseRuntimeError("Method not found!");
     return method;
 }
 
 // Runs a constructor on `self` (without destroying exceptions it caught) and
 // returns the frame's self at its end.
-void* RunConstructor(Program& program, MethodDef* constructor, void* self, Frame& caller) {
+void* RunConstructor(Program& program, MethodHeader* constructor, void* self, Frame& caller) {
     Frame frame;
     Frame::InitCall(frame, constructor, &caller);
     frame.self = self;
@@ -78,7 +78,7 @@ void* CreateNative(const ClassDef* cls, EvalStack& stack) {
 
 } // namespace
 
-void Invoke(Program& program, MethodDef* method, void* self, Frame& caller) {
+void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
     Checked(method);
     Frame frame;
     Frame::InitCall(frame, method, &caller);
@@ -90,7 +90,7 @@ void Invoke(Program& program, MethodDef* method, void* self, Frame& caller) {
 
 void InvokeVirtual(Program& program, uint32_t nameHash, void* object, Frame& caller) {
     if (!object) RaiseRuntimeError("Null object reference");
-    if (MethodDef* method = FindVirtual(ClassOf(object), nameHash))
+    if (MethodHeader* method = FindVirtual(ClassOf(object), nameHash))
         Invoke(program, method, object, caller);
 }
 
@@ -101,7 +101,7 @@ void CallMethodAddress(Program& program, Frame& caller) {
     Invoke(program, address->method, address->self, caller);
 }
 
-void RunRoot(Program& program, EvalStack& stack, MethodDef* method) {
+void RunRoot(Program& program, EvalStack& stack, MethodHeader* method) {
     Frame frame;
     Frame::InitRoot(frame, Checked(method), &stack);
     Interpret(program, frame, method->next);
@@ -139,7 +139,7 @@ void CreateBase(Program& program, const ClassDef* cls, Frame& frame) {
     if (cls->constructor) RunConstructor(program, cls->constructor, frame.self, frame);
 }
 
-void MakeMethodAddress(MethodDef* method, EvalStack& stack) {
+void MakeMethodAddress(MethodHeader* method, EvalStack& stack) {
     uint32_t self = stack.PopPointer();
     MethodAddress* address = static_cast<MethodAddress*>(std::malloc(sizeof(MethodAddress)));
     if (!address) RaiseRuntimeError("Out of memory");

@@ -13,33 +13,33 @@ struct Frame;
 struct EvalStack;
 
 // Runs `method` with its arguments taken from the caller's stack.
-void Invoke(Program& program, MethodDef* method, void* self, Frame& caller);
+void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller);
 // callvirt: the first method of that name up the object's class chain; no
 // match leaves the arguments and does nothing.
 void InvokeVirtual(Program& program, uint32_t nameHash, void* object, Frame& caller);
 // The standard function CallMethod: pops a MethodAddress and runs it.
 void CallMethodAddress(Program& program, Frame& caller);
 // A method without arguments on a root frame over `stack`.
-void RunRoot(Program& program, EvalStack& stack, MethodDef* method);
+void RunRoot(Program& program, EvalStack& stack, MethodHeader* method);
 
 // newobj (and throw): pushes the new object.
 void NewObject(Program& program, const ClassDef* cls, Frame& caller);
 // create: a base class's constructor on the object `frame` is constructing.
 void CreateBase(Program& program, const ClassDef* cls, Frame& frame);
 // ldftn: pops self, pushes a new MethodAddress.
-void MakeMethodAddress(MethodDef* method, EvalStack& stack);
+void MakeMethodAddress(MethodHeader* method, EvalStack& stack);
 
 // A method bound to an object, as programs hold it.
 struct MethodAddress {
     void* self;
-    MethodDef* method;
+    MethodHeader* method;
 };
 
 // A prepared run of a global method by name; the caller pushes the
 // arguments on `stack`, invokes, and finds the result on top.
 struct MethodCall {
     Program* program;
-    MethodDef* method;
+    MethodHeader* method;
     void* self;
     EvalStack* stack;
 

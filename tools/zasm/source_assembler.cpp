@@ -108,7 +108,7 @@ std::string IncludeName(const std::string& text, const std::string& file, int32_
 struct Expander {
     const Reader& read;
     std::vector<SourceLine>& lines;
-    std::vector<std::string> openFiles; // the include chain, outermost first
+    std::vector<std::string> open_files; // the include chain, outermost first
 
     void ExpandFile(const std::string& path, const std::string& fromFile, int32_t fromLine) {
         CheckNotOpen(path, fromFile, fromLine);
@@ -117,15 +117,15 @@ struct Expander {
             if (fromFile.empty()) Fail(path, 0, "cannot read the file");
             Fail(fromFile, fromLine, "cannot read the include file '" + path + "'");
         }
-        openFiles.push_back(path);
+        open_files.push_back(path);
         ExpandText(path, contents);
-        openFiles.pop_back();
+        open_files.pop_back();
     }
 
     void CheckNotOpen(const std::string& path, const std::string& fromFile, int32_t fromLine) {
-        if (std::find(openFiles.begin(), openFiles.end(), path) == openFiles.end()) return;
+        if (std::find(open_files.begin(), open_files.end(), path) == open_files.end()) return;
         std::string chain;
-        for (const std::string& open : openFiles)
+        for (const std::string& open : open_files)
             chain += open + " -> ";
         Fail(fromFile, fromLine, "include cycle: " + chain + path);
     }
@@ -191,11 +191,11 @@ struct LabelResolver {
     };
     struct Reference {
         SourceLine* line;
-        size_t operandStart, operandLength;
+        size_t operandStart, operand_length;
     };
 
-    bool inMethod = false;
-    int32_t nextIndex = 0; // the index of the method's next instruction
+    bool in_method = false;
+    int32_t next_index = 0; // the index of the method's next instruction
     std::map<std::string, Label> labels;
     std::vector<const SourceLine*> waiting; // labels not yet followed by an instruction
     std::vector<Reference> references;
@@ -217,14 +217,14 @@ struct LabelResolver {
     }
 
     void DefineLabel(const std::string& name, SourceLine& line) {
-        if (!inMethod) Fail(line, "label @" + name + " outside a method");
+        if (!in_method) Fail(line, "label @" + name + " outside a method");
         auto found = labels.find(name);
         if (found != labels.end()) {
             const SourceLine& first = *found->second.definition;
             Fail(line, "duplicate label @" + name + " (first defined at " + first.file + ":" +
                            std::to_string(first.line) + ")");
         }
-        labels[name] = {nextIndex, &line};
+        labels[name] = {next_index, &line};
         line.label = true;
         waiting.push_back(&line);
     }
@@ -233,17 +233,17 @@ struct LabelResolver {
         std::string mnemonic = Mnemonic(line.text);
         if (mnemonic == "method") {
             CloseMethod();
-            inMethod = true;
-            nextIndex = 1;
+            in_method = true;
+            next_index = 1;
             return;
         }
         waiting.clear();
-        ++nextIndex;
+        ++next_index;
         size_t start = mnemonic.size() + 1;
         if (start >= line.text.size() || line.text[start] != '@') return;
         if (!TakesLabel(mnemonic))
             Fail(line, "only cmp, jmp, cmpjmp, try and catch take a label operand");
-        if (!inMethod) Fail(line, "label operand outside a method");
+        if (!in_method) Fail(line, "label operand outside a method");
         size_t end = std::min(line.text.find(' ', start), line.text.size());
         references.push_back({&line, start, end - start});
     }
@@ -257,15 +257,16 @@ struct LabelResolver {
         }
         for (const Reference& reference : references) {
             std::string& text = reference.line->text;
-            std::string name = text.substr(reference.operandStart + 1, reference.operandLength - 1);
+            std::string name =
+                text.substr(reference.operandStart + 1, reference.operand_length - 1);
             auto found = labels.find(name);
             if (found == labels.end()) Fail(*reference.line, "undefined label @" + name);
-            text.replace(reference.operandStart, reference.operandLength,
+            text.replace(reference.operandStart, reference.operand_length,
                          std::to_string(found->second.index));
         }
         references.clear();
         labels.clear();
-        inMethod = false;
+        in_method = false;
     }
 };
 

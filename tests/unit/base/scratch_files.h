@@ -29,25 +29,25 @@ inline std::filesystem::path ScratchPath(const char16_t* name) {
 // holds at the end.
 class ScratchDirectory {
   public:
-    explicit ScratchDirectory(const char16_t* name) : path_(ScratchPath(name)) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directory(path_);
+    explicit ScratchDirectory(const char16_t* name) : directory(ScratchPath(name)) {
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directory(directory);
     }
     ~ScratchDirectory() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(directory, ignored);
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return directory; }
     // A path inside it, with the system's separators.
     std::u16string At(const std::u16string& name) const {
-        return (path_ / std::filesystem::path(name)).u16string();
+        return (directory / std::filesystem::path(name)).u16string();
     }
 
   private:
-    std::filesystem::path path_;
+    std::filesystem::path directory;
 };
 
 inline std::string ReadAll(const std::filesystem::path& path) {

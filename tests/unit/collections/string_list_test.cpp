@@ -139,7 +139,7 @@ TEST(StringList, SetValueReplacesTheValueOrAppendsAnItem) {
 TEST(StringList, SortKeepsTheQuicksortOrderOfEqualItems) {
     struct Case {
         std::vector<std::u16string> items;
-        bool caseSensitive;
+        bool case_sensitive;
         std::vector<int> origins;
     };
     const Case cases[] = {
@@ -159,7 +159,7 @@ TEST(StringList, SortKeepsTheQuicksortOrderOfEqualItems) {
     };
     for (const Case& c : cases) {
         OwnList own(c.items);
-        own.list.Sort(c.caseSensitive);
+        own.list.Sort(c.case_sensitive);
         EXPECT_EQ(own.Origins(), c.origins) << Narrow(c.items.empty() ? u"" : c.items[0]);
     }
 }

@@ -118,7 +118,7 @@ TEST_F(RuntimeLoadTest, FileSourceSetsFileName) {
     std::filesystem::remove(missing);
     struct Case {
         std::filesystem::path path;
-        const char16_t* projectName;
+        const char16_t* project_name;
     };
     // An image file that cannot be read loads as an empty image, unreported.
     const Case cases[] = {{image, u"Demo"}, {missing, u""}};
@@ -130,7 +130,7 @@ TEST_F(RuntimeLoadTest, FileSourceSetsFileName) {
         EXPECT_FALSE(runtime.system.ExeMode);
         EXPECT_EQ(Text(runtime.system.FileName), c.path.u16string());
         EXPECT_EQ(Text(runtime.system.ExeName), platform::ExecutablePath());
-        EXPECT_EQ(Text(runtime.system.ProjectName), c.projectName);
+        EXPECT_EQ(Text(runtime.system.ProjectName), c.project_name);
         EXPECT_TRUE(test::ReportWatch::Boxes().empty());
     }
     std::filesystem::remove(image);

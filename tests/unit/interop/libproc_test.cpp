@@ -46,7 +46,7 @@ TEST(Libproc, CallsWithBothConventionsInALoop) {
                                                 "ldvint 5\nldint 2997\nsub\nreturn\n"));
     EXPECT_EQ(image.Run(), 3);
     EXPECT_TRUE(image.reports.empty());
-    EXPECT_EQ(image.runtime.mainStack->count, 0);
+    EXPECT_EQ(image.runtime.main_stack->count, 0);
 }
 
 TEST(Libproc, AMissingProcedureIsARuntimeErrorNamingIt) {
@@ -73,8 +73,8 @@ TEST(Libproc, AMissingProcedureIsARuntimeErrorNamingIt) {
 // program's Callback method, parking what it raises.
 int RunCallback(void*) {
     Runtime& runtime = *CurrentRuntime();
-    return EnterFromNative(runtime, *runtime.mainStack, 0, [&] {
-        MethodCall call = PrepareCall(runtime, *runtime.mainStack, "Callback");
+    return EnterFromNative(runtime, *runtime.main_stack, 0, [&] {
+        MethodCall call = PrepareCall(runtime, *runtime.main_stack, "Callback");
         call.Invoke();
         return call.stack->PopInt();
     });

@@ -23,8 +23,8 @@ using test::LoadedImage;
 // returns its int result, or 0 when the method's exception had to be parked.
 int Callback(void* context) {
     Runtime& runtime = *static_cast<Runtime*>(context);
-    return EnterFromNative(runtime, *runtime.mainStack, 0, [&] {
-        MethodCall call = PrepareCall(runtime, *runtime.mainStack, "Callback");
+    return EnterFromNative(runtime, *runtime.main_stack, 0, [&] {
+        MethodCall call = PrepareCall(runtime, *runtime.main_stack, "Callback");
         call.Invoke();
         return call.stack->PopInt();
     });
@@ -57,7 +57,7 @@ TEST(NativeBoundary, AnExceptionIsParkedAndRethrownAfterTheNativeCall) {
         ASSERT_NE(message, nullptr);
         std::string text(message->buffer, message->buffer + message->length);
         EXPECT_EQ(text, "from the callback");
-        DestroyException(image.runtime, *image.runtime.mainStack, error.object);
+        DestroyException(image.runtime, *image.runtime.main_stack, error.object);
     }
     RethrowInFlight(); // the slot is empty again: no throw
 }

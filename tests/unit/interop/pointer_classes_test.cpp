@@ -75,7 +75,7 @@ const char* SelectorName(NativeSelector selector) {
 class PointerClasses : public ::testing::Test {
   protected:
     Runtime runtime;
-    EvalStack& stack = *runtime.mainStack;
+    EvalStack& stack = *runtime.main_stack;
     Frame frame;
 
     void SetUp() override { Frame::InitBare(frame, &stack); }

@@ -31,7 +31,7 @@ struct ProgramCase {
     const char* what;
     std::string metadata;
     std::string source;
-    int32_t exitCode;
+    int32_t exit_code;
 };
 
 std::vector<ProgramCase> Cases() {
@@ -121,7 +121,7 @@ TEST(PointerPrograms, ReadBackWhatTheyWrote) {
     for (const ProgramCase& c : Cases()) {
         SCOPED_TRACE(c.what);
         LoadedImage image = Program(c.metadata, c.source);
-        EXPECT_EQ(image.Run(), c.exitCode);
+        EXPECT_EQ(image.Run(), c.exit_code);
         EXPECT_TRUE(image.reports.empty()) << image.reports.front();
     }
 }

@@ -92,7 +92,7 @@ TEST(Linking, ReportsWhatCannotBeBound) {
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(Ending(image.reports[i], expected[i].size()), expected[i]);
     EXPECT_NE(image.runtime.procs->Find(NameHash("Anything")), nullptr); // kept, unbound
-    EXPECT_EQ(image.runtime.exceptionClass, image.runtime.classes->Find(NameHash("Exception")));
+    EXPECT_EQ(image.runtime.exception_class, image.runtime.classes->Find(NameHash("Exception")));
 }
 
 } // namespace

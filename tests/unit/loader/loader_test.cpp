@@ -88,7 +88,7 @@ TEST(Metadata, TypesUnitsAndEnumerations) {
     EXPECT_STREQ(rt.units->NameOf(1), "Rtti");
     EXPECT_STREQ(rt.units->NameOf(2), "Graphics");
     EXPECT_EQ(rt.units->NameOf(3), nullptr);
-    ASSERT_EQ(rt.procs->procList->count, 2);
+    ASSERT_EQ(rt.procs->proc_list->count, 2);
     ProcDef* tick = rt.procs->Find(NameHash("GetTickCount"));
     EXPECT_STREQ(tick->param_letters, "");
     EXPECT_EQ(tick->last_param, -1);
@@ -220,7 +220,7 @@ TEST(Assembler, HeadersMethodIndexAndClassMethods) {
                                   "method StrCpyToChar.[f:2][p:03][r:b][v:spbip]", "ret",
                                   "method Nobody::Thing.[f:1][p:00][r:n][v:]", "ret"}));
     CodeStore& code = *image.runtime.code;
-    MethodDef* free = code.FindMethod("object::Free");
+    MethodHeader* free = code.FindMethod("object::Free");
     ASSERT_NE(free, nullptr);
     EXPECT_EQ(free, At(image, 0));
     ClassDef* object = image.runtime.classes->Find(NameHash("object"));
@@ -228,7 +228,7 @@ TEST(Assembler, HeadersMethodIndexAndClassMethods) {
     MethodInfo* info = static_cast<MethodInfo*>(object->methods->Get(0));
     EXPECT_EQ(info->name_hash, NameHash("Free"));
     EXPECT_EQ(info->line, free);
-    MethodDef* copy = code.FindMethod("StrCpyToChar");
+    MethodHeader* copy = code.FindMethod("StrCpyToChar");
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->parameterCount(), 3);
     EXPECT_EQ(copy->signature()->flag, 2);
@@ -236,9 +236,9 @@ TEST(Assembler, HeadersMethodIndexAndClassMethods) {
     EXPECT_EQ(copy->signature()->var_counts, 5);
     EXPECT_STREQ(copy->signature()->var_types, "spbip");
     EXPECT_EQ(copy->member, nullptr);
-    EXPECT_EQ(static_cast<MethodInfo*>(code.methodIndex->Get(1))->name_hash, 0u);
+    EXPECT_EQ(static_cast<MethodInfo*>(code.method_index->Get(1))->name_hash, 0u);
     EXPECT_NE(code.FindMethod("Nobody::Thing"), nullptr); // in the index only
-    EXPECT_EQ(code.methodIndex->count, 3);
+    EXPECT_EQ(code.method_index->count, 3);
 }
 
 TEST(Assembler, LineNumbersCountLineEnds) {

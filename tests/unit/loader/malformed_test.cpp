@@ -140,7 +140,7 @@ TEST(MalformedImages, OutOfRangeJumpsEndTheMethod) {
 
 TEST(MalformedImages, ShortHeadersDecodeSafely) {
     LoadedImage image = LoadedImage::Raw(Lines({"[SOURCE]", "method M.[f:1]", "[/SOURCE]"}));
-    MethodDef* method = image.runtime.code->FindMethod("M");
+    MethodHeader* method = image.runtime.code->FindMethod("M");
     ASSERT_NE(method, nullptr);
     EXPECT_EQ(method->signature()->var_counts, 0);
     EXPECT_STREQ(method->signature()->var_types, "");

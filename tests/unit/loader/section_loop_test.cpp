@@ -53,7 +53,7 @@ TEST(SectionLoop, OddTokenSequencesTerminate) {
     struct Case {
         const char* name;
         std::string text;
-        const char16_t* projectName;
+        const char16_t* project_name;
     };
     const Case cases[] = {
         {"empty text", "", u""},
@@ -78,7 +78,7 @@ TEST(SectionLoop, OddTokenSequencesTerminate) {
         {"empty first line", "\r\n[MANIFEST]\r\nproject:name \"Late\"\r\n[/MANIFEST]\r\n", u""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProjectNameAfterParsing(c.text), c.projectName) << c.name;
+        EXPECT_EQ(ProjectNameAfterParsing(c.text), c.project_name) << c.name;
 }
 
 } // namespace

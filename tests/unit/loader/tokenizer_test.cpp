@@ -14,17 +14,17 @@ namespace {
 class TextBuffer {
   public:
     explicit TextBuffer(const std::string& text)
-        : size_(int32_t(text.size() + 1)), data_(new char[text.size() + 1]) {
-        text.copy(data_.get(), text.size());
-        data_[text.size()] = 0;
+        : length(int32_t(text.size() + 1)), block(new char[text.size() + 1]) {
+        text.copy(block.get(), text.size());
+        block[text.size()] = 0;
     }
-    char* data() { return data_.get(); }
-    int32_t size() const { return size_; }
-    int32_t Offset(const char* p) const { return int32_t(p - data_.get()); }
+    char* data() { return block.get(); }
+    int32_t size() const { return length; }
+    int32_t Offset(const char* p) const { return int32_t(p - block.get()); }
 
   private:
-    int32_t size_;
-    std::unique_ptr<char[]> data_;
+    int32_t length;
+    std::unique_ptr<char[]> block;
 };
 
 struct Splits {
@@ -34,10 +34,10 @@ constexpr Splits kAll{true, true, true, true};
 constexpr Splits kSpace{false, false, true, true};
 constexpr Splits kLine{false, false, false, true};
 
-// Reads until atEnd (at most `limit` tokens).
+// Reads until at_end (at most `limit` tokens).
 std::vector<std::string> ReadAll(Tokenizer& t, int limit = 20) {
     std::vector<std::string> tokens;
-    for (int i = 0; i < limit && !t.atEnd; ++i) {
+    for (int i = 0; i < limit && !t.at_end; ++i) {
         t.Next();
         tokens.emplace_back(t.token);
     }
@@ -47,10 +47,10 @@ std::vector<std::string> ReadAll(Tokenizer& t, int limit = 20) {
 TEST(Tokenizer, NewTokenizerState) {
     TextBuffer text("abc\r\n");
     Tokenizer t(text.data(), text.size());
-    EXPECT_EQ(t.lineCount, 0);
-    EXPECT_TRUE(t.splitLine);
-    EXPECT_FALSE(t.splitDot || t.splitComma || t.splitSpace || t.quoted || t.lineEnded || t.atEnd ||
-                 t.emptyQuoted);
+    EXPECT_EQ(t.line_count, 0);
+    EXPECT_TRUE(t.split_line);
+    EXPECT_FALSE(t.split_dot || t.split_comma || t.split_space || t.quoted || t.line_ended ||
+                 t.at_end || t.empty_quoted);
     EXPECT_EQ(t.base, text.data());
     EXPECT_EQ(t.cur, text.data());
 }
@@ -84,11 +84,11 @@ TEST(Tokenizer, SplitFlags) {
 TEST(Tokenizer, LineEnds) {
     TextBuffer text("ab cd\r\nef\r\ngh\r\n");
     Tokenizer t(text.data(), text.size());
-    t.splitSpace = true;
+    t.split_space = true;
     struct Step {
         const char* token;
-        bool lineEnded, atEnd;
-        int32_t lineCount, lineEndPos, cur;
+        bool line_ended, at_end;
+        int32_t line_count, line_end_pos, cur;
     };
     const Step steps[] = {
         {"ab", false, false, 0, -1, 3},
@@ -99,11 +99,11 @@ TEST(Tokenizer, LineEnds) {
     for (const Step& s : steps) {
         t.Next();
         EXPECT_STREQ(t.token, s.token);
-        EXPECT_EQ(t.lineEnded, s.lineEnded) << s.token;
-        EXPECT_EQ(t.atEnd, s.atEnd) << s.token;
-        EXPECT_EQ(t.lineCount, s.lineCount) << s.token;
-        if (s.lineEndPos >= 0) {
-            EXPECT_EQ(text.Offset(t.lineEndPos), s.lineEndPos) << s.token;
+        EXPECT_EQ(t.line_ended, s.line_ended) << s.token;
+        EXPECT_EQ(t.at_end, s.at_end) << s.token;
+        EXPECT_EQ(t.line_count, s.line_count) << s.token;
+        if (s.line_end_pos >= 0) {
+            EXPECT_EQ(text.Offset(t.line_end_pos), s.line_end_pos) << s.token;
         }
         EXPECT_EQ(text.Offset(t.cur), s.cur) << s.token;
     }
@@ -113,7 +113,7 @@ TEST(Tokenizer, QuotedStringsEndTheirLine) {
     struct Case {
         std::string text;
         std::string token;
-        bool emptyQuoted;
+        bool empty_quoted;
         int32_t cur;
     };
     const Case cases[] = {
@@ -131,18 +131,18 @@ TEST(Tokenizer, QuotedStringsEndTheirLine) {
         t.quoted = true;
         t.Next();
         EXPECT_EQ(std::string(t.token), c.token) << c.text;
-        EXPECT_EQ(t.emptyQuoted, c.emptyQuoted) << c.text;
-        EXPECT_TRUE(t.lineEnded) << c.text;
-        EXPECT_FALSE(t.atEnd) << c.text;
-        EXPECT_EQ(t.lineCount, 1) << c.text;
+        EXPECT_EQ(t.empty_quoted, c.empty_quoted) << c.text;
+        EXPECT_TRUE(t.line_ended) << c.text;
+        EXPECT_FALSE(t.at_end) << c.text;
+        EXPECT_EQ(t.line_count, 1) << c.text;
         EXPECT_EQ(text.Offset(t.cur), c.cur) << c.text;
 
         t.quoted = false;
         t.Next();
         EXPECT_STREQ(t.token, "next") << c.text;
-        EXPECT_FALSE(t.emptyQuoted) << c.text;
-        EXPECT_TRUE(t.atEnd) << c.text;
-        EXPECT_EQ(t.lineCount, 2) << c.text;
+        EXPECT_FALSE(t.empty_quoted) << c.text;
+        EXPECT_TRUE(t.at_end) << c.text;
+        EXPECT_EQ(t.line_count, 2) << c.text;
     }
 }
 
@@ -152,8 +152,8 @@ TEST(Tokenizer, QuotedModeNeverSetsAtEnd) {
     t.quoted = true;
     t.Next();
     EXPECT_STREQ(t.token, "last");
-    EXPECT_TRUE(t.lineEnded);
-    EXPECT_FALSE(t.atEnd);
+    EXPECT_TRUE(t.line_ended);
+    EXPECT_FALSE(t.at_end);
 }
 
 TEST(Tokenizer, WithoutSplitLineTheLineEndIsPartOfTheToken) {
@@ -162,19 +162,19 @@ TEST(Tokenizer, WithoutSplitLineTheLineEndIsPartOfTheToken) {
     t.SetSplits(false, false, true, false);
     t.Next();
     EXPECT_EQ(std::string(t.token), "ab\r\ncd");
-    EXPECT_FALSE(t.lineEnded);
-    EXPECT_EQ(t.lineCount, 0);
+    EXPECT_FALSE(t.line_ended);
+    EXPECT_EQ(t.line_count, 0);
     // The last token runs up to the text's final NUL and no further.
     t.Next();
     EXPECT_EQ(std::string(t.token), "ef\r\n");
-    EXPECT_TRUE(t.atEnd);
+    EXPECT_TRUE(t.at_end);
     EXPECT_EQ(t.cur, text.data() + text.size() - 1);
 }
 
 TEST(Tokenizer, WordStaysOnItsLine) {
     TextBuffer text("class A\r\nret\r\n");
     Tokenizer t(text.data(), text.size());
-    t.splitSpace = true;
+    t.split_space = true;
     t.Next();
     EXPECT_STREQ(t.token, "class");
     EXPECT_STREQ(t.Word(), "A");
@@ -183,7 +183,7 @@ TEST(Tokenizer, WordStaysOnItsLine) {
     EXPECT_STREQ(t.Word(), "");
     t.Next();
     EXPECT_STREQ(t.token, "ret");
-    EXPECT_TRUE(t.atEnd);
+    EXPECT_TRUE(t.at_end);
 }
 
 TEST(Tokenizer, SkipLineReadsToTheLineEnd) {
@@ -199,10 +199,10 @@ TEST(Tokenizer, SkipLineReadsToTheLineEnd) {
     for (const Case& c : cases) {
         TextBuffer text(c.text);
         Tokenizer t(text.data(), text.size());
-        t.splitSpace = true;
+        t.split_space = true;
         t.Next();
         t.SkipLine();
-        EXPECT_TRUE(t.lineEnded) << c.text;
+        EXPECT_TRUE(t.line_ended) << c.text;
         t.Next();
         EXPECT_EQ(std::string(t.token), c.after) << c.text;
         EXPECT_LE(t.cur, text.data() + text.size() - 1) << c.text;
@@ -235,17 +235,17 @@ TEST(Tokenizer, MalformedTextsStopAtTheFinalNul) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         TextBuffer text(c.text);
         Tokenizer t(text.data(), text.size());
-        t.splitSpace = true;
+        t.split_space = true;
         t.quoted = c.quoted;
         EXPECT_EQ(ReadAll(t), c.tokens);
-        ASSERT_TRUE(t.atEnd);
+        ASSERT_TRUE(t.at_end);
         const char* nul = text.data() + text.size() - 1;
         EXPECT_GE(t.cur, text.data());
         EXPECT_LE(t.cur, nul);
         // Reading on stays at the end.
         for (int i = 0; i < 3; ++i) {
             t.Next();
-            EXPECT_TRUE(t.atEnd);
+            EXPECT_TRUE(t.at_end);
             EXPECT_STREQ(t.token, "");
             EXPECT_LE(t.cur, nul);
         }

@@ -78,7 +78,7 @@ TEST(DateTime, EncodeTimeParts) {
 TEST(DateTime, DecodeDateParts) {
     struct Case {
         double serial;
-        uint16_t year, month, day, dayOfWeek;
+        uint16_t year, month, day, day_of_week;
         bool leap;
     };
     // Days of the week: 1 is Sunday, 7 is Saturday.
@@ -111,7 +111,7 @@ TEST(DateTime, DecodeDateParts) {
         EXPECT_EQ(parts.year, c.year) << c.serial;
         EXPECT_EQ(parts.month, c.month) << c.serial;
         EXPECT_EQ(parts.day, c.day) << c.serial;
-        EXPECT_EQ(parts.dayOfWeek, c.dayOfWeek) << c.serial;
+        EXPECT_EQ(parts.day_of_week, c.day_of_week) << c.serial;
         if (c.year) {
             EXPECT_EQ(parts.leap, c.leap) << c.serial;
         }
@@ -156,7 +156,7 @@ TEST(DateTime, SerialsOutsideTheCalendarDecodeSafely) {
     for (double serial : zeros) {
         DateParts date = DecodeDateParts(serial);
         TimeParts time = DecodeTimeParts(serial);
-        EXPECT_EQ(date.year + date.month + date.day + date.dayOfWeek, 0) << serial;
+        EXPECT_EQ(date.year + date.month + date.day + date.day_of_week, 0) << serial;
         EXPECT_EQ(time.hour + time.minute + time.second + time.millisecond, 0) << serial;
     }
     // Far beyond year 9999 the parts are meaningless, but they stay in range.

@@ -18,25 +18,25 @@ TEST(LocaleTables, FilledTablesAreWellFormed) {
     LocaleTables t;
     t.Fill();
     for (int i = 0; i < 12; ++i) {
-        EXPECT_GT(t.shortMonthNames[i].length, 0) << i;
-        EXPECT_GT(t.longMonthNames[i].length, 0) << i;
+        EXPECT_GT(t.short_month_names[i].length, 0) << i;
+        EXPECT_GT(t.long_month_names[i].length, 0) << i;
     }
     for (int i = 0; i < 7; ++i) {
-        EXPECT_GT(t.shortDayNames[i].length, 0) << i;
-        EXPECT_GT(t.longDayNames[i].length, 0) << i;
+        EXPECT_GT(t.short_day_names[i].length, 0) << i;
+        EXPECT_GT(t.long_day_names[i].length, 0) << i;
     }
-    EXPECT_GT(t.amDesignator.length, 0);
-    EXPECT_GT(t.pmDesignator.length, 0);
-    EXPECT_GT(t.shortDateFormat.length, 0);
+    EXPECT_GT(t.am_designator.length, 0);
+    EXPECT_GT(t.pm_designator.length, 0);
+    EXPECT_GT(t.short_date_format.length, 0);
 
-    const std::u16string longTime = Text(t.longTimeFormat);
+    const std::u16string longTime = Text(t.long_time_format);
     const char16_t* shapes[] = {u"H:mm:ss",       u"HH:mm:ss",     u"H:mm:ss AMPM",
                                 u"HH:mm:ss AMPM", u"AMPM H:mm:ss", u"AMPM HH:mm:ss"};
     bool known = false;
     for (const char16_t* shape : shapes)
         known = known || longTime == shape;
     EXPECT_TRUE(known);
-    EXPECT_EQ(Text(t.dateTimeFormat), Text(t.shortDateFormat) + u" " + longTime);
+    EXPECT_EQ(Text(t.date_time_format), Text(t.short_date_format) + u" " + longTime);
 }
 
 #ifndef _WIN32
@@ -49,28 +49,28 @@ TEST(LocaleTables, PosixLocaleIsUsEnglish) {
         const char16_t* text;
     };
     const Name names[] = {
-        {t.shortMonthNames[0], u"Jan"},
-        {t.longMonthNames[0], u"January"},
-        {t.shortMonthNames[11], u"Dec"},
-        {t.longMonthNames[11], u"December"},
-        {t.shortDayNames[0], u"Sun"},
-        {t.longDayNames[0], u"Sunday"},
-        {t.shortDayNames[1], u"Mon"},
-        {t.longDayNames[1], u"Monday"},
-        {t.shortDayNames[6], u"Sat"},
-        {t.longDayNames[6], u"Saturday"},
-        {t.amDesignator, u"AM"},
-        {t.pmDesignator, u"PM"},
-        {t.shortDateFormat, u"M/d/yyyy"},
-        {t.longTimeFormat, u"H:mm:ss AMPM"},
-        {t.dateTimeFormat, u"M/d/yyyy H:mm:ss AMPM"},
+        {t.short_month_names[0], u"Jan"},
+        {t.long_month_names[0], u"January"},
+        {t.short_month_names[11], u"Dec"},
+        {t.long_month_names[11], u"December"},
+        {t.short_day_names[0], u"Sun"},
+        {t.long_day_names[0], u"Sunday"},
+        {t.short_day_names[1], u"Mon"},
+        {t.long_day_names[1], u"Monday"},
+        {t.short_day_names[6], u"Sat"},
+        {t.long_day_names[6], u"Saturday"},
+        {t.am_designator, u"AM"},
+        {t.pm_designator, u"PM"},
+        {t.short_date_format, u"M/d/yyyy"},
+        {t.long_time_format, u"H:mm:ss AMPM"},
+        {t.date_time_format, u"M/d/yyyy H:mm:ss AMPM"},
     };
     for (const Name& n : names)
         EXPECT_EQ(Text(n.entry), n.text);
-    EXPECT_EQ(t.dateSeparator, u'/');
-    EXPECT_EQ(t.timeSeparator, u':');
-    EXPECT_EQ(t.decimalSeparator, u'.');
-    EXPECT_EQ(t.thousandsSeparator, u',');
+    EXPECT_EQ(t.date_separator, u'/');
+    EXPECT_EQ(t.time_separator, u':');
+    EXPECT_EQ(t.decimal_separator, u'.');
+    EXPECT_EQ(t.thousands_separator, u',');
 }
 #endif
 
@@ -79,9 +79,9 @@ TEST(LocaleTables, FillLocaleTablesFillsTheProcessTables) {
     FillLocaleTables(); // a second fill replaces, it does not append
     LocaleTables fresh;
     fresh.Fill();
-    EXPECT_TRUE(Locale().dateTimeFormat.Equals(fresh.dateTimeFormat));
-    EXPECT_TRUE(Locale().longMonthNames[7].Equals(fresh.longMonthNames[7]));
-    EXPECT_TRUE(Locale().pmDesignator.Equals(fresh.pmDesignator));
+    EXPECT_TRUE(Locale().date_time_format.Equals(fresh.date_time_format));
+    EXPECT_TRUE(Locale().long_month_names[7].Equals(fresh.long_month_names[7]));
+    EXPECT_TRUE(Locale().pm_designator.Equals(fresh.pm_designator));
 }
 
 } // namespace

@@ -42,7 +42,7 @@ class Members : public ::testing::Test {
               "[/SOURCE]\n")) {
         EXPECT_TRUE(image.reports.empty());
         EXPECT_TRUE(image.runtime.Start());
-        stack = image.runtime.mainStack.get();
+        stack = image.runtime.main_stack.get();
         Frame::InitBare(frame, stack);
         item = Allocate(Class("Item"));
         *static_cast<const ClassDef**>(item) = Class("Item");

@@ -145,15 +145,15 @@ struct Missing {
 };
 
 class StdCaller {
-    std::unique_ptr<Runtime> own_; // first: the references below may name it
+    std::unique_ptr<Runtime> owned; // first: the references below may name it
 
   public:
     // On a runtime of its own.
-    StdCaller() : own_(std::make_unique<Runtime>()), runtime(*own_), stack(*runtime.mainStack) {
+    StdCaller() : owned(std::make_unique<Runtime>()), runtime(*owned), stack(*runtime.main_stack) {
         Frame::InitBare(frame, &stack);
     }
     // On a runtime that the test has loaded.
-    explicit StdCaller(Runtime& runtime) : runtime(runtime), stack(*runtime.mainStack) {
+    explicit StdCaller(Runtime& runtime) : runtime(runtime), stack(*runtime.main_stack) {
         Frame::InitBare(frame, &stack);
     }
     // On a stack of its own, for another thread (a runtime's main stack

@@ -17,17 +17,17 @@ inline void FillTestLocale(LocaleTables& t, bool separators = true) {
     const char* longDays[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                "Donnerstag", "Freitag", "Samstag"};
     for (int i = 0; i < 12; ++i) {
-        t.shortMonthNames[i].AssignNarrow(shortMonths[i]);
-        t.longMonthNames[i].AssignNarrow(longMonths[i]);
+        t.short_month_names[i].AssignNarrow(shortMonths[i]);
+        t.long_month_names[i].AssignNarrow(longMonths[i]);
     }
     for (int i = 0; i < 7; ++i) {
-        t.shortDayNames[i].AssignNarrow(shortDays[i]);
-        t.longDayNames[i].AssignNarrow(longDays[i]);
+        t.short_day_names[i].AssignNarrow(shortDays[i]);
+        t.long_day_names[i].AssignNarrow(longDays[i]);
     }
-    t.amDesignator.AssignNarrow("vorm");
-    t.pmDesignator.AssignNarrow("nachm");
-    t.dateSeparator = separators ? u'.' : 0;
-    t.timeSeparator = separators ? u'-' : 0;
+    t.am_designator.AssignNarrow("vorm");
+    t.pm_designator.AssignNarrow("nachm");
+    t.date_separator = separators ? u'.' : 0;
+    t.time_separator = separators ? u'-' : 0;
 }
 
 } // namespace zor::test

@@ -58,16 +58,16 @@ TEST(ErrorReport, BuildReportMessage) {
 // Runtime registers the date formatting that the report uses.
 class ReportFileNameTest : public ::testing::Test {
   protected:
-    Runtime runtime_;
+    Runtime runtime;
 
     void SetUp() override {
         FillLocaleTables();
-        saved_.Copy(Locale().dateTimeFormat);
+        saved.Copy(Locale().date_time_format);
     }
-    void TearDown() override { Locale().dateTimeFormat.Copy(saved_); }
+    void TearDown() override { Locale().date_time_format.Copy(saved); }
 
   private:
-    WString saved_;
+    WString saved;
 };
 
 TEST_F(ReportFileNameTest, DigitsOfTheDefaultDateTimeFormat) {
@@ -88,7 +88,7 @@ TEST_F(ReportFileNameTest, DigitsOfTheDefaultDateTimeFormat) {
         {"", u"C:\\apps\\zor.exe_error_.txt"},
     };
     for (const Case& c : cases) {
-        Locale().dateTimeFormat.AssignNarrow(c.format);
+        Locale().date_time_format.AssignNarrow(c.format);
         EXPECT_EQ(ReportFileName(u"C:\\apps\\zor.exe", date + time), c.name) << c.format;
     }
 }
@@ -104,8 +104,8 @@ TEST_F(ReportErrorTest, ShowsOneBoxAndWritesTheFile) {
         int32_t code;
         const char* narrow; // null: use wide
         const char16_t* wide;
-        std::u16string boxText;
-        std::string fileBytes; // after the byte order mark, no line break added
+        std::u16string box_text;
+        std::string file_bytes; // after the byte order mark, no line break added
     };
     const Case cases[] = {
         {11, "Resource not found!'BIN'", nullptr,
@@ -131,7 +131,7 @@ TEST_F(ReportErrorTest, ShowsOneBoxAndWritesTheFile) {
 
         const auto& boxes = test::ReportWatch::Boxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.boxText);
+        EXPECT_EQ(boxes[0].text, c.box_text);
         EXPECT_EQ(boxes[0].title, u"Zor Runtime Error");
 
         // "<exe>_error_<digits>.txt" beside the executable.
@@ -142,7 +142,7 @@ TEST_F(ReportErrorTest, ShowsOneBoxAndWritesTheFile) {
         EXPECT_FALSE(digits.empty());
         EXPECT_EQ(digits.find_first_not_of(u"0123456789"), std::u16string::npos)
             << files[0].filename().u8string();
-        EXPECT_EQ(test::ReadAll(files[0]), "\xEF\xBB\xBF" + c.fileBytes);
+        EXPECT_EQ(test::ReadAll(files[0]), "\xEF\xBB\xBF" + c.file_bytes);
     }
 }
 

@@ -47,7 +47,7 @@ void* Kept(LoadedImage& image) {
 
 void Free(LoadedImage& image, void* exception) {
     Frame frame;
-    Frame::InitBare(frame, image.runtime.mainStack.get());
+    Frame::InitBare(frame, image.runtime.main_stack.get());
     DeleteObject(image.runtime, exception, frame);
 }
 

@@ -34,7 +34,7 @@ struct HostileCase {
     const char* what;
     std::string metadata;
     std::string source;
-    int32_t exitCode;
+    int32_t exit_code;
     std::vector<std::string> reports; // each is found in one report, in order
 };
 
@@ -136,7 +136,7 @@ TEST(HostilePrograms, EndInDefinedOutcomes) {
     for (const HostileCase& c : Cases()) {
         SCOPED_TRACE(c.what);
         LoadedImage image = Program(c.metadata, c.source);
-        EXPECT_EQ(image.Run(), c.exitCode);
+        EXPECT_EQ(image.Run(), c.exit_code);
         ASSERT_EQ(image.reports.size(), c.reports.size())
             << (image.reports.empty() ? "" : image.reports.back());
         for (size_t i = 0; i < c.reports.size(); ++i)
@@ -167,7 +167,7 @@ TEST(HostilePrograms, StringsThatCannotGrowRaiseOutOfMemory) {
         WString expected;
         expected.AssignNarrow("Out of memory");
         EXPECT_TRUE(message->Equals(expected));
-        DestroyException(image.runtime, *image.runtime.mainStack, error.object);
+        DestroyException(image.runtime, *image.runtime.main_stack, error.object);
     }
     WString kept;
     kept.AssignNarrow("kept");

@@ -359,7 +359,7 @@ TEST(Operators, EqualAndNotEqual) {
 // The four orderings of one pair, or one error for all of them.
 struct OrderingCase {
     Operand a, b;
-    bool greater, less, greaterEqual, lessEqual;
+    bool greater, less, greaterEqual, less_equal;
     const char* error;
 };
 
@@ -389,7 +389,7 @@ TEST(Operators, Orderings) {
         } ops[] = {{"Greater", Greater, c.greater},
                    {"Less", Less, c.less},
                    {"GreaterEqual", GreaterEqual, c.greaterEqual},
-                   {"LessEqual", LessEqual, c.lessEqual}};
+                   {"LessEqual", LessEqual, c.less_equal}};
         for (const auto& o : ops)
             Check(
                 {o.op, o.fn, c.a, c.b, c.error ? Raises(c.error) : Gives(Bool(o.result ? 1 : 0))});

@@ -27,7 +27,7 @@ struct ProgramCase {
     const char* what;
     std::string metadata;
     std::string source;
-    int32_t exitCode;
+    int32_t exit_code;
 };
 
 const char kFib[] = "method Fib.[f:1][p:01][r:i][v:i]\n"
@@ -149,7 +149,7 @@ TEST(Programs, ComputeTheirExitCodes) {
     for (const ProgramCase& c : Cases()) {
         SCOPED_TRACE(c.what);
         LoadedImage image = Program(c.metadata, c.source);
-        EXPECT_EQ(image.Run(), c.exitCode);
+        EXPECT_EQ(image.Run(), c.exit_code);
         EXPECT_TRUE(image.reports.empty()) << image.reports.front();
     }
 }

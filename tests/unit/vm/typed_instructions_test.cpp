@@ -99,7 +99,7 @@ LoadedImage Program(const TypedCase& c) {
 
 // Runs a global method with an optional pointer argument.
 void Call(Runtime& runtime, const char* name, void* argument) {
-    MethodCall call = PrepareCall(runtime, *runtime.mainStack, name);
+    MethodCall call = PrepareCall(runtime, *runtime.main_stack, name);
     if (argument) call.stack->PushPointer(argument);
     call.Invoke();
 }
@@ -121,7 +121,7 @@ TEST(TypedInstructions, FieldsAndLocalsByType) {
         SCOPED_TRACE(c.type);
         LoadedImage image = Program(c);
         ASSERT_TRUE(image.runtime.Start());
-        EvalStack& stack = *image.runtime.mainStack;
+        EvalStack& stack = *image.runtime.main_stack;
         void* block = std::calloc(1, 8);
 
         Call(image.runtime, "StoreField", block);

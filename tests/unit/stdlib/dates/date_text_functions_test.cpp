@@ -23,9 +23,9 @@ class InjectedLocaleTest : public test::StdCallTest {
         FillLocaleTables();
         LocaleTables& t = Locale();
         test::FillTestLocale(t);
-        t.shortDateFormat.AssignNarrow("dd/mm/yyyy");
-        t.longTimeFormat.AssignNarrow("h:nn:ss AMPM");
-        t.dateTimeFormat.AssignNarrow("ddd d mmm yy, hh:nn");
+        t.short_date_format.AssignNarrow("dd/mm/yyyy");
+        t.long_time_format.AssignNarrow("h:nn:ss AMPM");
+        t.date_time_format.AssignNarrow("ddd d mmm yy, hh:nn");
     }
     void TearDown() override { FillLocaleTables(); }
 
@@ -135,7 +135,7 @@ class PlatformLocaleTest : public test::StdCallTest {
 TEST_F(PlatformLocaleTest, FormatsAndNames) {
     struct Case {
         const char* name;
-        bool byIndex; // an int index instead of a serial
+        bool by_index; // an int index instead of a serial
         double argument;
         const char16_t* expected;
     };
@@ -150,7 +150,7 @@ TEST_F(PlatformLocaleTest, FormatsAndNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.byIndex)
+        if (c.by_index)
             stack.PushInt(int32_t(c.argument));
         else
             stack.PushDouble(c.argument);

@@ -146,7 +146,7 @@ TEST_F(FileFunctions, CopyFileReplacesTheTarget) {
 // The process's current directory, restored at the end.
 class CurrentDirectory : public FileFunctions {
   protected:
-    ~CurrentDirectory() override { fs::current_path(original_); }
+    ~CurrentDirectory() override { fs::current_path(original); }
 
     std::u16string Current() {
         stack.count = 0;
@@ -154,11 +154,11 @@ class CurrentDirectory : public FileFunctions {
         return ResultString();
     }
 
-    fs::path original_ = fs::current_path();
+    fs::path original = fs::current_path();
 };
 
 TEST_F(CurrentDirectory, IsReadAndChanged) {
-    EXPECT_EQ(Narrow(Current()), Narrow(original_.u16string()));
+    EXPECT_EQ(Narrow(Current()), Narrow(original.u16string()));
     fs::create_directory(fs::path(scratch.At(kWideName)));
     EXPECT_TRUE(Ask("SetCurrentDir", {scratch.At(kWideName)}));
     EXPECT_EQ(Narrow(Current()), Narrow(scratch.At(kWideName)));
@@ -198,13 +198,13 @@ TEST_F(FileFunctions, PathsMustBeStrings) {
 class Unshared {
   public:
     explicit Unshared(const std::u16string& path)
-        : handle_(CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, 0,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
-    ~Unshared() { CloseHandle(handle_); }
-    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+        : handle(CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, 0,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    ~Unshared() { CloseHandle(handle); }
+    bool open() const { return handle != INVALID_HANDLE_VALUE; }
 
   private:
-    HANDLE handle_;
+    HANDLE handle;
 };
 
 // A sharing violation (error 32) says nothing about existence: the

@@ -42,7 +42,7 @@ TEST_F(ProcAddressTest, DeclaresANewProcedureEveryTime) {
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, second);
     EXPECT_EQ(first->library, second->library);
-    const PtrList& procs = *image.runtime.procs->procList;
+    const PtrList& procs = *image.runtime.procs->proc_list;
     ASSERT_GE(procs.count, 2);
     EXPECT_EQ(procs.Get(procs.count - 2), first);
     EXPECT_EQ(procs.Get(procs.count - 1), second);

@@ -28,8 +28,8 @@ class NumberFunctionsTest : public test::StdCallTest {
 
 // Both names run the formatter with the process tables' separators.
 TEST_F(NumberFunctionsTest, FormatFloatAndFormatNumberUseTheProcessLocale) {
-    Locale().decimalSeparator = u',';
-    Locale().thousandsSeparator = u'.';
+    Locale().decimal_separator = u',';
+    Locale().thousands_separator = u'.';
     struct Case {
         const char16_t* pattern;
         double value;

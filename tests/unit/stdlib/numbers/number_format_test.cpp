@@ -14,8 +14,8 @@ std::u16string Text(const WString& s) {
 }
 
 LocaleTables& Separators(LocaleTables& t, char16_t decimal, char16_t thousands) {
-    t.decimalSeparator = decimal;
-    t.thousandsSeparator = thousands;
+    t.decimal_separator = decimal;
+    t.thousands_separator = thousands;
     return t;
 }
 

@@ -141,7 +141,7 @@ TEST(ReflectionTable, EveryFunctionOfTheGroupIsRegistered) {
 }
 
 TEST_F(Reflection, ClassTypeAndEnumerationRecordsByName) {
-    EXPECT_EQ(Class("Exception"), image.runtime.exceptionClass);
+    EXPECT_EQ(Class("Exception"), image.runtime.exception_class);
     ASSERT_NE(Class("Circle"), nullptr);
     EXPECT_STREQ(Class("Circle")->name, "Circle");
     EXPECT_STREQ(Class("Circle")->base_class->name, "Shape");
@@ -285,13 +285,13 @@ TEST_F(Reflection, MembersWrittenAndReadByName) {
     struct Case {
         const char* what;
         const char* set;
-        const char* setClass;
-        const char* setName;
+        const char* set_class;
+        const char* set_name;
         double value; // pushed as a double when `real`, else as an int
         bool real;
         const char* get;
-        const char* getClass;
-        const char* getName;
+        const char* get_class;
+        const char* get_name;
         double expected;
     };
     const Case cases[] = {
@@ -323,9 +323,9 @@ TEST_F(Reflection, MembersWrittenAndReadByName) {
             stack->PushDouble(c.value);
         else
             stack->PushInt(int32_t(c.value));
-        Member(c.set, circle, c.setClass, c.setName);
+        Member(c.set, circle, c.set_class, c.set_name);
         ASSERT_EQ(stack->count, 0);
-        Member(c.get, circle, c.getClass, c.getName);
+        Member(c.get, circle, c.get_class, c.get_name);
         ASSERT_EQ(stack->count, 1);
         if (stack->TopIs(kTagDouble))
             EXPECT_EQ(stack->PopDouble(), c.expected);
@@ -383,7 +383,7 @@ TEST_F(Reflection, StringFieldKeepsItsString) {
 TEST_F(Reflection, MethodAddressesByFullName) {
     struct Case {
         const char* name;
-        bool withSelf;
+        bool with_self;
         bool found;
     };
     const Case cases[] = {
@@ -394,7 +394,7 @@ TEST_F(Reflection, MethodAddressesByFullName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         stack->PushStringNarrow(c.name);
-        stack->PushPointer(c.withSelf ? circle : nullptr);
+        stack->PushPointer(c.with_self ? circle : nullptr);
         Call("NewMethodAddress");
         ASSERT_EQ(stack->count, 1);
         ASSERT_TRUE(stack->TopIs(kTagPointer));
@@ -404,7 +404,7 @@ TEST_F(Reflection, MethodAddressesByFullName) {
             continue;
         }
         ASSERT_NE(address, nullptr);
-        EXPECT_EQ(address->self, c.withSelf ? circle : nullptr);
+        EXPECT_EQ(address->self, c.with_self ? circle : nullptr);
         ASSERT_NE(address->method, nullptr);
         EXPECT_STREQ(address->method->name, c.name);
         std::free(address);
