@@ -3,6 +3,7 @@
 #include <string>
 
 #include "interop/global_registry.h"
+#include "interop/thread_registry.h"
 #include "loader/error_report.h"
 #include "loader/image_source.h"
 #include "loader/linker.h"
@@ -11,6 +12,7 @@
 #include "objects/object.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
+#include "platform/thread.h"
 #include "stdlib/date_format.h"
 #include "stdlib/date_time.h"
 #include "stdlib/load_timer.h"
@@ -73,6 +75,8 @@ Runtime* CurrentRuntime() {
 
 Runtime::Runtime() {
     mainStack = std::make_unique<EvalStack>();
+    threadRegistry = std::make_unique<ThreadRegistry>();
+    threadRegistry->Register(platform::CurrentThreadId(), mainStack.get());
     globalRegistry = std::make_unique<GlobalRegistry>();
     globals = globalRegistry.get();
     globals->Set(u"System", &system);
@@ -84,6 +88,7 @@ Runtime::~Runtime() {
     Shutdown();
     globals = nullptr;
     globalRegistry.reset();
+    threadRegistry.reset();
     mainStack.reset();
     if (gCurrent == this) {
         RegisterReportServices({nullptr, &CurrentSerial, &FormatReportStamp});

@@ -12,11 +12,14 @@
 namespace zor {
 
 class GlobalRegistry;
+class ThreadRegistry;
 struct EvalStack;
 
 struct Runtime : Program {
     bool loaded = false;
     std::unique_ptr<EvalStack> mainStack;
+    // Every thread's stack by thread id; the main thread's is mainStack.
+    std::unique_ptr<ThreadRegistry> threadRegistry;
     std::unique_ptr<GlobalRegistry> globalRegistry;
 
     Runtime();
