@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "interop/entry_points.h"
 #include "interop/global_registry.h"
 #include "interop/thread_registry.h"
 #include "loader/error_report.h"
@@ -45,6 +46,7 @@ void RegisterServices(Runtime& runtime) {
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);
+    SetCurrentEntryPoints(runtime.entryPoints.get());
 }
 
 // Runs a hook method if the image defines it. A hook that fails with nothing
@@ -80,12 +82,15 @@ Runtime::Runtime() {
     globalRegistry = std::make_unique<GlobalRegistry>();
     globals = globalRegistry.get();
     globals->Set(u"System", &system);
+    entryPoints = std::make_unique<EntryPoints>(*this, *threadRegistry, *mainStack);
     RegisterServices(*this);
     gCurrent = this;
 }
 
 Runtime::~Runtime() {
     Shutdown();
+    if (gCurrent == this) SetCurrentEntryPoints(nullptr);
+    entryPoints.reset();
     globals = nullptr;
     globalRegistry.reset();
     threadRegistry.reset();

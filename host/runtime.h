@@ -13,6 +13,7 @@ namespace zor {
 
 class GlobalRegistry;
 class ThreadRegistry;
+struct EntryPoints;
 struct EvalStack;
 
 struct Runtime : Program {
@@ -21,6 +22,8 @@ struct Runtime : Program {
     // Every thread's stack by thread id; the main thread's is mainStack.
     std::unique_ptr<ThreadRegistry> threadRegistry;
     std::unique_ptr<GlobalRegistry> globalRegistry;
+    // The callbacks' stubs serve this Runtime while it lives.
+    std::unique_ptr<EntryPoints> entryPoints;
 
     Runtime();
     ~Runtime();

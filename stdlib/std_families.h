@@ -15,5 +15,6 @@ StdFamily StringFunctions();
 StdFamily DateFunctions();
 StdFamily NumberFormatFunctions();
 StdFamily ReflectionFunctions();
+StdFamily CallbackFunctions();
 
 } // namespace zor

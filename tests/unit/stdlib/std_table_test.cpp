@@ -63,6 +63,8 @@ const std::vector<std::vector<const char*>> kFamilies = {
      "UnitName"},
     // method addresses and globals
     {"NewMethodAddress", "CallMethod", "global_get", "global_set"},
+    // native entry points
+    {"EntryPoint"},
 };
 
 TEST(StandardFunctionTable, HoldsEveryBuiltNameAndNoOther) {
