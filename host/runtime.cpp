@@ -4,6 +4,7 @@
 
 #include "interop/entry_points.h"
 #include "interop/global_registry.h"
+#include "interop/pointer_classes.h"
 #include "interop/thread_registry.h"
 #include "loader/error_report.h"
 #include "loader/image_source.h"
@@ -42,7 +43,8 @@ void FormatReportStamp(double serial, WString& out) {
 
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
-    RegisterVmServices({&CallStandardFunction, &GlobalAddress});
+    RegisterVmServices(
+        {&CallStandardFunction, &GlobalAddress, &CreateNativeObject, &NativeMemberAccess});
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);

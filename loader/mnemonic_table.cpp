@@ -8,12 +8,19 @@
 namespace zor {
 
 namespace {
-const MnemonicRow kRows[] = {
+constexpr MnemonicRow kRows[] = {
 #define ZOR_MNEMONIC_ROW(code, mnemonic, kind) {code, kind, #mnemonic},
     ZOR_INSTRUCTIONS(ZOR_MNEMONIC_ROW)
 #undef ZOR_MNEMONIC_ROW
 };
-static_assert(sizeof kRows / sizeof kRows[0] == 120, "120 instructions");
+
+// Find(opcode) and the interpreter's dispatch index the rows by opcode.
+constexpr bool InOpcodeOrder() {
+    for (int32_t i = 0; i < kOpCount - 1; ++i)
+        if (kRows[i].opcode != i + 1) return false;
+    return true;
+}
+static_assert(InOpcodeOrder(), "rows in opcode order from 1, without gaps");
 } // namespace
 
 MnemonicTable::MnemonicTable() : rows_(PtrList::Create()) {

@@ -5,7 +5,8 @@
 
 namespace zor::platform {
 
-// New heap block (free()): the units in the system ANSI code page, NUL-terminated.
+// New heap block (free()): the units in the system ANSI code page, NUL-terminated;
+// null when it cannot be allocated.
 char* WideToAnsi(const char16_t* units, int32_t n);
 
 // UTF-16 to UTF-8, at most `room` bytes; returns the bytes written (no NUL).

@@ -1,38 +1,14 @@
 // Conversions between the value types, and scalar operations. Most work in
 // place: the slot of the first argument, on top, becomes the result.
-#include <cmath>
 #include <cstdio>
-#include <string>
 
-#include "stdlib/in_place_slot.h"
 #include "stdlib/std_families.h"
 #include "stdlib/text_numbers.h"
+#include "vm/eval_stack.h"
 
 namespace zor {
 
 namespace {
-
-// Writes n (at least 1) ASCII characters as the whole text, keeping the
-// buffer when it is large enough.
-void SetAscii(WString& text, const char* ascii, int32_t n) {
-    text.Reserve(n);
-    for (int32_t i = 0; i < n; ++i)
-        text.buffer[i] = char16_t(static_cast<unsigned char>(ascii[i]));
-    text.buffer[n] = 0;
-    text.length = n;
-}
-
-// "%f" of the value, which may run to several hundred digits. A NaN reads
-// "nan" in every build: C libraries disagree on its sign.
-void SetFixed(WString& text, double value) {
-    if (std::isnan(value)) return SetAscii(text, "nan", 3);
-    char small[64];
-    int n = std::snprintf(small, sizeof small, "%f", value);
-    if (n < int(sizeof small)) return SetAscii(text, small, n);
-    std::string large(size_t(n), '\0');
-    std::snprintf(&large[0], size_t(n) + 1, "%f", value);
-    SetAscii(text, large.data(), n);
-}
 
 // Truncation toward zero; outside the range (and for a NaN) the most
 // negative value, as the processor's conversion gives it.
@@ -50,13 +26,13 @@ int32_t ReadDecimal(const WString& text) {
 }
 
 void Chr(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack, kTagInt);
+    Value& v = call.stack.TopSlot(kTagInt);
     v.text.SetChar(char16_t(v.payload.u32));
     v.tag = kTagString;
 }
 
 void Asc(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack, kTagString);
+    Value& v = call.stack.TopSlot(kTagString);
     v.payload.i32 = v.text.length > 0 ? v.text.buffer[0] : 0;
     v.tag = kTagInt;
 }
@@ -64,7 +40,7 @@ void Asc(StdCall& call) {
 // Tags that no operation produces (the narrow ones) and undefined tags are
 // refused with the conversion error to the result's tag.
 void Int(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack);
+    Value& v = call.stack.TopSlot();
     switch (v.tag) {
     case kTagBool: v.payload.i32 = v.payload.i32 != 0; break;
     case kTagDouble: v.payload.i32 = Truncate32(v.payload.f64); break;
@@ -81,7 +57,7 @@ void Int(StdCall& call) {
 
 // Interface values, like the narrow tags, are refused.
 void Long(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack);
+    Value& v = call.stack.TopSlot();
     switch (v.tag) {
     case kTagBool: v.payload.i64 = v.payload.i32 != 0; break;
     case kTagInt:
@@ -96,7 +72,7 @@ void Long(StdCall& call) {
 
 // Addresses (pointers, interfaces) are not numbers: refused.
 void Float(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack);
+    Value& v = call.stack.TopSlot();
     switch (v.tag) {
     case kTagBool: v.payload.f64 = v.payload.i32 != 0 ? 1.0 : 0.0; break;
     case kTagInt: v.payload.f64 = v.payload.i32; break;
@@ -109,7 +85,7 @@ void Float(StdCall& call) {
 }
 
 void String(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack);
+    Value& v = call.stack.TopSlot();
     if (v.tag == kTagString) return;
     char digits[32];
     int n = 0;
@@ -137,7 +113,7 @@ void String(StdCall& call) {
 
 // Hexadecimal when the second unit is "x", whatever the first is.
 void StrToInt(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack, kTagString);
+    Value& v = call.stack.TopSlot(kTagString);
     const WString& text = v.text;
     int base = text.length >= 2 && text.buffer[1] == 'x' ? 16 : 10;
     v.payload.i32 = ReadInt32(text.CStr(), text.length, base);
@@ -145,7 +121,7 @@ void StrToInt(StdCall& call) {
 }
 
 void StrToFloat(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack, kTagString);
+    Value& v = call.stack.TopSlot(kTagString);
     v.payload.f64 = ReadDouble(v.text.CStr(), v.text.length);
     v.tag = kTagDouble;
 }
@@ -164,7 +140,7 @@ bool EqualsIgnoringCase(const WString& text, const char* word) {
 
 // A top that is no string is left alone; a text other than "true" reads false.
 void StrToBool(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack);
+    Value& v = call.stack.TopSlot();
     if (v.tag != kTagString) return;
     v.payload.i32 = EqualsIgnoringCase(v.text, "true");
     v.tag = kTagBool;
@@ -185,7 +161,7 @@ constexpr int32_t kMaxHexDigits = 32;
 // Digit counts above 9 pad the same way; a top that is no int is left alone.
 void IntToHex(StdCall& call) {
     int32_t digits = call.stack.PopInt();
-    Value& v = InPlaceSlot(call.stack);
+    Value& v = call.stack.TopSlot();
     if (v.tag != kTagInt) return;
     int width = digits < 0 ? 0 : digits > kMaxHexDigits ? kMaxHexDigits : digits;
     char hex[kMaxHexDigits + 1];
@@ -195,7 +171,7 @@ void IntToHex(StdCall& call) {
 }
 
 void Not(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack);
+    Value& v = call.stack.TopSlot();
     switch (v.tag) {
     case kTagBool:
     case kTagInt:
@@ -207,7 +183,7 @@ void Not(StdCall& call) {
 }
 
 void BNot(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack);
+    Value& v = call.stack.TopSlot();
     if (v.tag == kTagInt)
         v.payload.u32 = ~v.payload.u32;
     else if (v.tag == kTagLong)
@@ -232,7 +208,7 @@ void AbsInt(StdCall& call) {
 
 // Any other tag than int or string stays on the stack and nothing is pushed.
 void Ptr(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack);
+    Value& v = call.stack.TopSlot();
     if (v.tag == kTagString)
         v.payload.i32 = ReadDecimal(v.text);
     else if (v.tag != kTagInt)

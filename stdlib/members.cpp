@@ -7,6 +7,7 @@
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 #include "vm/invoke.h"
+#include "vm/typed_memory.h"
 
 namespace zor {
 
@@ -25,59 +26,28 @@ const ClassDef* StartClass(const void* object, const ClassDef* cls) {
     return cls ? cls : ClassOf(object);
 }
 
-template <typename T> T Read(const void* object, int32_t address) {
-    T v;
-    std::memcpy(&v, static_cast<const uint8_t*>(object) + address, sizeof v);
-    return v;
-}
-
-template <typename T> void Write(void* object, int32_t address, T v) {
-    std::memcpy(static_cast<uint8_t*>(object) + address, &v, sizeof v);
-}
-
 // Pushes the value at `address` as `letter` loads it.
 void PushMember(EvalStack& stack, const void* object, int32_t address, char letter) {
-    switch (letter) {
-    case 'b': stack.PushBool(Read<uint8_t>(object, address)); break;
-    case 'c': stack.PushInt(Read<uint16_t>(object, address)); break;
-    case 'e': stack.PushInt(Read<int8_t>(object, address)); break;
-    case 'm': stack.PushInt(Read<int16_t>(object, address)); break;
-    case 'i':
-    case 'v': stack.PushInt(Read<int32_t>(object, address)); break;
-    case 'l': stack.PushLong(Read<int64_t>(object, address)); break;
-    case 'f': stack.PushDouble(Read<float>(object, address)); break;
-    case 'd': stack.PushDouble(Read<double>(object, address)); break;
-    case 'p': stack.PushPointerWord(Read<uint32_t>(object, address)); break;
-    case 's':
-        if (WString* s = Read<WString*>(object, address))
-            stack.PushString(*s);
-        else
-            stack.PushStringNarrow("");
-        break;
-    default: break;
+    const uint8_t* at = static_cast<const uint8_t*>(object) + address;
+    if (letter != 's') {
+        PushLoadedNumber(stack, letter, at); // nothing for a letter of no type
+        return;
     }
+    if (WString* s = Load<WString*>(at))
+        stack.PushString(*s);
+    else
+        stack.PushStringNarrow("");
 }
 
 // Pops a value converted for `letter` and stores it at `address`.
 void PopMember(EvalStack& stack, void* object, int32_t address, char letter) {
-    switch (letter) {
-    case 'b': Write<uint8_t>(object, address, stack.PopBool() ? 1 : 0); break;
-    case 'c':
-    case 'm': Write<uint16_t>(object, address, uint16_t(stack.PopInt())); break;
-    case 'e': Write<uint8_t>(object, address, uint8_t(stack.PopInt())); break;
-    case 'i':
-    case 'v': Write<int32_t>(object, address, stack.PopInt()); break;
-    case 'l': Write<int64_t>(object, address, stack.PopLong()); break;
-    case 'f': Write<float>(object, address, float(stack.PopDouble())); break;
-    case 'd': Write<double>(object, address, stack.PopDouble()); break;
-    case 'p': Write<uint32_t>(object, address, stack.PopPointer()); break;
-    case 's': {
-        WString& text = stack.PopString();
-        if (WString* s = Read<WString*>(object, address)) s->Copy(text);
-        break;
+    uint8_t* at = static_cast<uint8_t*>(object) + address;
+    if (letter != 's') {
+        PopStoredNumber(stack, letter, at); // nothing for a letter of no type
+        return;
     }
-    default: break;
-    }
+    WString& text = stack.PopString();
+    if (WString* s = Load<WString*>(at)) s->Copy(text);
 }
 
 FieldDef* FindField(const void* object, const ClassDef* cls, const char* name) {

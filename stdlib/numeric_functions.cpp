@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/colors.h"
-#include "stdlib/in_place_slot.h"
 #include "stdlib/std_families.h"
+#include "vm/eval_stack.h"
 
 namespace zor {
 
@@ -41,13 +41,13 @@ void ColorToRGB(StdCall& call) {
 // SetAdd and SetRemove rewrite the set in its own slot, which must hold an int.
 void SetAdd(StdCall& call) {
     uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
-    Value& set = InPlaceSlot(call.stack, kTagInt);
+    Value& set = call.stack.TopSlot(kTagInt);
     set.payload.u32 |= bit;
 }
 
 void SetRemove(StdCall& call) {
     uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
-    Value& set = InPlaceSlot(call.stack, kTagInt);
+    Value& set = call.stack.TopSlot(kTagInt);
     set.payload.u32 &= ~bit;
 }
 

@@ -60,7 +60,7 @@ class StdTable {
     const StdFamily families[] = {NumericFunctions(),      MemoryFunctions(),     GlobalFunctions(),
                                   ConversionFunctions(),   StringFunctions(),     DateFunctions(),
                                   NumberFormatFunctions(), ReflectionFunctions(), SystemFunctions(),
-                                  CallbackFunctions()};
+                                  FileFunctions(),         CallbackFunctions()};
     return StdTable(families, int32_t(std::size(families)));
 }
 

@@ -15,6 +15,7 @@ StdFamily StringFunctions();
 StdFamily DateFunctions();
 StdFamily NumberFormatFunctions();
 StdFamily ReflectionFunctions();
+StdFamily FileFunctions();
 StdFamily CallbackFunctions();
 
 } // namespace zor

@@ -5,8 +5,8 @@
 #include <emmintrin.h>
 
 #include "base/name_hash.h"
-#include "stdlib/in_place_slot.h"
 #include "stdlib/std_families.h"
+#include "vm/eval_stack.h"
 
 namespace zor {
 
@@ -75,11 +75,11 @@ template <class Match> int32_t Find(const WString& s, int32_t from, const WStrin
 
 // Every function here that reads its top slot as text requires a string.
 WString& TopText(EvalStack& stack) {
-    return InPlaceSlot(stack, kTagString).text;
+    return stack.TopSlot(kTagString).text;
 }
 
 void Length(StdCall& call) {
-    Value& v = InPlaceSlot(call.stack, kTagString);
+    Value& v = call.stack.TopSlot(kTagString);
     v.payload.i32 = v.text.length;
     v.tag = kTagInt;
 }
@@ -154,7 +154,7 @@ void DeleteStr(StdCall& call) {
 
 void PosStr(StdCall& call) {
     const WString& part = call.stack.PopString();
-    Value& v = InPlaceSlot(call.stack, kTagString);
+    Value& v = call.stack.TopSlot(kTagString);
     v.payload.i32 = part.length == 0 ? 1 : Find<Exact>(v.text, 0, part) + 1;
     v.tag = kTagInt;
 }

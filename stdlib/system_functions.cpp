@@ -1,11 +1,58 @@
-// System services: the call-stack dump on demand.
+// System services: message boxes, the call-stack dump on demand, the
+// thread's message loop, the default sound, the MD5 digest of a text, the
+// pseudo-random generator and the resources of the image.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "interop/native_boundary.h"
+#include "loader/program.h"
+#include "loader/tables.h"
+#include "platform/clock.h"
+#include "platform/md5.h"
 #include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/sound.h"
 #include "stdlib/std_families.h"
+#include "stdlib/text_numbers.h"
+#include "vm/eval_stack.h"
 #include "vm/frame_report.h"
 
 namespace zor {
 
 namespace {
+
+// A text in the system code page, as WString::ToAnsi makes it.
+using AnsiText = std::unique_ptr<char, void (*)(void*)>;
+
+template <typename T> void AssignNumber(WString& text, const char* format, T value) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, format, value);
+    text.AssignNarrow(digits);
+}
+
+// The value's text by its tag; interfaces show their addresses as pointers
+// do. The narrow tags and undefined ones have no text: they raise the
+// conversion error to string, popped like any argument.
+void ShowMessage(StdCall& call) {
+    Value& value = call.stack.PopSlot();
+    WString number;
+    const WString* text = &number;
+    switch (value.tag) {
+    case kTagBool: number.AssignNarrow(value.payload.i32 ? "True" : "False"); break;
+    case kTagInt: AssignNumber(number, "%d", value.payload.i32); break;
+    case kTagPointer:
+    case kTagDispatch:
+    case kTagUnknown: AssignNumber(number, "%u", value.payload.u32); break;
+    case kTagLong: AssignNumber(number, "%lld", static_cast<long long>(value.payload.i64)); break;
+    case kTagDouble: SetFixed(number, value.payload.f64); break;
+    case kTagString: text = &value.text; break;
+    default: ConversionError(value.tag, kTagString);
+    }
+    platform::ShowMessageBox(text->CStr(), nullptr);
+}
 
 // Shows the calling frame's dump with the stack; no report file, and shown
 // whatever the error-report setting says.
@@ -15,8 +62,78 @@ void Trace(StdCall& call) {
     platform::ShowMessageBox(dump.CStr(), u"Trace");
 }
 
+// Runs inside callstd: the window procedures that a dispatch runs re-enter
+// the program while the caller waits. One that fails parks its exception at
+// the native boundary; it is rethrown after that dispatch, so the caller's
+// guard receives it as if it had come straight through the system's frames.
+void MessageLoop(StdCall& call) {
+    std::optional<int32_t> quitCode = platform::RunMessageLoop(RethrowInFlight);
+    if (!quitCode) RaiseRuntimeError("MessageLoop is not available on this platform");
+    call.stack.PushInt(*quitCode);
+}
+
+void Beep(StdCall&) {
+    platform::PlayDefaultSound();
+}
+
+// The digest of the text's ANSI form up to its first zero byte, as 32
+// lower-case hexadecimal digits; units that the code page lacks enter as its
+// replacement character. Empty when the digest service fails.
+void Md5(StdCall& call) {
+    AnsiText ansi(call.stack.PopString().ToAnsi(), std::free);
+    uint8_t digest[16];
+    char hex[33] = "";
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(ansi.get());
+    if (platform::Md5Digest(bytes, uint32_t(std::strlen(ansi.get())), digest))
+        for (int i = 0; i < 16; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    call.stack.PushStringNarrow(hex);
+}
+
+// The C library's linear congruential generator, one state per thread so
+// that threads never disturb each other's sequences.
+thread_local uint32_t tRandomState = 1;
+
+int32_t NextRandom() {
+    tRandomState = tRandomState * 214013u + 2531011u;
+    return int32_t(tRandomState >> 16 & 32767);
+}
+
+// 1 to n (1 to -n for a negative n) by the C remainder; a zero range fails
+// as a division by zero does, before anything is drawn.
+void Random(StdCall& call) {
+    int32_t n = call.stack.PopInt();
+    if (n == 0) RaiseRuntimeError("Division by zero.");
+    call.stack.PushInt(NextRandom() % n + 1);
+}
+
+void Randomize(StdCall&) {
+    tRandomState = uint32_t(platform::CurrentCalendarTime().seconds);
+}
+
+// The first entry of exactly that name in the system code page, or null. The
+// entry stays the runtime's.
+void LoadRes(StdCall& call) {
+    AnsiText name(call.stack.PopString().ToAnsi(), std::free);
+    call.stack.PushPointer(call.program.code->FindResource(name.get()));
+}
+
+// A heap block of the program's; never an entry of LoadRes, which the
+// runtime owns.
+void FreeRes(StdCall& call) {
+    std::free(reinterpret_cast<void*>(uintptr_t(call.stack.PopPointer())));
+}
+
 const StdEntry kSystem[] = {
+    {"ShowMessage", ShowMessage},
     {"Trace", Trace},
+    {"MessageLoop", MessageLoop},
+    {"Beep", Beep},
+    {"Md5", Md5},
+    {"Random", Random},
+    {"Randomize", Randomize},
+    {"LoadRes", LoadRes},
+    {"FreeRes", FreeRes},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace zor {
@@ -110,6 +111,24 @@ double ReadDouble(const char16_t* units, int32_t length) {
         std::errc::result_out_of_range)
         value = std::copysign(scale > 0 ? HUGE_VAL : 0.0, negative ? -1.0 : 1.0);
     return value;
+}
+
+void SetAscii(WString& text, const char* ascii, int32_t n) {
+    text.Reserve(n);
+    for (int32_t i = 0; i < n; ++i)
+        text.buffer[i] = char16_t(static_cast<unsigned char>(ascii[i]));
+    text.buffer[n] = 0;
+    text.length = n;
+}
+
+void SetFixed(WString& text, double value) {
+    if (std::isnan(value)) return SetAscii(text, "nan", 3);
+    char small[64];
+    int n = std::snprintf(small, sizeof small, "%f", value);
+    if (n < int(sizeof small)) return SetAscii(text, small, n);
+    std::string large(size_t(n), '\0');
+    std::snprintf(&large[0], size_t(n) + 1, "%f", value);
+    SetAscii(text, large.data(), n);
 }
 
 } // namespace zor

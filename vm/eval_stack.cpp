@@ -1,9 +1,9 @@
 #include "vm/eval_stack.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "vm/frame.h"
+#include "vm/typed_memory.h"
 
 namespace zor {
 
@@ -28,10 +28,6 @@ void EvalStack::Overflow() {
 }
 void EvalStack::Underflow() {
     RaiseRuntimeError("Stack underflow");
-}
-
-void EvalStack::PushLocalAddress(Frame& frame, int32_t index) {
-    PushPointer(frame.locals + 8 * index);
 }
 
 bool EvalStack::PopBool() {
@@ -107,45 +103,10 @@ uint32_t EvalStack::PopNativePointer() {
 }
 
 void EvalStack::PopToLocal(Frame& frame, int32_t index) {
-    uint8_t* slot = frame.locals + 8 * index;
-    switch (frame.local_types[index]) {
-    case 'b': *slot = PopBool() ? 1 : 0; break;
-    case 'e': *slot = uint8_t(PopInt()); break;
-    case 'c':
-    case 'm': {
-        uint16_t v = uint16_t(PopInt());
-        std::memcpy(slot, &v, 2);
-        break;
-    }
-    case 'i':
-    case 'v': {
-        int32_t v = PopInt();
-        std::memcpy(slot, &v, 4);
-        break;
-    }
-    case 'l': {
-        int64_t v = PopLong();
-        std::memcpy(slot, &v, 8);
-        break;
-    }
-    case 'f': {
-        float v = float(PopDouble());
-        std::memcpy(slot, &v, 4);
-        break;
-    }
-    case 'd': {
-        double v = PopDouble();
-        std::memcpy(slot, &v, 8);
-        break;
-    }
-    case 'p': {
-        uint32_t v = PopPointer();
-        std::memcpy(slot, &v, 4);
-        break;
-    }
-    case 's': frame.StringLocal(index)->Copy(PopString()); break;
-    default: RaiseRuntimeError("Stack Error : pop_stack_to_variable");
-    }
+    char letter = frame.local_types[index];
+    if (PopStoredNumber(*this, letter, frame.Local(index))) return;
+    if (letter != 's') RaiseRuntimeError("Stack Error : pop_stack_to_variable");
+    frame.StringLocal(index)->Copy(PopString());
 }
 
 } // namespace zor

@@ -18,7 +18,6 @@ struct EvalStack {
     static constexpr int32_t kCapacity = 2048;
 
     int32_t count = 0;
-    int32_t capacity = kCapacity;
     Value* slots;
     // The lowest native stack address at which this thread may still start
     // a method run (0 until the first run sets it).
@@ -60,7 +59,6 @@ struct EvalStack {
     void PushString(const WString& s) { PushScalar(kTagString).text.Copy(s); }
     void PushString(const char16_t* s) { PushScalar(kTagString).text.AssignWide(s); }
     void PushStringNarrow(const char* s) { PushScalar(kTagString).text.AssignNarrow(s); }
-    void PushLocalAddress(Frame& frame, int32_t index);
 
     // The common tags are taken here; the others go to the full conversions.
     int32_t PopInt() {
@@ -103,6 +101,19 @@ struct EvalStack {
         if (n < 0) Underflow();
         count = n;
         return slots[n];
+    }
+    // The top slot, left in place (functions that rewrite it as their
+    // result); an empty stack fails as a pop would.
+    Value& TopSlot() {
+        if (count <= 0) Underflow();
+        return slots[count - 1];
+    }
+    // The top slot, which must carry `tag`: any other raises the conversion
+    // error from its tag to that one.
+    Value& TopSlot(int32_t tag) {
+        Value& top = TopSlot();
+        if (top.tag != tag) ConversionError(top.tag, tag);
+        return top;
     }
 
   private:

@@ -2,12 +2,12 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 #include "loader/mnemonic_table.h"
 #include "loader/program.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
+#include "vm/typed_memory.h"
 
 namespace zor {
 
@@ -37,33 +37,28 @@ void AppendQuoted(WString& out, const WString& text) {
     Append(out, "\"");
 }
 
-template <typename T> T Read(const uint8_t* at) {
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
 // "(letter name) value" of a local slot.
 void AppendLocal(WString& out, char letter, const uint8_t* slot) {
     Append(out, "(");
     Append(out, LetterName(letter));
     Append(out, ") ");
-    switch (letter) {
-    case 'b': Append(out, slot[0] ? "true" : "false"); break;
-    case 'i':
-    case 'v':
-    case 'p': AppendNumber(out, Read<int32_t>(slot)); break;
-    case 'e': AppendNumber(out, Read<int8_t>(slot)); break;
-    case 'm': AppendNumber(out, Read<int16_t>(slot)); break;
-    case 'c': AppendNumber(out, Read<uint16_t>(slot)); break;
-    case 'l': AppendNumber(out, Read<int64_t>(slot)); break;
-    case 'd': AppendDouble(out, Read<double>(slot)); break;
-    case 'f': AppendDouble(out, Read<float>(slot)); break;
-    case 's':
-        if (const WString* s = Read<WString*>(slot)) AppendQuoted(out, *s);
-        break;
-    default: break;
+    if (letter == 's') {
+        if (const WString* s = Load<WString*>(slot)) AppendQuoted(out, *s);
+        return;
     }
+    WithNumberLetter(letter, [&](auto type) {
+        using Type = decltype(type);
+        auto v = Load<typename Type::Memory>(slot);
+        if constexpr (Type::kTag == kTagBool)
+            Append(out, v ? "true" : "false");
+        else if constexpr (Type::kTag == kTagDouble)
+            AppendDouble(out, v);
+        // Signed, as a pointer on the stack prints.
+        else if constexpr (Type::kTag == kTagPointer)
+            AppendNumber(out, int32_t(v));
+        else
+            AppendNumber(out, v);
+    });
 }
 
 // "(tag name) value" of a stack slot.

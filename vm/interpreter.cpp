@@ -1,9 +1,9 @@
 // The interpreter loop: one activation runs one frame's method from a given
 // instruction until the method ends. Dispatch is one indexed jump per
 // instruction (computed goto with GCC, a switch elsewhere); every operand was
-// resolved when the image was loaded.
+// resolved when the image was loaded. The loop holds each instruction's fast
+// path; the slow paths are the functions above it.
 #include <cstdlib>
-#include <cstring>
 
 #include "base/name_hash.h"
 #include "loader/opcodes.h"
@@ -17,20 +17,13 @@
 #include "vm/operators.h"
 #include "vm/runtime_error.h"
 #include "vm/services.h"
+#include "vm/typed_memory.h"
 
 namespace zor {
 
 namespace {
 
-template <typename T> T Load(const uint8_t* at) {
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
-template <typename T> void Store(uint8_t* at, T v) {
-    std::memcpy(at, &v, sizeof v);
-}
+VmServices gServices = {};
 
 uint8_t* Address(uint32_t object, int32_t offset) {
     if (object == 0) RaiseRuntimeError("Null pointer access");
@@ -51,8 +44,6 @@ WString* StringAt(uint8_t* at) {
     RaiseRuntimeError(message);
 }
 
-VmServices gServices = {};
-
 const uint32_t kCrlfHash = NameHash("crlf");
 const uint32_t kApplicationHash = NameHash("Application");
 
@@ -62,11 +53,11 @@ const uint32_t kApplicationHash = NameHash("Application");
 // out of this activation as a native exception.
 enum class Pending { None, Ended, Escapes };
 
-Pending CheckPending(Program& runtime, Frame& frame) {
+Pending CheckPending(Program& program, Frame& frame) {
     if (!frame.pending) return Pending::None;
     if (frame.handler_top >= 0) {
         Instruction* handler = frame.handlers[frame.handler_top--];
-        Interpret(runtime, frame, handler);
+        Interpret(program, frame, handler);
         return Pending::Ended;
     }
     if (frame.caller) {
@@ -74,16 +65,6 @@ Pending CheckPending(Program& runtime, Frame& frame) {
         return Pending::Ended;
     }
     return Pending::Escapes;
-}
-
-void PushCaught(Frame& frame, void* exception) {
-    if (!frame.caught) {
-        frame.caught = new CaughtStack;
-        frame.caught->count = 0;
-    }
-    if (frame.caught->count >= CaughtStack::kCapacity)
-        RaiseRuntimeError("Too many caught exceptions");
-    frame.caught->items[frame.caught->count++] = exception;
 }
 
 // A new top slot of the fast path, with its tag; the caller fills the payload.
@@ -97,7 +78,7 @@ inline Value* PushFast(EvalStack& stack, Value* base, Value* limit, Value*& sp, 
     return slot;
 }
 
-// Program calls nest natively: deep recursion ends in a runtime error while
+// Program calls nest natively: deep recursion ends in a program error while
 // the native stack still has room for handling and reporting it.
 constexpr uintptr_t kNativeStackReserve = 512 * 1024;
 
@@ -108,24 +89,160 @@ inline void CheckNativeStack(EvalStack& stack) {
     if (position < stack.nativeLimit) RaiseRuntimeError("Stack overflow");
 }
 
+// inc and dec change the low 32 bits of a local, wrapping.
+inline void AddToLocal(uint8_t* at, int32_t n) {
+    Store<uint32_t>(at, Load<uint32_t>(at) + uint32_t(n));
+}
+
+// The slow paths below run on the stack record: the loop has written its
+// stack top back before and reads it again after.
+
+// ldp* without a fast path: obj -> the value at obj + offset.
+template <char L> [[gnu::noinline]] void LoadField(EvalStack& stack, int32_t offset) {
+    uint32_t obj = stack.PopPointer();
+    PushLoaded<L>(stack, Address(obj, offset));
+}
+
+// stp* without a fast path: the object is on top, the value below it.
+template <char L> [[gnu::noinline]] void StoreField(EvalStack& stack, int32_t offset) {
+    uint32_t obj = stack.PopPointer();
+    auto v = PopConverted<L>(stack);
+    Store(Address(obj, offset), v);
+}
+
+// A string field holds the address of its WString.
+[[gnu::noinline]] void LoadStringField(EvalStack& stack, int32_t offset) {
+    uint32_t obj = stack.PopPointer();
+    stack.PushString(*StringAt(Address(obj, offset)));
+}
+
+[[gnu::noinline]] void StoreStringField(EvalStack& stack, int32_t offset) {
+    uint32_t obj = stack.PopPointer();
+    WString& v = stack.PopString();
+    StringAt(Address(obj, offset))->Copy(v);
+}
+
+// newstr and freestr work on a field of the object on top, which stays there.
+uint8_t* TopField(EvalStack& stack, int32_t offset) {
+    return Address(stack.TopSlot(kTagPointer).payload.u32, offset);
+}
+
+[[gnu::noinline]] void NewStringField(EvalStack& stack, int32_t offset) {
+    uint8_t* at = TopField(stack, offset);
+    Store(at, new WString);
+}
+
+[[gnu::noinline]] void FreeStringField(EvalStack& stack, int32_t offset) {
+    uint8_t* at = TopField(stack, offset);
+    delete Load<WString*>(at);
+    Store<WString*>(at, nullptr);
+}
+
+// ldcnst knows two names; any other pushes nothing.
+[[gnu::noinline]] void PushConstant(Program& program, EvalStack& stack, uint32_t hash) {
+    if (hash == kCrlfHash)
+        stack.PushStringNarrow("\r\n");
+    else if (hash == kApplicationHash)
+        stack.PushPointer(gServices.globalAddress(program, u"Application"));
+}
+
+// ldpref: obj -> obj + offset, unchecked.
+[[gnu::noinline]] void PushFieldAddress(EvalStack& stack, int32_t offset) {
+    stack.PushPointerWord(stack.PopPointer() + uint32_t(offset));
+}
+
+// A block even for 0 bytes; none for a negative size.
+[[gnu::noinline]] void PushNewStruct(EvalStack& stack, int32_t bytes) {
+    stack.PushPointer(bytes >= 0 ? std::calloc(1, size_t(bytes > 0 ? bytes : 1)) : nullptr);
+}
+
+// call and callvirt: the object is on top of the arguments.
+void* PopSelf(EvalStack& stack) {
+    return reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
+}
+
+const ClassDef* ClassOperand(const Instruction* ip) {
+    return static_cast<const ClassDef*>(ip->ref);
+}
+
+[[gnu::noinline]] void EnterHandler(Frame& frame, Instruction* handler) {
+    if (frame.handler_top >= Frame::kHandlers - 1)
+        RaiseRuntimeError("Too many nested exception handlers");
+    frame.handlers[++frame.handler_top] = handler;
+}
+
+// delexc: the newest exception that exc took.
+[[gnu::noinline]] void DeleteCaught(Program& program, Frame& frame) {
+    if (!frame.caught || frame.caught->count == 0)
+        RaiseRuntimeError("No caught exception to delete");
+    void* exception = frame.caught->items[--frame.caught->count];
+    DeleteObject(program, exception, frame);
+}
+
+// exc: the pending exception is caught; the local holds it until delexc.
+[[gnu::noinline]] void CatchPending(Frame& frame, uint8_t* local) {
+    void* exception = frame.pending;
+    if (!frame.caught) {
+        frame.caught = new CaughtStack;
+        frame.caught->count = 0;
+    }
+    if (frame.caught->count >= CaughtStack::kCapacity)
+        RaiseRuntimeError("Too many caught exceptions");
+    frame.caught->items[frame.caught->count++] = exception;
+    Store(local, uint32_t(reinterpret_cast<uintptr_t>(exception)));
+    frame.pending = nullptr;
+}
+
+// throw: a new object of the class becomes this frame's pending exception.
+[[gnu::noinline]] void Throw(Program& program, Frame& frame, const Instruction* ip) {
+    NewObject(program, ClassOperand(ip), frame);
+    frame.pending = PopSelf(*frame.stack);
+    if (!frame.pending) RaiseRuntimeError("Exception object not created");
+    RecordStackTrace(program, frame, ip, frame.pending);
+}
+
 } // namespace
 
 void RegisterVmServices(const VmServices& services) {
     gServices = services;
 }
 
-void Interpret(Program& runtime, Frame& frame, Instruction* ip) {
-    EvalStack& stack = *frame.stack;
-    CheckNativeStack(stack);
-    // The stack top lives in `sp` while the fast instructions run; every
-    // other instruction, and every error, first writes it back to the stack
-    // (SYNC) and reads it again afterwards (RELOAD).
-    Value* const base = stack.slots;
-    Value* const limit = base + EvalStack::kCapacity;
-    Value* sp = base + stack.count;
+const VmServices& RegisteredVmServices() {
+    return gServices;
+}
+
+// The loop's own words, over the locals of Interpret: the current
+// instruction `ip`, the frame's `locals`, and the stack top `sp` between
+// `base` and `limit`. The top lives in `sp` while the fast paths run; every
+// other instruction, and every error, first writes it back to the stack
+// (SYNC) and reads it again afterwards (RELOAD).
 #define SYNC() (stack.count = int32_t(sp - base))
 #define RELOAD() (sp = base + stack.count)
+// An instruction that runs on the stack record.
+#define PROTECT(expr)                                                                              \
+    SYNC();                                                                                        \
+    expr;                                                                                          \
+    RELOAD();                                                                                      \
+    NEXT()
+// An instruction that may run program code, and so leave an exception pending.
+#define CALL(expr)                                                                                 \
+    SYNC();                                                                                        \
+    expr;                                                                                          \
+    AFTER_CALL();                                                                                  \
+    RELOAD();                                                                                      \
+    NEXT()
+#define AFTER_CALL()                                                                               \
+    switch (CheckPending(program, frame)) {                                                        \
+    case Pending::None: break;                                                                     \
+    case Pending::Ended: return;                                                                   \
+    case Pending::Escapes: goto escape;                                                            \
+    }
+#define LOCAL(index) (locals + 8 * (index))
 #define PUSH(tag) PushFast(stack, base, limit, sp, tag)
+// An instruction whose whole work is one push of the fast path.
+#define FAST_PUSH(tag, field, value)                                                               \
+    PUSH(tag)->payload.field = (value);                                                            \
+    NEXT()
 #define POP_INT(var)                                                                               \
     if (sp > base && sp[-1].tag == kTagInt) {                                                      \
         var = (--sp)->payload.i32;                                                                 \
@@ -152,15 +269,6 @@ void Interpret(Program& runtime, Frame& frame, Instruction* ip) {
     }
 #define FAST_ADDRESS(obj)                                                                          \
     (obj ? reinterpret_cast<uint8_t*>(uintptr_t(obj)) + ip->operand.i32 : (SYNC(), Address(obj, 0)))
-    try {
-        uint8_t* const locals = frame.locals;
-#define LOCAL(index) (locals + 8 * (index))
-#define AFTER_CALL()                                                                               \
-    switch (CheckPending(runtime, frame)) {                                                        \
-    case Pending::None: break;                                                                     \
-    case Pending::Ended: return;                                                                   \
-    case Pending::Escapes: goto escape;                                                            \
-    }
 // A = A op B for two ints (wrapping), else the operator.
 #define INT_ARITHMETIC(op, Operator)                                                               \
     if (sp >= base + 2 && sp[-1].tag == kTagInt && sp[-2].tag == kTagInt) {                        \
@@ -182,584 +290,260 @@ void Interpret(Program& runtime, Frame& frame, Instruction* ip) {
         Operator(stack);                                                                           \
         RELOAD();                                                                                  \
     }
-
 #if defined(__GNUC__)
-        static void* const kLabels[kOpCount] = {&&op_0,
-#define ZOR_LABEL(code, mnemonic, kind) &&op_##code,
-                                                ZOR_INSTRUCTIONS(ZOR_LABEL)
-#undef ZOR_LABEL
-        };
 // Every instruction has a successor but the list's final empty one, whose
-// handler ends the run: dispatch needs no check for the end.
+// case ends the run: dispatch needs no check for the end.
 #define DISPATCH() goto* kLabels[ip->opcode]
-#define CASE(code) op_##code:
+#define DISPATCH_LOOP DISPATCH();
+#define CASE(name) op_##name:
+#define CASE_NONE() CASE(none)
 #define JUMP() DISPATCH()
 #define NEXT()                                                                                     \
     ip = ip->next;                                                                                 \
     DISPATCH()
-        if (!ip) return;
-        DISPATCH();
 #else
-#define CASE(code) case code:
+#define DISPATCH_LOOP                                                                              \
+    for (;;)                                                                                       \
+        switch (ip->opcode)
+#define CASE(name) case kOp_##name:
+#define CASE_NONE() default: // and an opcode of no instruction
 #define JUMP() continue
 #define NEXT()                                                                                     \
     ip = ip->next;                                                                                 \
     continue
-        for (;;) {
-            if (!ip) return;
-            switch (ip->opcode) {
-            default:
 #endif
 
-        CASE(0) { // an empty instruction does nothing; the last one ends the run
-            if (!ip->next) {
-                SYNC();
-                return;
+// This file is compiled with -fno-crossjumping (vm/CMakeLists.txt): every
+// instruction ends in a dispatch jump of its own.
+void Interpret(Program& program, Frame& frame, Instruction* ip) {
+    EvalStack& stack = *frame.stack;
+    CheckNativeStack(stack);
+    Value* const base = stack.slots;
+    Value* const limit = base + EvalStack::kCapacity;
+    Value* sp = base + stack.count;
+    try {
+        uint8_t* const locals = frame.locals;
+#if defined(__GNUC__)
+        static void* const kLabels[kOpCount] = {&&op_none,
+#define ZOR_LABEL(code, mnemonic, kind) &&op_##mnemonic,
+                                                ZOR_INSTRUCTIONS(ZOR_LABEL)
+#undef ZOR_LABEL
+        };
+#endif
+        if (!ip) return;
+        DISPATCH_LOOP {
+            CASE_NONE() { // an empty instruction does nothing; the last one ends the run
+                if (!ip->next) {
+                    SYNC();
+                    return;
+                }
+                NEXT();
             }
-            NEXT();
-        }
-        CASE(1) INT_ARITHMETIC(+, Add) NEXT();
-        CASE(2) INT_ARITHMETIC(*, Mul) NEXT();
-        CASE(3) INT_ARITHMETIC(-, Sub) NEXT();
-        CASE(4) SYNC();
-        Div(stack);
-        RELOAD();
-        NEXT();
-        CASE(5) {
-            uint8_t* at = LOCAL(ip->operand.i32 & 0xFF);
-            Store<uint32_t>(at, Load<uint32_t>(at) + 1);
-            NEXT();
-        }
-        CASE(6) CASE(7) CASE(8) CASE(9) CASE(10) CASE(11) CASE(12) CASE(13) CASE(14) CASE(15) {
-            uint8_t* at = LOCAL(ip->opcode - kOp_inc_0);
-            Store<uint32_t>(at, Load<uint32_t>(at) + 1);
-            NEXT();
-        }
-        CASE(16) {
-            uint8_t* at = LOCAL(ip->operand.i32 & 0xFF);
-            Store<uint32_t>(at, Load<uint32_t>(at) - 1);
-            NEXT();
-        }
-        CASE(17) INT_COMPARE(==, Equal) NEXT();
-        CASE(18) INT_COMPARE(!=, NotEqual) NEXT();
-        CASE(19) INT_COMPARE(>, Greater) NEXT();
-        CASE(20) INT_COMPARE(<, Less) NEXT();
-        CASE(21) INT_COMPARE(>=, GreaterEqual) NEXT();
-        CASE(22) INT_COMPARE(<=, LessEqual) NEXT();
-        CASE(23) SYNC();
-        LogicalOr(stack);
-        RELOAD();
-        NEXT();
-        CASE(24) SYNC();
-        LogicalAnd(stack);
-        RELOAD();
-        NEXT();
-        CASE(25) SYNC();
-        Shl(stack);
-        RELOAD();
-        NEXT();
-        CASE(26) SYNC();
-        Shr(stack);
-        RELOAD();
-        NEXT();
-        CASE(27) SYNC();
-        Rem(stack);
-        RELOAD();
-        NEXT();
-        CASE(28) INT_ARITHMETIC(|, BitOr) NEXT();
-        CASE(29) INT_ARITHMETIC(^, BitXor) NEXT();
-        CASE(30) INT_ARITHMETIC(&, BitAnd) NEXT();
-        CASE(31) NEXT(); // bnot
-        CASE(32) {
-            bool condition;
-            POP_CONDITION(condition);
-            if (!condition) {
+            CASE(add) INT_ARITHMETIC(+, Add) NEXT();
+            CASE(mul) INT_ARITHMETIC(*, Mul) NEXT();
+            CASE(sub) INT_ARITHMETIC(-, Sub) NEXT();
+            CASE(div) PROTECT(Div(stack));
+            CASE(inc) {
+                AddToLocal(LOCAL(ip->operand.i32 & 0xFF), 1);
+                NEXT();
+            }
+            CASE(inc_0)
+            CASE(inc_1)
+            CASE(inc_2)
+            CASE(inc_3)
+            CASE(inc_4)
+            CASE(inc_5)
+            CASE(inc_6)
+            CASE(inc_7)
+            CASE(inc_8)
+            CASE(inc_9) {
+                AddToLocal(LOCAL(ip->opcode - kOp_inc_0), 1);
+                NEXT();
+            }
+            CASE(dec) {
+                AddToLocal(LOCAL(ip->operand.i32 & 0xFF), -1);
+                NEXT();
+            }
+            CASE(beq) INT_COMPARE(==, Equal) NEXT();
+            CASE(bne) INT_COMPARE(!=, NotEqual) NEXT();
+            CASE(bgt) INT_COMPARE(>, Greater) NEXT();
+            CASE(blt) INT_COMPARE(<, Less) NEXT();
+            CASE(bge) INT_COMPARE(>=, GreaterEqual) NEXT();
+            CASE(ble) INT_COMPARE(<=, LessEqual) NEXT();
+            CASE(or) PROTECT(LogicalOr(stack));
+            CASE(and) PROTECT(LogicalAnd(stack));
+            CASE(shl) PROTECT(Shl(stack));
+            CASE(shr) PROTECT(Shr(stack));
+            CASE(rem) PROTECT(Rem(stack));
+            CASE(bor) INT_ARITHMETIC(|, BitOr) NEXT();
+            CASE(bxor) INT_ARITHMETIC(^, BitXor) NEXT();
+            CASE(band) INT_ARITHMETIC(&, BitAnd) NEXT();
+            CASE(bnot) NEXT();
+            CASE(cmp) {
+                bool condition;
+                POP_CONDITION(condition);
+                if (!condition) {
+                    ip = ip->operand.target;
+                    JUMP();
+                }
+                NEXT();
+            }
+            CASE(jmp) {
                 ip = ip->operand.target;
                 JUMP();
             }
-            NEXT();
-        }
-        CASE(33) {
-            ip = ip->operand.target;
-            JUMP();
-        }
-        CASE(34) {
-            bool condition;
-            POP_CONDITION(condition);
-            if (condition) {
-                ip = ip->operand.target;
-                JUMP();
+            CASE(cmpjmp) {
+                bool condition;
+                POP_CONDITION(condition);
+                if (condition) {
+                    ip = ip->operand.target;
+                    JUMP();
+                }
+                NEXT();
             }
-            NEXT();
-        }
-        CASE(35) SYNC();
-        {
-            gServices.callStandard(runtime, ip->operand.hash, frame);
-            AFTER_CALL();
-            RELOAD();
-            NEXT();
-        }
-        CASE(36) SYNC();
-        {
-            if (!ip->operand.method) RaiseRuntimeError("Method not found!");
-            Invoke(runtime, ip->operand.method, nullptr, frame);
-            AFTER_CALL();
-            RELOAD();
-            NEXT();
-        }
-        CASE(37) SYNC();
-        Unavailable("libproc");
-        CASE(38) CASE(40) {
-            uint32_t obj;
-            POP_POINTER(obj);
-            uint8_t* at = FAST_ADDRESS(obj);
-            PUSH(kTagInt)->payload.i32 = Load<int32_t>(at);
-            NEXT();
-        }
-        CASE(39) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushLong(Load<int64_t>(Address(obj, ip->operand.i32)));
-            RELOAD();
-            NEXT();
-        }
-        CASE(41) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushPointerWord(Load<uint32_t>(Address(obj, ip->operand.i32)));
-            RELOAD();
-            NEXT();
-        }
-        CASE(42) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushInt(Load<uint16_t>(Address(obj, ip->operand.i32)));
-            RELOAD();
-            NEXT();
-        }
-        CASE(43) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushInt(Load<int8_t>(Address(obj, ip->operand.i32)));
-            RELOAD();
-            NEXT();
-        }
-        CASE(44) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushInt(Load<int16_t>(Address(obj, ip->operand.i32)));
-            RELOAD();
-            NEXT();
-        }
-        CASE(45) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushDouble(Load<double>(Address(obj, ip->operand.i32)));
-            RELOAD();
-            NEXT();
-        }
-        CASE(46) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushDouble(Load<float>(Address(obj, ip->operand.i32)));
-            RELOAD();
-            NEXT();
-        }
-        CASE(47) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushBool(Load<uint8_t>(Address(obj, ip->operand.i32)));
-            RELOAD();
-            NEXT();
-        }
-        CASE(48) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushString(*StringAt(Address(obj, ip->operand.i32)));
-            RELOAD();
-            NEXT();
-        }
-        // Stores through a pointer: the object is on top, the value below it.
-        CASE(49) CASE(51) {
-            uint32_t obj;
-            POP_POINTER(obj);
-            int32_t v;
-            POP_INT(v);
-            Store(FAST_ADDRESS(obj), v);
-            NEXT();
-        }
-        CASE(50) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            int64_t v = stack.PopLong();
-            Store(Address(obj, ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(52) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            uint32_t v = stack.PopPointer();
-            Store(Address(obj, ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(53) CASE(55) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            uint16_t v = uint16_t(stack.PopInt());
-            Store(Address(obj, ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(54) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            uint8_t v = uint8_t(stack.PopInt());
-            Store(Address(obj, ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(56) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            double v = stack.PopDouble();
-            Store(Address(obj, ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(57) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            float v = float(stack.PopDouble());
-            Store(Address(obj, ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(58) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            uint8_t v = stack.PopBool() ? 1 : 0;
-            Store(Address(obj, ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(59) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            WString& v = stack.PopString();
-            StringAt(Address(obj, ip->operand.i32))->Copy(v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(60) SYNC();
-        {
-            if (!stack.TopIs(kTagPointer))
-                ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagPointer);
-            Store(Address(stack.Top().payload.u32, ip->operand.i32), new WString);
-            RELOAD();
-            NEXT();
-        }
-        CASE(61) SYNC();
-        {
-            if (!stack.TopIs(kTagPointer))
-                ConversionError(stack.count > 0 ? stack.Top().tag : -1, kTagPointer);
-            uint8_t* at = Address(stack.Top().payload.u32, ip->operand.i32);
-            delete Load<WString*>(at);
-            Store<WString*>(at, nullptr);
-            RELOAD();
-            NEXT();
-        }
-        CASE(62) CASE(64) PUSH(kTagInt)->payload.i32 = Load<int32_t>(LOCAL(ip->operand.i32));
-        NEXT();
-        CASE(63) SYNC();
-        stack.PushLong(Load<int64_t>(LOCAL(ip->operand.i32)));
-        RELOAD();
-        NEXT();
-        CASE(65) PUSH(kTagPointer)->payload.u32 = Load<uint32_t>(LOCAL(ip->operand.i32));
-        NEXT();
-        CASE(66) SYNC();
-        stack.PushInt(Load<uint16_t>(LOCAL(ip->operand.i32)));
-        RELOAD();
-        NEXT();
-        CASE(67) SYNC();
-        stack.PushInt(Load<int8_t>(LOCAL(ip->operand.i32)));
-        RELOAD();
-        NEXT();
-        CASE(68) SYNC();
-        stack.PushInt(Load<int16_t>(LOCAL(ip->operand.i32)));
-        RELOAD();
-        NEXT();
-        CASE(69) PUSH(kTagDouble)->payload.f64 = Load<double>(LOCAL(ip->operand.i32));
-        NEXT();
-        CASE(70) SYNC();
-        stack.PushDouble(Load<float>(LOCAL(ip->operand.i32)));
-        RELOAD();
-        NEXT();
-        CASE(71) SYNC();
-        stack.PushBool(Load<uint8_t>(LOCAL(ip->operand.i32)));
-        RELOAD();
-        NEXT();
-        CASE(72) SYNC();
-        stack.PushString(*Load<WString*>(LOCAL(ip->operand.i32)));
-        RELOAD();
-        NEXT();
-        CASE(73) CASE(75) {
-            int32_t v;
-            POP_INT(v);
-            Store(LOCAL(ip->operand.i32), v);
-            NEXT();
-        }
-        CASE(74) SYNC();
-        {
-            int64_t v = stack.PopLong();
-            Store(LOCAL(ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(76) {
-            uint32_t v;
-            POP_POINTER(v);
-            Store(LOCAL(ip->operand.i32), v);
-            NEXT();
-        }
-        CASE(77) CASE(79) SYNC();
-        {
-            uint16_t v = uint16_t(stack.PopInt());
-            Store(LOCAL(ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(78) SYNC();
-        {
-            uint8_t v = uint8_t(stack.PopInt());
-            Store(LOCAL(ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(80) SYNC();
-        {
-            double v = stack.PopDouble();
-            Store(LOCAL(ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(81) SYNC();
-        {
-            float v = float(stack.PopDouble());
-            Store(LOCAL(ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(82) SYNC();
-        {
-            uint8_t v = stack.PopBool() ? 1 : 0;
-            Store(LOCAL(ip->operand.i32), v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(83) SYNC();
-        {
-            WString& v = stack.PopString();
-            Load<WString*>(LOCAL(ip->operand.i32))->Copy(v);
-            RELOAD();
-            NEXT();
-        }
-        CASE(84) SYNC();
-        stack.PushLocalAddress(frame, ip->operand.i32);
-        RELOAD();
-        NEXT();
-        CASE(85) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            stack.PushPointerWord(obj + uint32_t(ip->operand.i32));
-            RELOAD();
-            NEXT();
-        }
-        CASE(86) PUSH(kTagInt)->payload.i32 = ip->operand.i32;
-        NEXT();
-        CASE(87) SYNC();
-        stack.PushLong(ip->operand.i64);
-        RELOAD();
-        NEXT();
-        CASE(88) NEXT(); // ldvlong
-        CASE(89) SYNC();
-        {
-            if (ip->operand.hash == kCrlfHash)
-                stack.PushStringNarrow("\r\n");
-            else if (ip->operand.hash == kApplicationHash)
-                stack.PushPointer(gServices.globalAddress(runtime, u"Application"));
-            RELOAD();
-            NEXT();
-        }
-        CASE(90) SYNC();
-        stack.PushString(*static_cast<WString*>(ip->ref));
-        RELOAD();
-        NEXT();
-        CASE(91) PUSH(kTagDouble)->payload.f64 = ip->operand.f64;
-        NEXT();
-        CASE(92) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            InvokeVirtual(runtime, ip->operand.hash, reinterpret_cast<void*>(uintptr_t(obj)),
-                          frame);
-            AFTER_CALL();
-            RELOAD();
-            NEXT();
-        }
-        CASE(93) SYNC();
-        Unavailable("callreal");
-        CASE(94) SYNC();
-        {
-            uint32_t obj = stack.PopPointer();
-            if (!ip->operand.method) RaiseRuntimeError("Method not found!");
-            Invoke(runtime, ip->operand.method, reinterpret_cast<void*>(uintptr_t(obj)), frame);
-            AFTER_CALL();
-            RELOAD();
-            NEXT();
-        }
-        CASE(95) SYNC();
-        Unavailable("comget");
-        CASE(96) SYNC();
-        Unavailable("comset");
-        CASE(97) CASE(98) NEXT(); // ldprp, stprp
-        CASE(99) SYNC();
-        Unavailable("ldnpp");
-        CASE(100) SYNC();
-        Unavailable("stnpp");
-        CASE(101) NEXT(); // stevent
-        CASE(102) SYNC();
-        MakeMethodAddress(ip->operand.method, stack);
-        RELOAD();
-        NEXT();
-        CASE(103) PUSH(kTagPointer)->payload.ptr = frame.self;
-        NEXT();
-        CASE(104) CASE(105) SYNC();
-        stack.PopPointer();
-        RELOAD();
-        NEXT();
-        CASE(106) SYNC();
-        {
-            int32_t bytes = ip->operand.i32;
-            stack.PushPointer(bytes >= 0 ? std::calloc(1, size_t(bytes > 0 ? bytes : 1)) : nullptr);
-            RELOAD();
-            NEXT();
-        }
-        CASE(107) SYNC();
-        {
-            NewObject(runtime, static_cast<const ClassDef*>(ip->ref), frame);
-            AFTER_CALL();
-            RELOAD();
-            NEXT();
-        }
-        CASE(108) NEXT(); // newarr
-        CASE(109) SYNC();
-        {
-            CreateBase(runtime, static_cast<const ClassDef*>(ip->ref), frame);
-            AFTER_CALL();
-            RELOAD();
-            NEXT();
-        }
-        CASE(110) SYNC();
-        stack.PushInt(ip->operand.i32);
-        RELOAD();
-        NEXT();
-        CASE(111) {
-            // The method's own header (a jump to index 0) does nothing; running
-            // on into the next method's header ends this method as ret does.
-            if (ip != frame.method) {
+            CASE(callstd) CALL(gServices.callStandard(program, ip->operand.hash, frame));
+            CASE(callmtd) CALL(Invoke(program, ip->operand.method, nullptr, frame));
+            CASE(libproc) PROTECT(Unavailable("libproc"));
+            CASE(ldpint) CASE(ldpvlg) {
+                uint32_t obj;
+                POP_POINTER(obj);
+                uint8_t* at = FAST_ADDRESS(obj);
+                PUSH(kTagInt)->payload.i32 = Load<int32_t>(at);
+                NEXT();
+            }
+            CASE(ldplng) PROTECT(LoadField<'l'>(stack, ip->operand.i32));
+            CASE(ldpptr) PROTECT(LoadField<'p'>(stack, ip->operand.i32));
+            CASE(ldpchr) PROTECT(LoadField<'c'>(stack, ip->operand.i32));
+            CASE(ldpbyt) PROTECT(LoadField<'e'>(stack, ip->operand.i32));
+            CASE(ldpshrt) PROTECT(LoadField<'m'>(stack, ip->operand.i32));
+            CASE(ldpdbl) PROTECT(LoadField<'d'>(stack, ip->operand.i32));
+            CASE(ldpflt) PROTECT(LoadField<'f'>(stack, ip->operand.i32));
+            CASE(ldpbln) PROTECT(LoadField<'b'>(stack, ip->operand.i32));
+            CASE(ldpstr) PROTECT(LoadStringField(stack, ip->operand.i32));
+            CASE(stpint) CASE(stpvlg) { // the object is on top, the value below it
+                uint32_t obj;
+                POP_POINTER(obj);
+                int32_t v;
+                POP_INT(v);
+                Store(FAST_ADDRESS(obj), v);
+                NEXT();
+            }
+            CASE(stplng) PROTECT(StoreField<'l'>(stack, ip->operand.i32));
+            CASE(stpptr) PROTECT(StoreField<'p'>(stack, ip->operand.i32));
+            CASE(stpchr) PROTECT(StoreField<'c'>(stack, ip->operand.i32));
+            CASE(stpbyt) PROTECT(StoreField<'e'>(stack, ip->operand.i32));
+            CASE(stpshrt) PROTECT(StoreField<'m'>(stack, ip->operand.i32));
+            CASE(stpdbl) PROTECT(StoreField<'d'>(stack, ip->operand.i32));
+            CASE(stpflt) PROTECT(StoreField<'f'>(stack, ip->operand.i32));
+            CASE(stpbln) PROTECT(StoreField<'b'>(stack, ip->operand.i32));
+            CASE(stpstr) PROTECT(StoreStringField(stack, ip->operand.i32));
+            CASE(newstr) PROTECT(NewStringField(stack, ip->operand.i32));
+            CASE(freestr) PROTECT(FreeStringField(stack, ip->operand.i32));
+            CASE(ldvint)
+            CASE(ldvvlg) FAST_PUSH(kTagInt, i32, Load<int32_t>(LOCAL(ip->operand.i32)));
+            CASE(ldvlng) PROTECT(PushLoaded<'l'>(stack, LOCAL(ip->operand.i32)));
+            CASE(ldvptr) FAST_PUSH(kTagPointer, u32, Load<uint32_t>(LOCAL(ip->operand.i32)));
+            CASE(ldvchr) PROTECT(PushLoaded<'c'>(stack, LOCAL(ip->operand.i32)));
+            CASE(ldvbyt) PROTECT(PushLoaded<'e'>(stack, LOCAL(ip->operand.i32)));
+            CASE(ldvshrt) PROTECT(PushLoaded<'m'>(stack, LOCAL(ip->operand.i32)));
+            CASE(ldvdbl) FAST_PUSH(kTagDouble, f64, Load<double>(LOCAL(ip->operand.i32)));
+            CASE(ldvflt) PROTECT(PushLoaded<'f'>(stack, LOCAL(ip->operand.i32)));
+            CASE(ldvbln) PROTECT(PushLoaded<'b'>(stack, LOCAL(ip->operand.i32)));
+            CASE(ldvstr) PROTECT(stack.PushString(*Load<WString*>(LOCAL(ip->operand.i32))));
+            CASE(stvint) CASE(stvvlg) {
+                int32_t v;
+                POP_INT(v);
+                Store(LOCAL(ip->operand.i32), v);
+                NEXT();
+            }
+            CASE(stvlng) PROTECT(PopStored<'l'>(stack, LOCAL(ip->operand.i32)));
+            CASE(stvptr) {
+                uint32_t v;
+                POP_POINTER(v);
+                Store(LOCAL(ip->operand.i32), v);
+                NEXT();
+            }
+            CASE(stvchr) PROTECT(PopStored<'c'>(stack, LOCAL(ip->operand.i32)));
+            CASE(stvbyt) PROTECT(PopStored<'e'>(stack, LOCAL(ip->operand.i32)));
+            CASE(stvshrt) PROTECT(PopStored<'m'>(stack, LOCAL(ip->operand.i32)));
+            CASE(stvdbl) PROTECT(PopStored<'d'>(stack, LOCAL(ip->operand.i32)));
+            CASE(stvflt) PROTECT(PopStored<'f'>(stack, LOCAL(ip->operand.i32)));
+            CASE(stvbln) PROTECT(PopStored<'b'>(stack, LOCAL(ip->operand.i32)));
+            CASE(stvstr) PROTECT(Load<WString*>(LOCAL(ip->operand.i32))->Copy(stack.PopString()));
+            CASE(ldref) FAST_PUSH(kTagPointer, ptr, LOCAL(ip->operand.i32));
+            CASE(ldpref) PROTECT(PushFieldAddress(stack, ip->operand.i32));
+            CASE(ldint) FAST_PUSH(kTagInt, i32, ip->operand.i32);
+            CASE(ldlong) PROTECT(stack.PushLong(ip->operand.i64));
+            CASE(ldvlong) NEXT();
+            CASE(ldcnst) PROTECT(PushConstant(program, stack, ip->operand.hash));
+            CASE(ldstr) PROTECT(stack.PushString(*static_cast<WString*>(ip->ref)));
+            CASE(lddbl) FAST_PUSH(kTagDouble, f64, ip->operand.f64);
+            CASE(callvirt) CALL(InvokeVirtual(program, ip->operand.hash, PopSelf(stack), frame));
+            CASE(callreal)
+            PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Call,
+                                           ip->name, ip->member));
+            CASE(call) CALL(Invoke(program, ip->operand.method, PopSelf(stack), frame));
+            CASE(comget) PROTECT(Unavailable("comget"));
+            CASE(comset) PROTECT(Unavailable("comset"));
+            CASE(ldprp) CASE(stprp) NEXT();
+            CASE(ldnpp)
+            PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Get, ip->name,
+                                           ip->member));
+            CASE(stnpp)
+            PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Set, ip->name,
+                                           ip->member));
+            CASE(stevent) NEXT();
+            CASE(ldftn) PROTECT(MakeMethodAddress(ip->operand.method, stack));
+            CASE(ldarg) FAST_PUSH(kTagPointer, ptr, frame.self);
+            CASE(ldfld) CASE(stfld) PROTECT(stack.PopPointer());
+            CASE(newstruct) PROTECT(PushNewStruct(stack, ip->operand.i32));
+            CASE(newobj) CALL(NewObject(program, ClassOperand(ip), frame));
+            CASE(newarr) NEXT();
+            CASE(create) CALL(CreateBase(program, ClassOperand(ip), frame));
+            CASE(sizeof) FAST_PUSH(kTagInt, i32, ip->operand.i32);
+            CASE(method) {
+                // The method's own header (a jump to index 0) does nothing;
+                // running on into the next method's header ends this method
+                // as ret does.
+                if (ip != frame.method) {
+                    SYNC();
+                    return;
+                }
+                NEXT();
+            }
+            CASE(ret) CASE(abort) {
                 SYNC();
                 return;
             }
-            NEXT();
+            // clang-format off
+            CASE(return) {
+                // clang-format on
+                SYNC();
+                ++frame.stack_base;
+                frame.returned = 1;
+                return;
+            }
+            CASE(empty) PROTECT(stack.Drop());
+            CASE(try) PROTECT(EnterHandler(frame, ip->operand.target));
+            CASE(catch) {
+                if (frame.handler_top >= 0) --frame.handler_top;
+                ip = ip->operand.target;
+                JUMP();
+            }
+            CASE(delexc) PROTECT(DeleteCaught(program, frame));
+            CASE(exc) PROTECT(CatchPending(frame, LOCAL(ip->operand.i32)));
+            CASE(throw) CALL(Throw(program, frame, ip));
         }
-        CASE(112)
-        CASE(114) // ret, abort
-        SYNC();
+    } catch (const zor_exception& error) {
+        GuardActivation(program, frame, ip, error.object);
         return;
-        CASE(113) {
-            SYNC();
-            ++frame.stack_base;
-            frame.returned = 1;
-            return;
-        }
-        CASE(115) SYNC();
-        stack.Drop();
-        RELOAD();
-        NEXT();
-        CASE(116) SYNC();
-        {
-            if (frame.handler_top >= Frame::kHandlers - 1)
-                RaiseRuntimeError("Too many nested exception handlers");
-            frame.handlers[++frame.handler_top] = ip->operand.target;
-            RELOAD();
-            NEXT();
-        }
-        CASE(117) SYNC();
-        {
-            if (frame.handler_top >= 0) --frame.handler_top;
-            ip = ip->operand.target;
-            RELOAD();
-            JUMP();
-        }
-        CASE(118) SYNC();
-        {
-            if (!frame.caught || frame.caught->count == 0)
-                RaiseRuntimeError("No caught exception to delete");
-            void* exception = frame.caught->items[--frame.caught->count];
-            DeleteObject(runtime, exception, frame);
-            RELOAD();
-            NEXT();
-        }
-        CASE(119) SYNC();
-        {
-            void* exception = frame.pending;
-            PushCaught(frame, exception);
-            Store(LOCAL(ip->operand.i32), uint32_t(reinterpret_cast<uintptr_t>(exception)));
-            frame.pending = nullptr;
-            RELOAD();
-            NEXT();
-        }
-        CASE(120) SYNC();
-        {
-            NewObject(runtime, static_cast<const ClassDef*>(ip->ref), frame);
-            frame.pending = reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
-            if (!frame.pending) RaiseRuntimeError("Exception object not created");
-            RecordStackTrace(runtime, frame, ip, frame.pending);
-            AFTER_CALL();
-            RELOAD();
-            NEXT();
-        }
-
-#if !defined(__GNUC__)
     }
-}
-#endif
-}
-catch (const zor_exception& error) {
-    GuardActivation(runtime, frame, ip, error.object);
-    return;
-}
-escape :
+escape:
     // A root frame with nothing to handle its exception: it leaves this
     // activation for the native code that started the frame.
     void* exception = frame.pending;
-frame.pending = nullptr;
-throw zor_exception{exception};
-#undef LOCAL
-#undef SYNC
-#undef RELOAD
-#undef PUSH
-#undef POP_INT
-#undef POP_POINTER
-#undef POP_CONDITION
-#undef FAST_ADDRESS
-#undef AFTER_CALL
-#undef INT_ARITHMETIC
-#undef INT_COMPARE
-#undef CASE
-#undef JUMP
-#undef NEXT
+    frame.pending = nullptr;
+    throw zor_exception{exception};
 }
 
 } // namespace zor

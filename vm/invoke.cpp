@@ -9,6 +9,7 @@
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 #include "vm/runtime_error.h"
+#include "vm/services.h"
 
 namespace zor {
 
@@ -59,12 +60,9 @@ void* RunConstructor(Program& program, MethodDef* constructor, void* self, Frame
     return frame.self;
 }
 
-[[noreturn]] void NativeClassUnavailable(const ClassDef* cls) {
-    WString message;
-    message.AssignNarrow("Native class '");
-    message.AppendNarrow(cls->name);
-    message.AppendNarrow("' is not available");
-    RaiseRuntimeError(message);
+// An instance of an internal class, its creation argument taken from `stack`.
+void* CreateNative(const ClassDef* cls, EvalStack& stack) {
+    return RegisteredVmServices().createNativeObject(stack, cls->name);
 }
 
 } // namespace
@@ -106,7 +104,10 @@ void NewObject(Program& program, const ClassDef* cls, Frame& caller) {
         stack.PushPointer(Allocate(cls));
         return;
     }
-    if (cls->internal_class) NativeClassUnavailable(cls);
+    if (cls->internal_class) {
+        stack.PushPointer(CreateNative(cls, stack));
+        return;
+    }
     void* object = Allocate(cls);
     if (!object) RaiseRuntimeError("Out of memory");
     *static_cast<const ClassDef**>(object) = cls;
@@ -120,7 +121,9 @@ void CreateBase(Program& program, const ClassDef* cls, Frame& frame) {
     if (!cls) RaiseRuntimeError("Class info not found!");
     if (cls->internal_class) {
         if (std::strcmp(cls->name, "object") == 0) return;
-        NativeClassUnavailable(cls);
+        // The native instance takes the place of the object being built.
+        frame.self = CreateNative(cls, *frame.stack);
+        return;
     }
     if (cls->constructor) RunConstructor(program, cls->constructor, frame.self, frame);
 }

@@ -8,6 +8,11 @@ namespace zor {
 
 struct Program;
 struct Frame;
+struct EvalStack;
+
+// What a member of a native class is asked for: callreal calls it, ldnpp
+// reads it, stnpp writes it.
+enum class NativeSelector : int32_t { Call, Get, Set };
 
 struct VmServices {
     // callstd: runs the standard function of that key on the frame's stack;
@@ -15,8 +20,17 @@ struct VmServices {
     void (*callStandard)(Program& program, uint32_t key, Frame& frame);
     // ldcnst Application: the address registered under the name, or null.
     void* (*globalAddress)(Program& program, const char16_t* name);
+    // newobj and create of an internal class: pops the class's creation
+    // argument and returns the instance.
+    void* (*createNativeObject)(EvalStack& stack, const char* className);
+    // callreal, ldnpp, stnpp: one member of a native class on `object`, which
+    // the interpreter has popped; the rest goes through the frame's stack.
+    void (*nativeMember)(Frame& frame, uint32_t object, NativeSelector selector,
+                         const char* className, const char* member);
 };
 
 void RegisterVmServices(const VmServices& services);
+// The registered table, for the vm's own callers outside the interpreter.
+const VmServices& RegisteredVmServices();
 
 } // namespace zor

@@ -6,11 +6,15 @@
 
 namespace zor::platform {
 
-// A double-byte code page takes up to two bytes per unit.
+// The conversion measures itself first: a multi-byte code page takes as many
+// bytes per unit as the character needs.
 char* WideToAnsi(const char16_t* units, int32_t n) {
-    char* out = static_cast<char*>(std::malloc(2 * size_t(n) + 1));
+    int bytes =
+        n > 0 ? WideCharToMultiByte(CP_ACP, 0, W(units), n, nullptr, 0, nullptr, nullptr) : 0;
+    char* out = static_cast<char*>(std::malloc(size_t(bytes) + 1));
+    if (!out) return nullptr;
     int written =
-        n > 0 ? WideCharToMultiByte(CP_ACP, 0, W(units), n, out, 2 * n, nullptr, nullptr) : 0;
+        bytes > 0 ? WideCharToMultiByte(CP_ACP, 0, W(units), n, out, bytes, nullptr, nullptr) : 0;
     out[written] = 0;
     return out;
 }

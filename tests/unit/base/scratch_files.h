@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/module.h"
@@ -23,6 +24,31 @@ inline std::filesystem::path ScratchPath(const char16_t* name) {
     path += name;
     return path;
 }
+
+// A fresh, empty directory beside the executable, removed with all that it
+// holds at the end.
+class ScratchDirectory {
+  public:
+    explicit ScratchDirectory(const char16_t* name) : path_(ScratchPath(name)) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directory(path_);
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // A path inside it, with the system's separators.
+    std::u16string At(const std::u16string& name) const {
+        return (path_ / std::filesystem::path(name)).u16string();
+    }
+
+  private:
+    std::filesystem::path path_;
+};
 
 inline std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -156,6 +156,11 @@ class StdCaller {
     explicit StdCaller(Runtime& runtime) : runtime(runtime), stack(*runtime.mainStack) {
         Frame::InitBare(frame, &stack);
     }
+    // On a stack of its own, for another thread (a runtime's main stack
+    // belongs to the main thread).
+    StdCaller(Runtime& runtime, EvalStack& stack) : runtime(runtime), stack(stack) {
+        Frame::InitBare(frame, &stack);
+    }
 
     Runtime& runtime;
     EvalStack& stack;

@@ -32,7 +32,13 @@ const std::vector<std::vector<const char*>> kFamilies = {
     // number formatting and rounding
     {"RoundTo", "FormatFloat", "FormatNumber"},
     // system and messages
-    {"Trace"},
+    {"Md5", "ShowMessage", "Trace", "MessageLoop", "Beep", "Random", "Randomize", "LoadRes",
+     "FreeRes"},
+    // files and directories
+    {"FileExists", "DirectoryExists", "CreateDir", "RemoveDir", "DeleteFile", "RenameFile",
+     "CopyFile", "GetCurrentDir", "SetCurrentDir"},
+    // path splitting
+    {"ExtractFileDir", "ExtractFileName", "ExtractFileExt", "ExtractFileDrive"},
     // memory, pointers and rectangles
     {"malloc", "calloc", "realloc", "free", "memcpy", "memmove", "memset", "PtrIndex", "Rect",
      "RectFromSize"},

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "vm/exceptions.h"
+#include "vm/frame.h"
 
 namespace zor {
 namespace {
@@ -219,7 +220,18 @@ TEST(EvalStack, PopsOfAnEmptyStackRaiseUnderflow) {
     }
     EXPECT_EQ(RaisedMessage([&] { stack.PopString(); }), u"Stack underflow");
     EXPECT_EQ(RaisedMessage([&] { stack.Drop(); }), u"Stack underflow");
+    EXPECT_EQ(RaisedMessage([&] { stack.TopSlot(); }), u"Stack underflow");
+    EXPECT_EQ(RaisedMessage([&] { stack.TopSlot(kPointer); }), u"Stack underflow");
     EXPECT_EQ(stack.count, 0);
+}
+
+TEST(EvalStack, TopSlotStaysAndChecksItsTag) {
+    EvalStack stack;
+    stack.PushInt(7);
+    EXPECT_EQ(stack.TopSlot(kInt).payload.i32, 7);
+    EXPECT_EQ(RaisedMessage([&] { stack.TopSlot(kPointer); }),
+              u"Cannot convert 'int' to 'pointer'");
+    EXPECT_EQ(stack.count, 1);
 }
 
 TEST(EvalStack, PushesOfAFullStackRaiseOverflow) {
@@ -234,6 +246,36 @@ TEST(EvalStack, PushesOfAFullStackRaiseOverflow) {
         EXPECT_EQ(stack.slots[2047].tag, kInt);
         EXPECT_EQ(stack.slots[2047].payload.i32, 2047);
     }
+}
+
+// Arguments go into their locals by the local's letter: a number by its
+// width, a string into the local's own string; a letter of no type raises
+// and leaves the value on the stack.
+TEST(EvalStack, PopToLocalGoesByTheLetter) {
+    EvalStack stack;
+    uint8_t slots[8 * 3];
+    std::memset(slots, 0xFF, sizeof slots);
+    WString local;
+    WString* address = &local;
+    std::memcpy(slots + 16, &address, sizeof address);
+    Frame frame;
+    frame.local_types = "cxs";
+    frame.locals = slots;
+
+    stack.PushInt(0x12345);
+    stack.PopToLocal(frame, 0);
+    EXPECT_EQ(slots[0], 0x45);
+    EXPECT_EQ(slots[1], 0x23);
+    EXPECT_EQ(slots[2], 0xFF);
+    stack.PushString(u"abc");
+    stack.PopToLocal(frame, 2);
+    EXPECT_EQ(Text(local), u"abc");
+    stack.PushInt(1);
+    EXPECT_EQ(RaisedMessage([&] { stack.PopToLocal(frame, 1); }),
+              u"Stack Error : pop_stack_to_variable");
+    EXPECT_EQ(stack.count, 1);
+    EXPECT_EQ(slots[8], 0xFF);
+    frame.locals = nullptr; // the test's own slots
 }
 
 } // namespace

@@ -1,0 +1,115 @@
+// Typed memory: how fields, locals and the targets of pointers hold the
+// values of each type letter, and how those values move between memory and
+// the evaluation stack. Memory is read and written with memcpy, because
+// fields and locals need not be aligned for their type.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "vm/eval_stack.h"
+#include "vm/value.h"
+
+namespace zor {
+
+template <typename T> inline T Load(const void* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename T> inline void Store(void* at, T v) {
+    std::memcpy(at, &v, sizeof v);
+}
+
+// The number letters: X(letter, type in memory, tag of a loaded value). A
+// load widens the memory type to its tag's payload (by the type's sign, a
+// float to a double); a store converts the popped value for the tag and
+// keeps the type's low bytes. A string ('s') is held as the address of its
+// WString, and each user treats it in its own way.
+// clang-format off
+#define ZOR_NUMBER_LETTERS(X)     \
+    X('b', uint8_t,  kTagBool)    \
+    X('e', int8_t,   kTagInt)     \
+    X('c', uint16_t, kTagInt)     \
+    X('m', int16_t,  kTagInt)     \
+    X('i', int32_t,  kTagInt)     \
+    X('v', int32_t,  kTagInt)     \
+    X('l', int64_t,  kTagLong)    \
+    X('f', float,    kTagDouble)  \
+    X('d', double,   kTagDouble)  \
+    X('p', uint32_t, kTagPointer)
+// clang-format on
+
+template <char L> struct Letter;
+#define ZOR_LETTER(letter, type, tag)                                                              \
+    template <> struct Letter<letter> {                                                            \
+        static constexpr char kLetter = letter;                                                    \
+        using Memory = type;                                                                       \
+        static constexpr Tag kTag = tag;                                                           \
+    };
+ZOR_NUMBER_LETTERS(ZOR_LETTER)
+#undef ZOR_LETTER
+
+// Pushes the number at `at` as a load of letter L reads it.
+template <char L> inline void PushLoaded(EvalStack& stack, const void* at) {
+    using T = typename Letter<L>::Memory;
+    constexpr Tag tag = Letter<L>::kTag;
+    T v = Load<T>(at);
+    if constexpr (tag == kTagBool)
+        stack.PushBool(v);
+    else if constexpr (tag == kTagInt)
+        stack.PushInt(v);
+    else if constexpr (tag == kTagLong)
+        stack.PushLong(v);
+    else if constexpr (tag == kTagDouble)
+        stack.PushDouble(v);
+    else
+        stack.PushPointerWord(v);
+}
+
+// Pops the top value converted for letter L: a bool to 0 or 1, a double
+// rounded to a float, an int to its low bytes.
+template <char L> inline typename Letter<L>::Memory PopConverted(EvalStack& stack) {
+    using T = typename Letter<L>::Memory;
+    constexpr Tag tag = Letter<L>::kTag;
+    if constexpr (tag == kTagBool)
+        return stack.PopBool() ? 1 : 0;
+    else if constexpr (tag == kTagInt)
+        return T(stack.PopInt());
+    else if constexpr (tag == kTagLong)
+        return stack.PopLong();
+    else if constexpr (tag == kTagDouble)
+        return T(stack.PopDouble());
+    else
+        return stack.PopPointer();
+}
+
+template <char L> inline void PopStored(EvalStack& stack, void* at) {
+    Store(at, PopConverted<L>(stack));
+}
+
+// Calls f(Letter<letter>()) for a number letter and returns true; false for
+// 's' and for letters of no type.
+template <typename F> inline bool WithNumberLetter(char letter, F&& f) {
+    switch (letter) {
+#define ZOR_LETTER_CASE(letter, type, tag)                                                         \
+    case letter: f(Letter<letter>()); return true;
+        ZOR_NUMBER_LETTERS(ZOR_LETTER_CASE)
+#undef ZOR_LETTER_CASE
+    default: return false;
+    }
+}
+
+// PushLoaded and PopStored by a letter known only at run time; false, with
+// the stack untouched, for 's' and letters of no type.
+inline bool PushLoadedNumber(EvalStack& stack, char letter, const void* at) {
+    return WithNumberLetter(letter,
+                            [&](auto type) { PushLoaded<decltype(type)::kLetter>(stack, at); });
+}
+inline bool PopStoredNumber(EvalStack& stack, char letter, void* at) {
+    return WithNumberLetter(letter,
+                            [&](auto type) { PopStored<decltype(type)::kLetter>(stack, at); });
+}
+
+} // namespace zor
