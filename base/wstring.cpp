@@ -34,10 +34,38 @@ const char16_t* WString::CStr() const {
     return buffer ? buffer : kEmptyText;
 }
 
-// Exact growth: room for `units` code units plus the NUL, never more.
-void WString::Reallocate(int32_t units) {
-    buffer = static_cast<char16_t*>(std::realloc(buffer, (size_t(units) + 1) * sizeof(char16_t)));
-    capacity = units;
+namespace {
+// A text of 2^30 units or more never fits a 32-bit heap.
+constexpr int64_t kMaxUnits = 0x40000000;
+
+StringGrowthFailure gGrowthFailed = nullptr;
+} // namespace
+
+void SetStringGrowthFailure(StringGrowthFailure fail) {
+    gGrowthFailed = fail;
+}
+
+// Exact growth: room for `units` code units plus the NUL, never more. When
+// the heap refuses, the buffer and its content stay as they were.
+bool WString::Reallocate(int64_t units) {
+    void* block = units >= 0 && units < kMaxUnits
+                      ? std::realloc(buffer, (size_t(units) + 1) * sizeof(char16_t))
+                      : nullptr;
+    if (block) {
+        buffer = static_cast<char16_t*>(block);
+        capacity = int32_t(units);
+        return true;
+    }
+    // Raising the failure makes strings of its own, which may fail as well.
+    static thread_local bool tFailing = false;
+    if (gGrowthFailed && !tFailing) {
+        tFailing = true;
+        struct Reset {
+            ~Reset() { tFailing = false; }
+        } reset;
+        gGrowthFailed();
+    }
+    return false;
 }
 
 // Whether `units` points into this string's own buffer (s.Append(s) and kin),
@@ -52,9 +80,10 @@ void WString::AssignWide(const char16_t* text) {
     if (Holds(text)) {
         // Moved to the front first, the text survives the reallocation.
         std::memmove(buffer, text, (size_t(n) + 1) * sizeof(char16_t));
+        length = n;
         Reallocate(n);
     } else {
-        Reallocate(n);
+        if (!Reallocate(n)) return;
         std::memcpy(buffer, text, (size_t(n) + 1) * sizeof(char16_t));
     }
     length = n;
@@ -62,7 +91,7 @@ void WString::AssignWide(const char16_t* text) {
 
 void WString::AssignNarrow(const char* text) {
     int32_t n = int32_t(std::strlen(text));
-    Reallocate(n);
+    if (!Reallocate(n)) return;
     for (int32_t i = 0; i <= n; ++i)
         buffer[i] = char16_t(static_cast<unsigned char>(text[i]));
     length = n;
@@ -75,22 +104,22 @@ void WString::Copy(const WString& other) {
         Clear();
         return;
     }
-    if (!buffer || capacity < n) Reallocate(n);
+    if ((!buffer || capacity < n) && !Reallocate(n)) return;
     std::memcpy(buffer, other.buffer, size_t(n) * sizeof(char16_t));
     buffer[n] = 0;
     length = n;
 }
 
 void WString::AppendRaw(const char16_t* units, int32_t n) {
-    int32_t total = length + n;
+    int64_t total = int64_t(length) + n;
     if (!buffer || capacity < total) {
         ptrdiff_t own = Holds(units) ? units - buffer : -1;
-        Reallocate(total);
+        if (!Reallocate(total)) return;
         if (own >= 0) units = buffer + own;
     }
     std::memmove(buffer + length, units, size_t(n) * sizeof(char16_t));
     buffer[total] = 0;
-    length = total;
+    length = int32_t(total);
 }
 
 void WString::Append(const WString& other) {
@@ -115,7 +144,7 @@ void WString::AppendWide(const char16_t* text) {
 void WString::AppendNarrow(const char* text) {
     int32_t n = int32_t(std::strlen(text));
     int32_t old = length;
-    Reallocate(old + n);
+    if (!Reallocate(int64_t(old) + n)) return;
     for (int32_t i = 0; i <= n; ++i)
         buffer[old + i] = char16_t(static_cast<unsigned char>(text[i]));
     length = old + n;
@@ -124,7 +153,7 @@ void WString::AppendNarrow(const char* text) {
 void WString::AppendUnits(const char16_t* units, int32_t n) {
     if (n <= 0) return;
     if (length == 0) {
-        Reallocate(n);
+        if (!Reallocate(n)) return;
         std::memcpy(buffer, units, size_t(n) * sizeof(char16_t));
         buffer[n] = 0;
         length = n;
@@ -140,13 +169,13 @@ void WString::Reserve(int32_t n) {
     }
     if (!buffer || capacity < n) {
         bool fresh = !buffer;
-        Reallocate(n);
+        if (!Reallocate(n)) return;
         if (fresh) buffer[0] = 0;
     }
 }
 
 void WString::SetChar(char16_t unit) {
-    Reallocate(1);
+    if (!Reallocate(1)) return;
     buffer[0] = unit;
     buffer[1] = 0;
     length = 1;

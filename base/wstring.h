@@ -42,13 +42,19 @@ struct WString {
 
   private:
     bool Holds(const char16_t* units) const;
-    void Reallocate(int32_t units);
+    bool Reallocate(int64_t units);
     void AppendRaw(const char16_t* units, int32_t n);
 };
 
 static_assert(offsetof(WString, buffer) == 0 && offsetof(WString, length) == 4 &&
                   offsetof(WString, capacity) == 8 && sizeof(WString) == 12,
               "programs read WString fields by offset");
+
+// What a string does when the heap refuses to grow it, after keeping its old
+// content: the runtime raises its "Out of memory" error; null (the default)
+// only keeps the content.
+using StringGrowthFailure = void (*)();
+void SetStringGrowthFailure(StringGrowthFailure fail);
 
 // Length of a NUL-terminated UTF-16 text.
 int32_t WideLength(const char16_t* text);

@@ -4,6 +4,7 @@
 
 #include "interop/entry_points.h"
 #include "interop/global_registry.h"
+#include "interop/native_call.h"
 #include "interop/pointer_classes.h"
 #include "interop/thread_registry.h"
 #include "loader/error_report.h"
@@ -43,11 +44,12 @@ void FormatReportStamp(double serial, WString& out) {
 
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
-    RegisterVmServices(
-        {&CallStandardFunction, &GlobalAddress, &CreateNativeObject, &NativeMemberAccess});
+    RegisterVmServices({&CallStandardFunction, &GlobalAddress, &CreateNativeObject,
+                        &NativeMemberAccess, &CallProcedure});
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);
+    SetStringGrowthFailure([] { RaiseRuntimeError("Out of memory"); });
     SetCurrentEntryPoints(runtime.entryPoints.get());
 }
 

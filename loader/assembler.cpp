@@ -107,13 +107,20 @@ struct Assembler {
         FieldDef* field = FindMember(
             cls, &ClassDef::fields,
             [&](const FieldDef& f) { return std::strcmp(f.name, fieldName) == 0; }, false);
-        if (field)
+        if (field) {
             ins.operand.i32 = field->address;
-        else if (!cls)
+            return;
+        }
+        if (!cls)
             ReportErrorf(11, "Undefined class '%s' at line %d", className, int(ins.line));
         else
             ReportErrorf(11, "Undefined field '%s.%s' at line %d", className, fieldName,
                          int(ins.line));
+        // Offset 0 would reach the class pointer.
+        ins.operand.i32 = ins.opcode;
+        ins.opcode = kOpUnresolvedField;
+        ins.name = CopyText(className);
+        ins.member = CopyText(fieldName);
     }
 
     void Decode(Instruction& ins, const MnemonicRow& row) {
@@ -150,6 +157,16 @@ struct Assembler {
         }
     }
 
+    // A count beyond the locals would build frames over foreign stack slots.
+    static int32_t ParameterCount(const Instruction& ins, const char* text, int32_t length,
+                                  int32_t letters) {
+        if (length <= kHeaderParams) return 0;
+        long count = std::strtol(text + kHeaderParams, nullptr, 16);
+        if (count >= 0 && count <= letters) return int32_t(count);
+        ReportErrorf(11, "Parameter count %ld out of range at line %d", count, int(ins.line));
+        return count < 0 ? 0 : letters;
+    }
+
     void Header(Instruction& ins) {
         const char* text = ins.member ? ins.member : "";
         int32_t length = int32_t(std::strlen(text));
@@ -165,8 +182,7 @@ struct Assembler {
         signature->var_types = static_cast<char*>(std::malloc(size_t(letters) + 1));
         if (letters > 0) std::memcpy(signature->var_types, text + kHeaderLetters, size_t(letters));
         signature->var_types[letters] = 0;
-        ins.operand.i32 =
-            length > kHeaderParams ? int32_t(std::strtol(text + kHeaderParams, nullptr, 16)) : 0;
+        ins.operand.i32 = ParameterCount(ins, text, length, letters);
         // The operand's high word counts the string locals, so that frames
         // of methods without any skip looking for them.
         ins.operand.high =
@@ -232,32 +248,51 @@ void AssembleSource(Program& program, Tokenizer& tokens) {
 
 namespace {
 
-// The local that an instruction names, or -1 when it names none.
-int32_t LocalIndex(const Instruction& ins) {
+// Whether an instruction names a local, and which.
+bool NamedLocal(const Instruction& ins, int32_t& index) {
     switch (ins.opcode) {
     case kOp_inc:
-    case kOp_dec: return ins.operand.i32 & 0xFF;
-    case kOp_exc: return ins.operand.i32;
+    case kOp_dec: index = ins.operand.i32 & 0xFF; return true;
+    case kOp_exc: index = ins.operand.i32; return true;
     default:
-        if (ins.opcode >= kOp_inc_0 && ins.opcode <= kOp_inc_9) return ins.opcode - kOp_inc_0;
-        if (ins.opcode >= kOp_ldvint && ins.opcode <= kOp_ldref) return ins.operand.i32;
-        return -1;
+        if (ins.opcode >= kOp_inc_0 && ins.opcode <= kOp_inc_9) {
+            index = ins.opcode - kOp_inc_0;
+            return true;
+        }
+        index = ins.operand.i32;
+        return ins.opcode >= kOp_ldvint && ins.opcode <= kOp_ldref;
     }
 }
 
+// Instructions that write something other than a string into their local.
+bool StoresNonString(int32_t opcode) {
+    return opcode == kOp_inc || opcode == kOp_dec || opcode == kOp_exc ||
+           (opcode >= kOp_inc_0 && opcode <= kOp_inc_9) ||
+           (opcode >= kOp_stvint && opcode <= kOp_stvbln);
+}
+
 // Locals are reached by index without a check when the code runs, so an
-// instruction naming a local its method does not have (or a string
-// instruction on a local that holds no string) is reported and made empty.
+// instruction naming a local its method does not have, a string instruction
+// on a local that holds no string, or a store of anything else into a
+// string local (which holds the address of its string), is reported and
+// made empty.
 void CheckLocal(Instruction& ins, const Instruction* header) {
-    int32_t index = LocalIndex(ins);
-    if (index < 0) return;
+    int32_t index;
+    if (!NamedLocal(ins, index)) return;
     const MethodSignature* signature = header ? header->signature() : nullptr;
     int32_t count = signature ? signature->var_counts : 0;
-    bool stringOp = ins.opcode == kOp_ldvstr || ins.opcode == kOp_stvstr;
-    if (index < count && (!stringOp || signature->var_types[index] == 's')) return;
-    ReportErrorf(
-        11, index < count ? "Local %d is not a string at line %d" : "Undefined local %d at line %d",
-        int(index), int(ins.line));
+    const char* error = "Undefined local %d at line %d";
+    if (index >= 0 && index < count) {
+        bool stringLocal = signature->var_types[index] == 's';
+        bool stringOp = ins.opcode == kOp_ldvstr || ins.opcode == kOp_stvstr;
+        if (stringOp && !stringLocal)
+            error = "Local %d is not a string at line %d";
+        else if (stringLocal && StoresNonString(ins.opcode))
+            error = "Local %d is a string at line %d";
+        else
+            return;
+    }
+    ReportErrorf(11, error, int(index), int(ins.line));
     ins.opcode = kOpNone;
 }
 

@@ -24,8 +24,12 @@ int InflatePass(ImageBuffer& out, int32_t room, uint8_t* input, int32_t length) 
     bool overflow = false;
     for (;;) {
         stream.next_out = out.data;
-        stream.avail_out = uInt(room);
+        stream.avail_out = uInt(room > 0 ? room : 0);
         status = inflate(&stream, Z_FINISH);
+        if (stream.total_out > uLong(kMaxInflatedSize)) {
+            inflateEnd(&stream);
+            return Z_MEM_ERROR;
+        }
         if (status == Z_STREAM_END) break;
         if (status == Z_NEED_DICT) {
             inflateEnd(&stream);
@@ -40,7 +44,8 @@ int InflatePass(ImageBuffer& out, int32_t room, uint8_t* input, int32_t length) 
             return Z_DATA_ERROR;
         }
         overflow = true;
-        if (stream.avail_out != 0) break;
+        // Without room a repetition would make no progress.
+        if (stream.avail_out != 0 || room <= 0) break;
     }
     out.size = int32_t(stream.total_out);
     status = inflateEnd(&stream);

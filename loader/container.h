@@ -10,6 +10,10 @@
 namespace zor {
 
 constexpr int32_t kFirstPassRoom = 8192;
+// The longest data an inflation produces: 1 GB, far beyond any image and
+// half of what a 32-bit process can address. Longer data gives -4 (out of
+// memory) as soon as the stream reaches the limit.
+constexpr int32_t kMaxInflatedSize = 1 << 30;
 
 int CompressInto(ImageBuffer& out, const uint8_t* input, int32_t length);
 // Overwrites the first two input bytes with the zlib header.

@@ -1,5 +1,7 @@
 #include "loader/image_source.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 #include "loader/container.h"
@@ -10,29 +12,37 @@ namespace zor {
 
 namespace {
 
-void ReadResourceText(ImageBuffer& text) {
+int ReadResourceText(ImageBuffer& text) {
     void* resource = platform::FindDataResource(u"BIN");
     if (!resource) ReportError(11, "Resource not found!'BIN'", false);
     const void* bytes = nullptr;
     uint32_t size = 0;
     if (!platform::LoadDataResource(resource, &bytes, &size) || size > 0x7FFFFFFF) {
         ReportError(11, "Resource loading error found!'BIN'", false);
-        return;
+        return Z_OK;
     }
     // The resource is read-only and inflating writes over its first bytes.
     ImageBuffer copy{int32_t(size)};
-    if (!copy.data) return;
+    if (!copy.data) return Z_MEM_ERROR;
     std::memcpy(copy.data, bytes, size);
-    InflateInto(text, copy.data, copy.size);
+    return InflateInto(text, copy.data, copy.size);
 }
 
 } // namespace
 
 void ReadImageText(const WString& source, ImageBuffer& text) {
+    int status = source.length > 0 ? ReadAndInflate(text, source.CStr()) : ReadResourceText(text);
+    if (status != Z_MEM_ERROR) return;
+    // Too large to hold: loading goes on without image text.
+    WString message;
+    message.AssignNarrow("Image text too large!'");
     if (source.length > 0)
-        ReadAndInflate(text, source.CStr());
+        message.Append(source);
     else
-        ReadResourceText(text);
+        message.AppendNarrow("BIN");
+    message.AppendNarrow("'");
+    ReportError(11, message.CStr(), true);
+    text.Release();
 }
 
 bool IsCompleteImageText(const ImageBuffer& text) {

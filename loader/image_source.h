@@ -8,7 +8,8 @@
 namespace zor {
 
 // Reads and inflates the image into `text`. An empty source means the
-// resource; a missing or unloadable resource is reported (code 11).
+// resource; a missing or unloadable resource is reported (code 11), and so is
+// a text that inflates beyond kMaxInflatedSize, which is left empty.
 void ReadImageText(const WString& source, ImageBuffer& text);
 
 // True when the text ends with its final line end and NUL, the only form the

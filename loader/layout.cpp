@@ -1,5 +1,6 @@
 #include "loader/layout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,43 +13,84 @@ namespace zor {
 
 namespace {
 
-int32_t RoundUp(int32_t value, int32_t multiple) {
+int64_t RoundUp(int64_t value, int32_t multiple) {
     return multiple > 0 ? (value + multiple - 1) / multiple * multiple : value;
+}
+
+// Offsets and sizes stay clear of the 32-bit limit, with room for the final
+// rounding.
+constexpr int64_t kLargestSize = 0x7FFFFFF0;
+
+// Where a class's own fields begin. An object's first word is its class
+// pointer: a class without a base (or with an empty one) reserves it unless
+// it declares FClassInfo there itself, as the root class does.
+int32_t FirstOffset(const ClassDef& cls) {
+    if (cls.is_struct) return 0;
+    int32_t baseSize = cls.base_class ? cls.base_class->size : 0;
+    if (baseSize >= 4) return baseSize;
+    const FieldDef* first = static_cast<const FieldDef*>(cls.fields->Get(0));
+    bool declaresHeader = !cls.base_class && LetterSize(first->type) == 4 &&
+                          std::strcmp(first->name, "FClassInfo") == 0;
+    return declaresHeader ? 0 : 4;
+}
+
+// The bytes a property reads and writes through its own field by its own
+// letter, which may be wider than the field's.
+int64_t AccessorEnd(const ClassDef& cls) {
+    int64_t end = 0;
+    for (int32_t k = 0; cls.properties && k < cls.properties->count; ++k) {
+        const PropertyDef* property = static_cast<const PropertyDef*>(cls.properties->Get(k));
+        for (const PropAttrib* accessor : {property->read, property->write}) {
+            if (!accessor) continue;
+            const FieldDef* field = FindMember(
+                &cls, &ClassDef::fields,
+                [&](const FieldDef& f) { return std::strcmp(f.name, accessor->name) == 0; }, false);
+            if (field && field->address >= 0)
+                end = std::max(end, int64_t(field->address) + LetterSize(property->type));
+        }
+    }
+    return end;
 }
 
 // Field offsets and size of one class: fields aligned to their own letter
 // size, the class rounded to its largest own field, after the base's size.
-// False when an inline structure's class does not exist.
+// False when an inline structure's class does not exist; the class then
+// covers the fields laid out before it.
 bool LayoutClass(const ClassTable& classes, ClassDef& cls) {
     int32_t baseSize = cls.base_class ? cls.base_class->size : 0;
     if (cls.fields->count == 0) {
         cls.size = baseSize;
         return true;
     }
-    int32_t offset = cls.is_struct || !cls.base_class ? 0 : baseSize;
+    int64_t offset = FirstOffset(cls);
     int32_t alignment = 0;
+    bool complete = true;
     for (int32_t i = 0; i < cls.fields->count; ++i) {
         FieldDef* field = static_cast<FieldDef*>(cls.fields->Get(i));
         // A letter of size 0 occupies nothing and is not aligned.
         int32_t unit = LetterSize(field->type);
-        int32_t length = unit;
+        int64_t length = unit;
         if (field->array_length > 0) {
-            length = field->array_length * unit;
+            length = int64_t(field->array_length) * unit;
         } else if (field->array_length == -1) {
             ClassDef* inner = classes.Find(NameHash(field->class_name));
             if (!inner) {
-                cls.size = 0;
-                return false;
+                complete = false;
+                break;
             }
             length = inner->size;
         }
+        if (RoundUp(offset, unit) + length > kLargestSize) {
+            ReportErrorf(11, "Field too large '%s.%s'", cls.name, field->name);
+            length = 0;
+        }
         if (unit > alignment) alignment = unit;
         offset = RoundUp(offset, unit);
-        field->address = offset;
+        field->address = int32_t(offset);
         offset += length;
     }
-    cls.size = RoundUp(offset, alignment);
-    return true;
+    cls.size = int32_t(std::max(RoundUp(offset, alignment), AccessorEnd(cls)));
+    return complete;
 }
 
 } // namespace

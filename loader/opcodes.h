@@ -169,4 +169,9 @@ enum Opcode : int32_t {
 constexpr int32_t kOpCount = 1 ZOR_INSTRUCTIONS(ZOR_COUNT_ROW);
 #undef ZOR_COUNT_ROW
 
+// A Class.Field instruction whose operand did not resolve: it raises an error
+// naming the operand (its name and member) when it runs, and its operand
+// keeps the opcode it was written with. No mnemonic assembles to it.
+constexpr int32_t kOpUnresolvedField = kOpCount;
+
 } // namespace zor

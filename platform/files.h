@@ -27,6 +27,7 @@ bool RemoveEmptyDirectory(const char16_t* path);
 bool RemoveFile(const char16_t* path);
 bool MovePath(const char16_t* from, const char16_t* to);     // fails when `to` exists
 bool CopyFileOver(const char16_t* from, const char16_t* to); // replaces an existing `to`
+bool ReplacePath(const char16_t* from, const char16_t* to);  // moves over an existing file `to`
 bool ChangeDirectory(const char16_t* path);
 
 // The process's current directory, no trailing separator except at a root;

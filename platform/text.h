@@ -9,6 +9,10 @@ namespace zor::platform {
 // null when it cannot be allocated.
 char* WideToAnsi(const char16_t* units, int32_t n);
 
+// The system ANSI code page to UTF-16, at most `room` units (n suffices);
+// returns the units written (no NUL).
+int32_t AnsiToWide(const char* bytes, int32_t n, char16_t* out, int32_t room);
+
 // UTF-16 to UTF-8, at most `room` bytes; returns the bytes written (no NUL).
 // Unpaired surrogates become U+FFFD.
 int32_t Utf16ToUtf8(const char16_t* units, int32_t n, char* out, int32_t room);

@@ -33,6 +33,13 @@ void* AsObject(uint32_t address) {
     return reinterpret_cast<void*>(uintptr_t(address));
 }
 
+// A structure made by newobj has no class in its first word.
+const ClassDef* HeaderClass(const void* object) {
+    const ClassDef* cls = ClassOf(object);
+    if (!cls) RaiseRuntimeError("Null class reference");
+    return cls;
+}
+
 // Unlike access by name, the search goes on past a structure into its base.
 const FieldDef* SearchMember(const ClassDef* cls, PtrList* ClassDef::*list, const char* name) {
     for (; cls; cls = cls->base_class) {
@@ -51,12 +58,13 @@ void ClassInfo(StdCall& call) {
 }
 
 void ObjectFree(StdCall& call) {
-    DeleteObject(call.program, reinterpret_cast<void*>(uintptr_t(call.stack.PopPointer())),
-                 call.frame);
+    void* object = reinterpret_cast<void*>(uintptr_t(call.stack.PopPointer()));
+    if (object) HeaderClass(object);
+    DeleteObject(call.program, object, call.frame);
 }
 
 void ObjectClassName(StdCall& call) {
-    call.stack.PushStringNarrow(ClassOf(AsObject(call.stack.PopPointer()))->name);
+    call.stack.PushStringNarrow(HeaderClass(AsObject(call.stack.PopPointer()))->name);
 }
 
 void ObjectInheritedClass(StdCall& call) {
@@ -68,7 +76,7 @@ void ObjectInheritedClass(StdCall& call) {
 void ObjectClassIs(StdCall& call) {
     uint32_t object = call.stack.PopPointer();
     std::string name = Ansi(call.stack.PopString());
-    call.stack.PushBool(std::strcmp(ClassOf(AsObject(object))->name, name.c_str()) == 0);
+    call.stack.PushBool(std::strcmp(HeaderClass(AsObject(object))->name, name.c_str()) == 0);
 }
 
 void ObjectHasPublishedProp(StdCall& call) {

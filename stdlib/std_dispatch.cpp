@@ -57,10 +57,11 @@ class StdTable {
 // Built on first use. The building stays out of line and the check inline,
 // so that a call pays for no more than the check.
 [[gnu::noinline]] StdTable BuildTable() {
-    const StdFamily families[] = {NumericFunctions(),      MemoryFunctions(),     GlobalFunctions(),
-                                  ConversionFunctions(),   StringFunctions(),     DateFunctions(),
-                                  NumberFormatFunctions(), ReflectionFunctions(), SystemFunctions(),
-                                  FileFunctions(),         CallbackFunctions()};
+    const StdFamily families[] = {
+        NumericFunctions(), MemoryFunctions(),   GlobalFunctions(),       ConversionFunctions(),
+        StringFunctions(),  DateFunctions(),     NumberFormatFunctions(), ReflectionFunctions(),
+        SystemFunctions(),  FileFunctions(),     ListFunctions(),         StringListFunctions(),
+        MapFunctions(),     HashListFunctions(), NativeFunctions(),       CallbackFunctions()};
     return StdTable(families, int32_t(std::size(families)));
 }
 

@@ -16,6 +16,11 @@ StdFamily DateFunctions();
 StdFamily NumberFormatFunctions();
 StdFamily ReflectionFunctions();
 StdFamily FileFunctions();
+StdFamily NativeFunctions();
+StdFamily ListFunctions();
+StdFamily StringListFunctions();
+StdFamily MapFunctions();
+StdFamily HashListFunctions();
 StdFamily CallbackFunctions();
 
 } // namespace zor

@@ -56,7 +56,9 @@ const Program* gErrorProgram = nullptr;
 // built-in stand-in with the same three string fields when there is no
 // program or it declares none.
 const ClassDef* RuntimeExceptionClass() {
-    if (gErrorProgram && gErrorProgram->exceptionClass) return gErrorProgram->exceptionClass;
+    const ClassDef* cls = gErrorProgram ? gErrorProgram->exceptionClass : nullptr;
+    // A structure or internal class of that name has no object header.
+    if (cls && !cls->is_struct && !cls->internal_class) return cls;
     return StandInClass();
 }
 

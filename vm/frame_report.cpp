@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "loader/mnemonic_table.h"
+#include "loader/opcodes.h"
 #include "loader/program.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
@@ -128,7 +129,10 @@ void DumpFrame(const Frame& frame, bool withStack, WString& out) {
 void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
                       WString& out) {
     int32_t headerLine = frame.method ? frame.method->line : 0;
-    const MnemonicRow* row = instruction ? program.mnemonics->Find(instruction->opcode) : nullptr;
+    int32_t opcode = !instruction                                ? kOpNone
+                     : instruction->opcode == kOpUnresolvedField ? instruction->operand.i32
+                                                                 : instruction->opcode;
+    const MnemonicRow* row = instruction ? program.mnemonics->Find(opcode) : nullptr;
     out.Clear();
     Append(out, kRuler);
     Append(out, "\r\nLine Number       (");

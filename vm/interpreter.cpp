@@ -25,6 +25,13 @@ namespace {
 
 VmServices gServices = {};
 
+// libproc, out of line and cold. A call in the hot code changes how GCC
+// lays out the dispatch and costs the fast instructions a few machine
+// instructions each; a native call does not notice the cold path.
+[[gnu::cold]] void CallNative(const Instruction* ip, EvalStack& stack) {
+    gServices.callNative(static_cast<const ProcDef*>(ip->ref), stack);
+}
+
 uint8_t* Address(uint32_t object, int32_t offset) {
     if (object == 0) RaiseRuntimeError("Null pointer access");
     return reinterpret_cast<uint8_t*>(uintptr_t(object)) + offset;
@@ -41,6 +48,17 @@ WString* StringAt(uint8_t* at) {
     message.AssignNarrow("Instruction '");
     message.AppendNarrow(mnemonic);
     message.AppendNarrow("' is not available");
+    RaiseRuntimeError(message);
+}
+
+// A Class.Field operand that loading could not resolve.
+[[noreturn, gnu::noinline]] void UnresolvedField(const Instruction* ip) {
+    WString message;
+    message.AssignNarrow("Undefined field '");
+    message.AppendNarrow(ip->name);
+    message.AppendNarrow(".");
+    message.AppendNarrow(ip->member);
+    message.AppendNarrow("'");
     RaiseRuntimeError(message);
 }
 
@@ -195,7 +213,16 @@ const ClassDef* ClassOperand(const Instruction* ip) {
 
 // throw: a new object of the class becomes this frame's pending exception.
 [[gnu::noinline]] void Throw(Program& program, Frame& frame, const Instruction* ip) {
-    NewObject(program, ClassOperand(ip), frame);
+    const ClassDef* cls = ClassOperand(ip);
+    // Only an Exception has the fields that raising fills in.
+    if (cls && (cls->is_struct || cls->internal_class || !Inherits(cls, "Exception"))) {
+        WString message;
+        message.AssignNarrow("Class '");
+        message.AppendNarrow(cls->name);
+        message.AppendNarrow("' is not an Exception");
+        RaiseRuntimeError(message);
+    }
+    NewObject(program, cls, frame);
     frame.pending = PopSelf(*frame.stack);
     if (!frame.pending) RaiseRuntimeError("Exception object not created");
     RecordStackTrace(program, frame, ip, frame.pending);
@@ -297,6 +324,8 @@ const VmServices& RegisteredVmServices() {
 #define DISPATCH_LOOP DISPATCH();
 #define CASE(name) op_##name:
 #define CASE_NONE() CASE(none)
+#define CASE_UNRESOLVED_FIELD()                                                                    \
+    op_unresolved_field:
 #define JUMP() DISPATCH()
 #define NEXT()                                                                                     \
     ip = ip->next;                                                                                 \
@@ -307,6 +336,7 @@ const VmServices& RegisteredVmServices() {
         switch (ip->opcode)
 #define CASE(name) case kOp_##name:
 #define CASE_NONE() default: // and an opcode of no instruction
+#define CASE_UNRESOLVED_FIELD() case kOpUnresolvedField:
 #define JUMP() continue
 #define NEXT()                                                                                     \
     ip = ip->next;                                                                                 \
@@ -324,11 +354,11 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
     try {
         uint8_t* const locals = frame.locals;
 #if defined(__GNUC__)
-        static void* const kLabels[kOpCount] = {&&op_none,
+        static void* const kLabels[kOpCount + 1] = {&&op_none,
 #define ZOR_LABEL(code, mnemonic, kind) &&op_##mnemonic,
-                                                ZOR_INSTRUCTIONS(ZOR_LABEL)
+                                                    ZOR_INSTRUCTIONS(ZOR_LABEL)
 #undef ZOR_LABEL
-        };
+                                                        && op_unresolved_field};
 #endif
         if (!ip) return;
         DISPATCH_LOOP {
@@ -403,7 +433,7 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             }
             CASE(callstd) CALL(gServices.callStandard(program, ip->operand.hash, frame));
             CASE(callmtd) CALL(Invoke(program, ip->operand.method, nullptr, frame));
-            CASE(libproc) PROTECT(Unavailable("libproc"));
+            CASE(libproc) PROTECT(CallNative(ip, stack));
             CASE(ldpint) CASE(ldpvlg) {
                 uint32_t obj;
                 POP_POINTER(obj);
@@ -533,6 +563,7 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(delexc) PROTECT(DeleteCaught(program, frame));
             CASE(exc) PROTECT(CatchPending(frame, LOCAL(ip->operand.i32)));
             CASE(throw) CALL(Throw(program, frame, ip));
+            CASE_UNRESOLVED_FIELD() PROTECT(UnresolvedField(ip));
         }
     } catch (const zor_exception& error) {
         GuardActivation(program, frame, ip, error.object);

@@ -15,6 +15,17 @@ namespace zor {
 
 namespace {
 
+// A failed conversion loses only the arguments popped so far: the frame's
+// end keeps the others on the caller's stack.
+[[gnu::noinline]] void PopArgument(Frame& frame, int32_t index) {
+    try {
+        frame.stack->PopToLocal(frame, index);
+    } catch (const zor_exception&) {
+        frame.stack_base = int16_t(frame.stack->count);
+        throw;
+    }
+}
+
 // The last argument is on top and goes to the last parameter.
 void MoveArguments(Frame& frame) {
     int32_t parameters = frame.method->parameterCount();
@@ -32,7 +43,7 @@ void MoveArguments(Frame& frame) {
                 continue;
             }
         }
-        stack.PopToLocal(frame, i);
+        PopArgument(frame, i);
     }
 }
 

@@ -9,6 +9,7 @@ namespace zor {
 struct Program;
 struct Frame;
 struct EvalStack;
+struct ProcDef;
 
 // What a member of a native class is asked for: callreal calls it, ldnpp
 // reads it, stnpp writes it.
@@ -27,6 +28,8 @@ struct VmServices {
     // the interpreter has popped; the rest goes through the frame's stack.
     void (*nativeMember)(Frame& frame, uint32_t object, NativeSelector selector,
                          const char* className, const char* member);
+    // libproc: calls the bound procedure (null when unbound) on the stack.
+    void (*callNative)(const ProcDef* proc, EvalStack& stack);
 };
 
 void RegisterVmServices(const VmServices& services);

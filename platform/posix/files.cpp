@@ -123,6 +123,10 @@ bool MovePath(const char16_t* from, const char16_t* to) {
                      RENAME_NOREPLACE) == 0;
 }
 
+bool ReplacePath(const char16_t* from, const char16_t* to) {
+    return rename(NarrowPath(from).c_str(), NarrowPath(to).c_str()) == 0;
+}
+
 // Only a regular file is copied; its permission bits go to a new target.
 bool CopyFileOver(const char16_t* from, const char16_t* to) {
     int in = open(NarrowPath(from).c_str(), O_RDONLY | O_CLOEXEC);

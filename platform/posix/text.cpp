@@ -14,4 +14,11 @@ char* WideToAnsi(const char16_t* units, int32_t n) {
     return out;
 }
 
+int32_t AnsiToWide(const char* bytes, int32_t n, char16_t* out, int32_t room) {
+    int32_t count = n < room ? n : room;
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = char16_t(uint8_t(bytes[i]));
+    return count;
+}
+
 } // namespace zor::platform

@@ -52,6 +52,10 @@ bool MovePath(const char16_t* from, const char16_t* to) {
     return MoveFileW(W(from), W(to));
 }
 
+bool ReplacePath(const char16_t* from, const char16_t* to) {
+    return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING);
+}
+
 bool CopyFileOver(const char16_t* from, const char16_t* to) {
     return CopyFileW(W(from), W(to), FALSE);
 }

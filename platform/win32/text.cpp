@@ -19,4 +19,9 @@ char* WideToAnsi(const char16_t* units, int32_t n) {
     return out;
 }
 
+int32_t AnsiToWide(const char* bytes, int32_t n, char16_t* out, int32_t room) {
+    if (n <= 0 || room <= 0) return 0;
+    return MultiByteToWideChar(CP_ACP, 0, bytes, n, W(out), room);
+}
+
 } // namespace zor::platform

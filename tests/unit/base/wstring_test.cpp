@@ -318,6 +318,37 @@ TEST(WString, OwnTextAsSource) {
     EXPECT_EQ(s.buffer[3], 0);
 }
 
+int gGrowthFailures = 0;
+
+// 2^30 units and more are refused as a 32-bit heap would refuse them.
+TEST(WString, StringsThatCannotGrowKeepTheirContent) {
+    SetStringGrowthFailure([] { ++gGrowthFailures; });
+    const char16_t units[] = u"xyz";
+    struct Case {
+        const char* what;
+        void (*grow)(WString& s, const char16_t* units);
+    } cases[] = {
+        {"Reserve", [](WString& s, const char16_t*) { s.Reserve(0x40000000); }},
+        {"AppendUnits", [](WString& s, const char16_t* u) { s.AppendUnits(u, 0x3FFFFFFE); }},
+        {"AppendUnits to empty",
+         [](WString& s, const char16_t* u) {
+             s.Clear();
+             s.AppendUnits(u, 0x40000000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gGrowthFailures = 0;
+        WString s;
+        s.AssignNarrow("abc");
+        c.grow(s, units);
+        EXPECT_EQ(gGrowthFailures, 1);
+        ASSERT_LE(s.length, s.capacity);
+        EXPECT_EQ(Text(s), s.length == 0 ? u"" : u"abc");
+    }
+    SetStringGrowthFailure(nullptr);
+}
+
 TEST(WString, HashIsTheWideNameHash) {
     WString s;
     s.AssignNarrow("abc");

@@ -4,6 +4,8 @@
 // control.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "interop/native_boundary.h"
 #include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
@@ -58,6 +60,23 @@ TEST(NativeBoundary, AnExceptionIsParkedAndRethrownAfterTheNativeCall) {
         DestroyException(image.runtime, *image.runtime.mainStack, error.object);
     }
     RethrowInFlight(); // the slot is empty again: no throw
+}
+
+// The slot is the thread's own: another thread finds nothing parked, even
+// while this one has an exception waiting.
+TEST(NativeBoundary, AParkedExceptionBelongsToItsThread) {
+    int parked = 0;
+    ASSERT_TRUE(ParkInFlight(&parked));
+    std::thread other([] {
+        EXPECT_EQ(TakeInFlight(), nullptr);
+        RethrowInFlight(); // nothing to throw on this thread
+        int own = 0;
+        EXPECT_TRUE(ParkInFlight(&own));
+        EXPECT_EQ(TakeInFlight(), &own);
+    });
+    other.join();
+    EXPECT_EQ(TakeInFlight(), &parked);
+    RethrowInFlight();
 }
 
 } // namespace

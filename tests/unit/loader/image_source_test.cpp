@@ -6,6 +6,7 @@
 #include <string>
 
 #include "loader/container.h"
+#include "loader/error_report.h"
 #include "tests/unit/base/scratch_files.h"
 
 namespace zor {
@@ -72,6 +73,78 @@ TEST(ImageSource, MissingOrBrokenFilesGiveNoUsableText) {
         EXPECT_FALSE(IsCompleteImageText(text)) << path.u8string();
     }
     std::filesystem::remove(broken);
+}
+
+// A container whose text is one zero byte and then `matches` copies of 258
+// zero bytes: one block of fixed codes, 13 bits for each copy.
+std::string ZeroBomb(uint32_t matches) {
+    std::string out = "zo";
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int n) { // bits go LSB first
+        bits |= value << count;
+        count += n;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            out += char(bits & 0xFF);
+    };
+    auto code = [&](uint32_t value, int n) { // Huffman codes go MSB first
+        uint32_t reversed = 0;
+        for (int i = 0; i < n; ++i)
+            reversed |= ((value >> i) & 1) << (n - 1 - i);
+        put(reversed, n);
+    };
+    put(1, 1);                        // the final block
+    put(1, 2);                        // fixed codes
+    code(0x30, 8);                    // literal 0
+    const uint32_t kCopy = 0xC5 << 5; // length 258, then distance 1
+    for (uint32_t i = 0; i < matches; ++i)
+        code(kCopy, 13);
+    code(0, 7); // end of block
+    put(0, 7);
+    return out + std::string(4, '\0'); // the checksum is never reached
+}
+
+std::vector<std::string>& Reports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+// 2 MB would inflate to 3 GB: the text is refused once 1 GB has been
+// produced, with a loading report naming the image.
+TEST(ImageSource, EnormousTextsAreRefused) {
+    const std::filesystem::path path = test::ScratchPath(u"enormous.zor");
+    test::WriteAll(path, ZeroBomb(3000000000u / 258));
+    WString source;
+    source.AssignWide(path.u16string().c_str());
+    Reports().clear();
+    SetReportSink([](const WString& message) {
+        std::string text;
+        for (int32_t i = 0; i < message.length; ++i)
+            text += char(message.buffer[i]);
+        Reports().push_back(text);
+    });
+    ImageBuffer text;
+    ReadImageText(source, text);
+    SetReportSink(nullptr);
+    EXPECT_EQ(text.data, nullptr);
+    EXPECT_FALSE(IsCompleteImageText(text));
+    ASSERT_EQ(Reports().size(), 1u);
+    const std::string expected =
+        "Zor Loading Error!\r\nImage text too large!'" + path.u8string() + "'";
+    EXPECT_NE(Reports()[0].find(expected), std::string::npos) << Reports()[0];
+    std::filesystem::remove(path);
+}
+
+// A program's buffer record that claims a negative size gives no room: the
+// inflation ends without writing.
+TEST(ImageSource, InflationWithoutRoomEnds) {
+    const std::string image("abc", 3);
+    ImageBuffer packed;
+    ASSERT_EQ(CompressInto(packed, reinterpret_cast<const uint8_t*>(image.data()), 3), 0);
+    ImageBuffer out{16};
+    out.size = -1;
+    EXPECT_EQ(InflateInto(out, packed.data, packed.size), -5);
+    EXPECT_EQ(out.size, 0);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST(Layout, FieldsAlignToTheirOwnSize) {
     } cases[] = {
         {"object", 4, {0}},         {"OneBool", 5, {4}},        {"BoolInt", 12, {4, 8}},
         {"BoolDouble", 16, {0, 8}}, {"Reserved", 32, {0}},      {"Derived", 12, {8}},
-        {"Empty", 4, {}},           {"Holder", 28, {4, 8, 24}}, {"Bad", 0, {4, -1, -1}},
+        {"Empty", 4, {}},           {"Holder", 28, {4, 8, 24}}, {"Bad", 8, {4, -1, -1}},
         {"Odd", 6, {4, 5, 5}},
     };
     for (const Expected& c : cases) {
@@ -68,6 +68,81 @@ TEST(Layout, FieldsAlignToTheirOwnSize) {
     ASSERT_EQ(image.reports.size(), 1u);
     EXPECT_EQ(image.reports[0],
               "\r\n[Zor Error]:Err <11>\r\nZor Loading Error!\r\nUndefined class 'Bad'");
+}
+
+// Declarations written to break the layout: every field and accessor stays
+// inside the block, and nothing but the root's FClassInfo lies on the class
+// pointer.
+TEST(Layout, HostileDeclarationsStayInsideTheBlock) {
+    const char* kRoot[] = {"class object object 0 System", "0 2 p CClass FClassInfo 0"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines; // after the root class, when `root`
+        bool root;
+        const char* cls;
+        int32_t size;
+        std::vector<int32_t> offsets;
+        std::string report; // the end of the one report, or none
+    } cases[] = {
+        {"root without FClassInfo",
+         {"class object object 0 System", "0 1 i int X 0"},
+         false,
+         "object",
+         8,
+         {4},
+         ""},
+        {"undefined base",
+         {"class Orphan Missing 0 App", "0 1 b bool a 0"},
+         true,
+         "Orphan",
+         5,
+         {4},
+         "Undefined base class <Missing> for <Orphan>"},
+        {"array whose size does not fit 32 bits",
+         {"class Huge object 0 App", "0 1 i int big 1073741824", "0 1 i int after 0"},
+         true,
+         "Huge",
+         8,
+         {4, 4},
+         "Field too large 'Huge.big'"},
+        {"arrays whose sum does not fit 32 bits",
+         {"struct Twice 1 App", "0 1 e BYTE a 1073741824", "0 1 e BYTE b 1073741824"},
+         true,
+         "Twice",
+         1073741824,
+         {0, 1073741824},
+         "Field too large 'Twice.b'"},
+        {"property wider than its field",
+         {"class Wide object 0 App", "0 1 i int FV 0", "2 0 d double V FV FV n"},
+         true,
+         "Wide",
+         12,
+         {4},
+         ""},
+        {"wider property of a structure",
+         {"struct Narrow 1 App", "0 1 b bool FB 0", "2 0 d double B 0 FB n"},
+         true,
+         "Narrow",
+         8,
+         {0},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = {"[METADATA]"};
+        if (c.root) lines.insert(lines.end(), std::begin(kRoot), std::end(kRoot));
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        lines.push_back("[/METADATA]");
+        LoadedImage image(lines);
+        ASSERT_NE(Class(image, c.cls), nullptr);
+        EXPECT_EQ(Class(image, c.cls)->size, c.size);
+        for (size_t i = 0; i < c.offsets.size(); ++i)
+            EXPECT_EQ(Offset(image, c.cls, int(i)), c.offsets[i]);
+        ASSERT_EQ(image.reports.size(), c.report.empty() ? 0u : 1u);
+        if (!c.report.empty()) {
+            EXPECT_EQ(image.reports[0].substr(image.reports[0].size() - c.report.size()), c.report);
+        }
+    }
 }
 
 TEST(Layout, InternalClassesAreNotLaidOut) {

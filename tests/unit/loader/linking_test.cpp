@@ -95,16 +95,5 @@ TEST(Linking, ReportsWhatCannotBeBound) {
     EXPECT_EQ(image.runtime.exceptionClass, image.runtime.classes->Find(NameHash("Exception")));
 }
 
-TEST(Linking, LibprocRaisesUntilNativeCallsExist) {
-    LoadedImage image =
-        Parsed(std::string("proc ") + kPlain + " i n " + kSystemLibrary + " stdcall\n",
-               std::string("method Native.[f:1][p:00][r:n][v:]\nlibproc ") + kPlain +
-                   "\nret\nmethod WinMain.[f:1][p:04][r:i][v:pppi]\ncallmtd Native\nldint 1\n"
-                   "return\n");
-    EXPECT_EQ(image.Run(), 1);
-    ASSERT_EQ(image.reports.size(), 1u);
-    EXPECT_NE(image.reports[0].find("Instruction 'libproc' is not available"), std::string::npos);
-}
-
 } // namespace
 } // namespace zor

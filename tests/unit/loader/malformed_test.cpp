@@ -90,6 +90,24 @@ std::vector<MalformedCase> Cases() {
                 "inc_9", "ldvstr 1", "exc 7", "[/SOURCE]"}),
          {"Local 0 is not a string at line 3", "Undefined local 2 at line 4",
           "Undefined local 9 at line 6", "Undefined local 7 at line 7"}},
+        {"non-string stores into string locals",
+         Lines({"[SOURCE]", "method M.[f:1][p:00][r:n][v:si]", "stvint 0", "stvptr 0", "stvdbl 0",
+                "exc 0", "inc 0", "dec 0", "inc_0", "stvstr 0", "stvint 1", "[/SOURCE]"}),
+         {"Local 0 is a string at line 2", "Local 0 is a string at line 3",
+          "Local 0 is a string at line 4", "Local 0 is a string at line 5",
+          "Local 0 is a string at line 6", "Local 0 is a string at line 7",
+          "Local 0 is a string at line 9"}},
+        {"negative locals",
+         Lines({"[SOURCE]", "method M.[f:1][p:00][r:n][v:is]", "stvint -1", "ldvstr -3", "ldref -1",
+                "exc -2", "ldvlng -2147483648", "[/SOURCE]"}),
+         {"Undefined local -1 at line 2", "Undefined local -3 at line 3",
+          "Undefined local -1 at line 4", "Undefined local -2 at line 5",
+          "Undefined local -2147483648 at line 6"}},
+        {"parameter counts outside the locals",
+         Lines({"[SOURCE]", "method M.[f:1][p:-80000000][r:n][v:i]",
+                "method N.[f:1][p:03][r:n][v:ii]", "ret", "[/SOURCE]"}),
+         {"Parameter count -2147483648 out of range at line 1",
+          "Parameter count 3 out of range at line 2"}},
         {"lone carriage return",
          std::string("[SOURCE]\r\nret\r\r\n\0", 17),
          {"Unknown instruction '\n' at line 2"}},
@@ -128,6 +146,15 @@ TEST(MalformedImages, ShortHeadersDecodeSafely) {
     EXPECT_STREQ(method->signature()->var_types, "");
     EXPECT_EQ(method->signature()->type, 'n');
     EXPECT_EQ(method->parameterCount(), 0);
+}
+
+TEST(MalformedImages, ParameterCountsAreClampedToTheLocals) {
+    LoadedImage image = LoadedImage::Raw(
+        Lines({"[SOURCE]", "method M.[f:1][p:-80000000][r:n][v:i]",
+               "method N.[f:1][p:03][r:n][v:ii]", "method O.[f:1][p:01][r:n][v:ii]", "[/SOURCE]"}));
+    EXPECT_EQ(image.runtime.code->FindMethod("M")->parameterCount(), 0);
+    EXPECT_EQ(image.runtime.code->FindMethod("N")->parameterCount(), 2);
+    EXPECT_EQ(image.runtime.code->FindMethod("O")->parameterCount(), 1);
 }
 
 TEST(MalformedImages, LongNamesAreCutWhenFiledUnderTheirClass) {

@@ -69,6 +69,41 @@ const std::vector<std::vector<const char*>> kFamilies = {
      "UnitName"},
     // method addresses and globals
     {"NewMethodAddress", "CallMethod", "global_get", "global_set"},
+    // native procedures
+    {"ProcAddress", "CallProc"},
+    // pointer lists
+    {"list_create", "list_free", "list_clear", "list_add", "list_insert", "list_get", "list_set",
+     "list_delete", "list_remove", "list_indexof", "list_exchange", "list_set_capacity"},
+    // string lists
+    {"strings_add",
+     "strings_add_object",
+     "strings_insert",
+     "strings_get",
+     "strings_set",
+     "strings_get_object",
+     "strings_set_object",
+     "strings_delete",
+     "strings_exchange",
+     "strings_clear",
+     "strings_free",
+     "strings_indexof",
+     "strings_indexof_name",
+     "strings_indexof_object",
+     "strings_get_text",
+     "strings_set_text",
+     "strings_values_get",
+     "strings_values_set",
+     "strings_sort",
+     "strings_load_from_file",
+     "strings_save_to_file",
+     "strings_load_compressed_from_file",
+     "strings_save_compressed_to_file"},
+    // hash lists
+    {"hash_list_add", "hash_list_indexof", "hash_list_remove"},
+    // hit-test maps
+    {"map_create", "map_free", "map_clear", "map_add_coord", "map_add_coord_top", "map_add_rect",
+     "map_add_rect_top", "map_find", "map_get_coord", "map_get_coord_data", "map_get_edge",
+     "map_remove", "map_remove_data", "map_disable_rect", "map_set_rect"},
     // native entry points
     {"EntryPoint"},
 };

@@ -1,0 +1,177 @@
+#include "collections/string_list.h"
+
+namespace zor {
+
+StringItem* StringItem::New(const char16_t* units, int32_t n, void* object) {
+    StringItem* item = new StringItem;
+    item->text.AppendUnits(units, n);
+    item->object = object;
+    return item;
+}
+
+void StringList::Add(const char16_t* units, int32_t n, void* object) {
+    list.Push(StringItem::New(units, n, object));
+}
+
+void StringList::Insert(int32_t index, const char16_t* units, int32_t n) {
+    list.Insert(index, StringItem::New(units, n, nullptr));
+}
+
+void StringList::Delete(int32_t index) {
+    delete &At(index);
+    list.Delete(index);
+}
+
+void StringList::Clear() {
+    for (int32_t i = 0; i < Count(); ++i)
+        delete &At(i);
+    list.Clear();
+}
+
+int32_t StringList::IndexOf(const WString& text) const {
+    for (int32_t i = 0; i < Count(); ++i)
+        if (At(i).text.Equals(text)) return i;
+    return -1;
+}
+
+int32_t StringList::IndexOfObject(const void* object) const {
+    for (int32_t i = 0; i < Count(); ++i)
+        if (At(i).object == object) return i;
+    return -1;
+}
+
+namespace {
+
+// The position of the first "=", or -1.
+int32_t EqualsSign(const WString& text) {
+    const char16_t* units = text.CStr();
+    for (int32_t i = 0; i < text.length; ++i)
+        if (units[i] == u'=') return i;
+    return -1;
+}
+
+bool HasName(const WString& text, const WString& name) {
+    int32_t sign = EqualsSign(text);
+    if (sign != name.length) return false;
+    const char16_t* a = text.CStr();
+    const char16_t* b = name.CStr();
+    for (int32_t i = 0; i < sign; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+} // namespace
+
+int32_t StringList::IndexOfName(const WString& name) const {
+    if (name.length == 0) return -1;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (HasName(At(i).text, name)) return i;
+    return -1;
+}
+
+void StringList::GetValue(const WString& name, WString& value) const {
+    int32_t index = IndexOfName(name);
+    int32_t skip = name.length + 1; // the name may be the value's own variable
+    value.Clear();
+    if (index < 0) return;
+    const WString& text = At(index).text;
+    value.AppendUnits(text.CStr() + skip, text.length - skip);
+}
+
+void StringList::SetValue(const WString& name, const WString& value) {
+    int32_t index = IndexOfName(name);
+    if (index >= 0) {
+        WString& text = At(index).text;
+        text.length = name.length + 1;
+        text.buffer[text.length] = 0;
+        text.Append(value);
+        return;
+    }
+    StringItem* item = StringItem::New(name.CStr(), name.length, nullptr);
+    item->text.AppendNarrow("=");
+    item->text.Append(value);
+    list.Push(item);
+}
+
+void StringList::GetText(WString& out) const {
+    int32_t needed = 2;
+    for (int32_t i = 0; i < Count(); ++i)
+        needed += At(i).text.length;
+    out.Clear();
+    out.Reserve(needed);
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (i > 0) out.AppendNarrow("\r\n");
+        out.Append(At(i).text);
+    }
+}
+
+void StringList::SetText(const char16_t* text, int32_t n) {
+    Clear();
+    int32_t start = 0;
+    int32_t i = 0;
+    while (i < n && text[i]) {
+        char16_t unit = text[i];
+        if (unit != u'\r' && unit != u'\n') {
+            ++i;
+            continue;
+        }
+        Add(text + start, i - start, nullptr);
+        i += unit == u'\r' && i + 1 < n && text[i + 1] == u'\n' ? 2 : 1;
+        start = i;
+    }
+    if (i > start) Add(text + start, i - start, nullptr);
+}
+
+namespace {
+
+char16_t Fold(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+}
+
+// Ordinal over unsigned units; a text that is a prefix of the other is less.
+int Compare(const WString& a, const WString& b, bool caseSensitive) {
+    const char16_t* x = a.CStr();
+    const char16_t* y = b.CStr();
+    int32_t n = a.length < b.length ? a.length : b.length;
+    for (int32_t i = 0; i < n; ++i) {
+        char16_t u = caseSensitive ? x[i] : Fold(x[i]);
+        char16_t v = caseSensitive ? y[i] : Fold(y[i]);
+        if (u != v) return u < v ? -1 : 1;
+    }
+    return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+}
+
+} // namespace
+
+void StringList::Sort(bool caseSensitive) {
+    if (Count() > 1) SortRange(0, Count() - 1, caseSensitive);
+}
+
+// Hoare partition around the item at P, which is followed by index as it moves.
+void StringList::SortRange(int32_t left, int32_t right, bool caseSensitive) {
+    int32_t i;
+    do {
+        i = left;
+        int32_t j = right;
+        int32_t p = (left + right) / 2;
+        do {
+            while (Compare(At(i).text, At(p).text, caseSensitive) < 0)
+                ++i;
+            while (Compare(At(j).text, At(p).text, caseSensitive) > 0)
+                --j;
+            if (i <= j) {
+                if (i != j) list.Exchange(i, j);
+                if (p == i)
+                    p = j;
+                else if (p == j)
+                    p = i;
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (left < j) SortRange(left, j, caseSensitive);
+        left = i;
+    } while (i < right);
+}
+
+} // namespace zor

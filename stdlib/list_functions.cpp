@@ -1,0 +1,100 @@
+// Pointer lists: the runtime's PtrList handed to the program, which reads it
+// as CPointerList. The list never owns its items; indices are the program's
+// to keep in range.
+#include "base/ptr_list.h"
+#include "stdlib/std_families.h"
+#include "vm/eval_stack.h"
+
+namespace zor {
+
+namespace {
+
+PtrList* PopList(EvalStack& stack) {
+    return reinterpret_cast<PtrList*>(uintptr_t(stack.PopPointer()));
+}
+
+void* PopItem(EvalStack& stack) {
+    return reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
+}
+
+void ListCreate(StdCall& call) {
+    call.stack.PushPointer(PtrList::Create());
+}
+
+void ListFree(StdCall& call) {
+    PtrList::Free(PopList(call.stack));
+}
+
+void ListClear(StdCall& call) {
+    PopList(call.stack)->Clear();
+}
+
+void ListAdd(StdCall& call) {
+    void* item = PopItem(call.stack);
+    PopList(call.stack)->Push(item);
+}
+
+void ListInsert(StdCall& call) {
+    void* item = PopItem(call.stack);
+    int32_t index = call.stack.PopInt();
+    PopList(call.stack)->Insert(index, item);
+}
+
+void ListGet(StdCall& call) {
+    int32_t index = call.stack.PopInt();
+    call.stack.PushPointer(PopList(call.stack)->Get(index));
+}
+
+void ListSet(StdCall& call) {
+    void* item = PopItem(call.stack);
+    int32_t index = call.stack.PopInt();
+    PopList(call.stack)->Set(index, item);
+}
+
+void ListDelete(StdCall& call) {
+    int32_t index = call.stack.PopInt();
+    PopList(call.stack)->Delete(index);
+}
+
+void ListRemove(StdCall& call) {
+    void* item = PopItem(call.stack);
+    PtrList* list = PopList(call.stack);
+    int32_t index = list->IndexOf(item);
+    if (index >= 0) list->Delete(index);
+    call.stack.PushInt(index);
+}
+
+void ListIndexOf(StdCall& call) {
+    void* item = PopItem(call.stack);
+    call.stack.PushInt(PopList(call.stack)->IndexOf(item));
+}
+
+void ListExchange(StdCall& call) {
+    int32_t j = call.stack.PopInt();
+    int32_t i = call.stack.PopInt();
+    PopList(call.stack)->Exchange(i, j);
+}
+
+// Below the count the list keeps only the items that fit, so no index reads
+// past the array; zero or less frees the array.
+void ListSetCapacity(StdCall& call) {
+    int32_t capacity = call.stack.PopInt();
+    PopList(call.stack)->SetCapacity(capacity);
+}
+
+const StdEntry kEntries[] = {
+    {"list_create", ListCreate},     {"list_free", ListFree},
+    {"list_clear", ListClear},       {"list_add", ListAdd},
+    {"list_insert", ListInsert},     {"list_get", ListGet},
+    {"list_set", ListSet},           {"list_delete", ListDelete},
+    {"list_remove", ListRemove},     {"list_indexof", ListIndexOf},
+    {"list_exchange", ListExchange}, {"list_set_capacity", ListSetCapacity},
+};
+
+} // namespace
+
+StdFamily ListFunctions() {
+    return Family(kEntries);
+}
+
+} // namespace zor

@@ -1,0 +1,107 @@
+// libproc in running programs: both conventions in a loop, missing
+// procedures, and an exception raised by a callback during the call.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/name_hash.h"
+#include "host/runtime.h"
+#include "interop/global_registry.h"
+#include "interop/native_boundary.h"
+#include "loader/tables.h"
+#include "tests/unit/interop/native_libraries.h"
+#include "tests/unit/support/image_fixture.h"
+#include "vm/eval_stack.h"
+#include "vm/invoke.h"
+
+extern "C" int zor_test_call_back_twice(int (*callback)(void*), void* context);
+
+namespace zor {
+namespace {
+
+using test::LoadedImage;
+
+std::string Image(const std::string& metadata, const std::string& source) {
+    return "[METADATA]\ninclude \"sdk/system.zasm\"\n" + metadata +
+           "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n" + source + "[/SOURCE]\n";
+}
+
+std::string Proc(const char* name, const char* result, const char* params, const char* library,
+                 const char* convention) {
+    return std::string("proc ") + name + " " + result + " " + params + " " + library + " " +
+           convention + "\n";
+}
+
+// labs declared cdecl and abs with the wrong convention, stdcall, called in
+// turns: the results add up and the evaluation stack ends where it began.
+TEST(Libproc, CallsWithBothConventionsInALoop) {
+    LoadedImage image = LoadedImage::Zasm(Image(Proc("labs", "i", "i", kCLibrary, "cdecl") +
+                                                    Proc("abs", "i", "i", kCLibrary, "stdcall"),
+                                                "method WinMain.[f:1][p:04][r:i][v:pppiii]\n"
+                                                "ldint 0\nstvint 4\nldint 0\nstvint 5\n"
+                                                "@loop:\n"
+                                                "ldvint 5\nldint -1\nlibproc labs\nadd\nstvint 5\n"
+                                                "ldvint 5\nldint -2\nlibproc abs\nadd\nstvint 5\n"
+                                                "inc 4\nldvint 4\nldint 1000\nblt\ncmpjmp @loop\n"
+                                                "ldvint 5\nldint 2997\nsub\nreturn\n"));
+    EXPECT_EQ(image.Run(), 3);
+    EXPECT_TRUE(image.reports.empty());
+    EXPECT_EQ(image.runtime.mainStack->count, 0);
+}
+
+TEST(Libproc, AMissingProcedureIsARuntimeErrorNamingIt) {
+    const struct {
+        const char* call;
+        const char* message;
+    } cases[] = {{"libproc Nowhere", "Native procedure 'Nowhere' is not bound"},
+                 {"libproc Undeclared", "Null procedure"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        LoadedImage image = LoadedImage::Zasm(
+            Image(Proc("Nowhere", "i", "i", kCLibrary, "cdecl"),
+                  std::string("method Native.[f:1][p:00][r:n][v:]\nldint 1\n") + c.call +
+                      "\nret\nmethod WinMain.[f:1][p:04][r:i][v:pppi]\ncallmtd Native\n"
+                      "ldint 1\nreturn\n"));
+        EXPECT_EQ(image.Run(), 1);
+        // after the loading reports (the unbound name, the undeclared one)
+        ASSERT_FALSE(image.reports.empty());
+        EXPECT_NE(image.reports.back().find(c.message), std::string::npos) << image.reports.back();
+    }
+}
+
+// The callback that the program's native procedure calls: it runs the
+// program's Callback method, parking what it raises.
+int RunCallback(void*) {
+    Runtime& runtime = *CurrentRuntime();
+    return EnterFromNative(runtime, *runtime.mainStack, 0, [&] {
+        MethodCall call = PrepareCall(runtime, *runtime.mainStack, "Callback");
+        call.Invoke();
+        return call.stack->PopInt();
+    });
+}
+
+// The exception that a callback raised inside the native call reaches the
+// try around the libproc, and the call pushes no result.
+TEST(Libproc, ACallbacksExceptionReachesTheCallersHandler) {
+    LoadedImage image = LoadedImage::Zasm(Image(
+        Proc("CallBackTwice", "i", "pp", kCLibrary, "cdecl"),
+        "method Callback.[f:1][p:00][r:i][v:]\nldstr \"from the callback\"\nthrow Exception\n"
+        "ldint 1\nreturn\n"
+        "method WinMain.[f:1][p:04][r:i][v:pppip]\n"
+        "try @handler\nldint 5\nldstr \"TestCallback\"\ncallstd global_get\nldint 0\n"
+        "libproc CallBackTwice\ncatch @after\n"
+        "@handler:\nexc 4\nldvptr 4\nldpstr Exception.FMessage\nldstr \"from the callback\"\n"
+        "beq\ncmp @after\ndelexc\n"
+        "ldint 5\nbeq\ncmp @after\nldint 1\nreturn\n" // only the 5 pushed before the call is left
+        "@after:\nldint 0\nreturn\n"));
+    image.runtime.procs->Find(NameHash("CallBackTwice"))->address =
+        reinterpret_cast<void*>(&zor_test_call_back_twice);
+    image.runtime.globals->Set(u"TestCallback", reinterpret_cast<void*>(&RunCallback));
+    image.reports.clear(); // CallBackTwice is in no library
+    EXPECT_EQ(image.Run(), 1);
+    EXPECT_TRUE(image.reports.empty());
+    EXPECT_EQ(TakeInFlight(), nullptr);
+}
+
+} // namespace
+} // namespace zor
