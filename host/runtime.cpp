@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "interop/entry_points.h"
 #include "interop/global_registry.h"
 #include "interop/native_call.h"
 #include "interop/pointer_classes.h"
+#include "interop/thread_registry.h"
 #include "loader/error_report.h"
 #include "loader/image_source.h"
 #include "loader/linker.h"
@@ -13,6 +15,7 @@
 #include "objects/object.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
+#include "platform/thread.h"
 #include "stdlib/date_format.h"
 #include "stdlib/date_time.h"
 #include "stdlib/load_timer.h"
@@ -47,6 +50,7 @@ void RegisterServices(Runtime& runtime) {
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);
     SetStringGrowthFailure([] { RaiseRuntimeError("Out of memory"); });
+    SetCurrentEntryPoints(runtime.entry_points.get());
 }
 
 // Runs a hook method if the image defines it. A hook that fails with nothing
@@ -77,17 +81,23 @@ Runtime* CurrentRuntime() {
 
 Runtime::Runtime() {
     main_stack = std::make_unique<EvalStack>();
+    thread_registry = std::make_unique<ThreadRegistry>();
+    thread_registry->Register(platform::CurrentThreadId(), main_stack.get());
     global_registry = std::make_unique<GlobalRegistry>();
     globals = global_registry.get();
     globals->Set(u"System", &system);
+    entry_points = std::make_unique<EntryPoints>(*this, *thread_registry, *main_stack);
     RegisterServices(*this);
     gCurrent = this;
 }
 
 Runtime::~Runtime() {
     Shutdown();
+    if (gCurrent == this) SetCurrentEntryPoints(nullptr);
+    entry_points.reset();
     globals = nullptr;
     global_registry.reset();
+    thread_registry.reset();
     main_stack.reset();
     if (gCurrent == this) {
         RegisterReportServices({nullptr, &CurrentSerial, &FormatReportStamp});

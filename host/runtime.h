@@ -12,12 +12,18 @@
 namespace zor {
 
 class GlobalRegistry;
+class ThreadRegistry;
+struct EntryPoints;
 struct EvalStack;
 
 struct Runtime : Program {
     bool loaded = false;
     std::unique_ptr<EvalStack> main_stack;
+    // Every thread's stack by thread id; the main thread's is main_stack.
+    std::unique_ptr<ThreadRegistry> thread_registry;
     std::unique_ptr<GlobalRegistry> global_registry;
+    // The callbacks' stubs serve this Runtime while it lives.
+    std::unique_ptr<EntryPoints> entry_points;
 
     Runtime();
     ~Runtime();

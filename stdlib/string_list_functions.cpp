@@ -126,8 +126,8 @@ void ValuesSet(StdCall& call) {
 }
 
 void Sort(StdCall& call) {
-    bool caseSensitive = call.stack.PopBool();
-    PopList(call.stack).Sort(caseSensitive);
+    bool case_sensitive = call.stack.PopBool();
+    PopList(call.stack).Sort(case_sensitive);
 }
 
 void LoadFromFile(StdCall& call) {

@@ -7,6 +7,24 @@
 
 namespace zor {
 
+StringPool::~StringPool() {
+    while (count > 0)
+        delete items[--count];
+}
+
+void StringPool::Give(WString* s) {
+    if (count == kSize) {
+        delete s;
+        return;
+    }
+    if (s->capacity > kKeptUnits)
+        s->Clear();
+    else if (s->buffer)
+        s->buffer[0] = 0;
+    s->length = 0;
+    items[count++] = s;
+}
+
 EvalStack::EvalStack()
     : slots(new Value[kCapacity]),
       arena(static_cast<uint8_t*>(std::malloc(8 * size_t(kArenaSlots)))),

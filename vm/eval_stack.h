@@ -14,6 +14,23 @@ namespace zor {
 
 struct Frame;
 
+// String objects of ended runs, emptied, for the string locals of the next
+// runs on the same stack; small buffers stay with them.
+struct StringPool {
+    static constexpr int32_t kSize = 64;
+    static constexpr int32_t kKeptUnits = 256;
+    WString* items[kSize];
+    int32_t count = 0;
+
+    StringPool() = default;
+    ~StringPool();
+    StringPool(const StringPool&) = delete;
+    StringPool& operator=(const StringPool&) = delete;
+
+    WString* Take() { return count > 0 ? items[--count] : new WString; }
+    void Give(WString* s);
+};
+
 struct EvalStack {
     static constexpr int32_t kCapacity = 2048;
 
@@ -39,6 +56,10 @@ struct EvalStack {
         else
             std::free(locals);
     }
+    // The string locals of this thread's runs. The pool lives with the stack,
+    // not in thread-local storage: destructors of thread-local objects do
+    // not run cleanly on threads that native code created.
+    StringPool strings;
 
     EvalStack();
     ~EvalStack();

@@ -6,39 +6,6 @@
 
 namespace zor {
 
-namespace {
-
-// String objects of ended runs, emptied, for the string locals of the next
-// runs of this thread; small buffers stay with them.
-struct StringPool {
-    static constexpr int32_t kSize = 64;
-    static constexpr int32_t kKeptUnits = 256;
-    WString* items[kSize];
-    int32_t count = 0;
-
-    WString* Take() { return count > 0 ? items[--count] : new WString; }
-    void Give(WString* s) {
-        if (count == kSize) {
-            delete s;
-            return;
-        }
-        if (s->capacity > kKeptUnits)
-            s->Clear();
-        else if (s->buffer)
-            s->buffer[0] = 0;
-        s->length = 0;
-        items[count++] = s;
-    }
-    ~StringPool() {
-        while (count > 0)
-            delete items[--count];
-    }
-};
-
-thread_local StringPool tStrings;
-
-} // namespace
-
 void Frame::InitRoot(Frame& frame, MethodHeader* method, EvalStack* stack) {
     frame.method = method;
     frame.stack = stack;
@@ -54,14 +21,14 @@ void Frame::InitBare(Frame& frame, EvalStack* stack) {
 void Frame::CreateStringLocals() {
     for (int32_t i = 0; i < local_count; ++i) {
         if (local_types[i] != 's') continue;
-        WString* s = tStrings.Take();
+        WString* s = stack->strings.Take();
         std::memcpy(locals + 8 * i, &s, sizeof s);
     }
 }
 
 void Frame::ReleaseStringLocals() {
     for (int32_t i = 0; i < local_count; ++i)
-        if (local_types[i] == 's') tStrings.Give(StringLocal(i));
+        if (local_types[i] == 's') stack->strings.Give(StringLocal(i));
 }
 
 // The top value, when `return` ran, moves down to the old base (where the

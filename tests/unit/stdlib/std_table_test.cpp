@@ -104,6 +104,8 @@ const std::vector<std::vector<const char*>> kFamilies = {
     {"map_create", "map_free", "map_clear", "map_add_coord", "map_add_coord_top", "map_add_rect",
      "map_add_rect_top", "map_find", "map_get_coord", "map_get_coord_data", "map_get_edge",
      "map_remove", "map_remove_data", "map_disable_rect", "map_set_rect"},
+    // native entry points
+    {"EntryPoint"},
 };
 
 TEST(StandardFunctionTable, HoldsEveryBuiltNameAndNoOther) {

@@ -1,0 +1,32 @@
+// Native entry points through which native code calls the program back.
+#include <cstdlib>
+#include <string>
+
+#include "interop/entry_points.h"
+#include "stdlib/std_families.h"
+#include "vm/eval_stack.h"
+
+namespace zor {
+
+namespace {
+
+// The kind is named in the system code page; an unknown kind gives null.
+void EntryPoint(StdCall& call) {
+    char* narrow = call.stack.PopString().ToAnsi();
+    std::string kind = narrow;
+    std::free(narrow);
+    EntryPoints* entries = CurrentEntryPoints();
+    call.stack.PushPointer(entries ? entries->Address(kind.c_str()) : nullptr);
+}
+
+const StdEntry kEntries[] = {
+    {"EntryPoint", EntryPoint},
+};
+
+} // namespace
+
+StdFamily CallbackFunctions() {
+    return Family(kEntries);
+}
+
+} // namespace zor
