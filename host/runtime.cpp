@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "interop/com/com_object.h"
 #include "interop/global_registry.h"
 #include "interop/native_call.h"
 #include "interop/pointer_classes.h"
@@ -42,7 +43,7 @@ void FormatReportStamp(double serial, WString& out) {
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
     RegisterVmServices({&CallStandardFunction, &GlobalAddress, &CreateNativeObject,
-                        &NativeMemberAccess, &CallProcedure});
+                        &NativeMemberAccess, &CallProcedure, &ComInvoke});
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);

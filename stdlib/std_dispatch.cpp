@@ -61,7 +61,7 @@ class StdTable {
         NumericFunctions(), MemoryFunctions(),   GlobalFunctions(),       ConversionFunctions(),
         StringFunctions(),  DateFunctions(),     NumberFormatFunctions(), ReflectionFunctions(),
         SystemFunctions(),  FileFunctions(),     ListFunctions(),         StringListFunctions(),
-        MapFunctions(),     HashListFunctions(), NativeFunctions()};
+        MapFunctions(),     HashListFunctions(), NativeFunctions(),       ComFunctions()};
     return StdTable(families, int32_t(std::size(families)));
 }
 

@@ -21,5 +21,6 @@ StdFamily ListFunctions();
 StdFamily StringListFunctions();
 StdFamily MapFunctions();
 StdFamily HashListFunctions();
+StdFamily ComFunctions();
 
 } // namespace zor
