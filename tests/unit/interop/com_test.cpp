@@ -4,10 +4,12 @@
 // records what Invoke receives; the rest against the objects Wine provides.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "interop/com/com_object.h"
+#include "interop/native_boundary.h"
 #include "interop/pointer_classes.h"
 #include "loader/instruction.h"
 #include "loader/opcodes.h"
@@ -63,6 +65,7 @@ struct RecordingObject : IDispatch {
     HRESULT status = S_OK;
     const wchar_t* source = nullptr;
     const wchar_t* description = nullptr;
+    std::function<void()> during_call; // native code the call runs, if any
     VARIANT result;
 
     RecordingObject() { VariantInit(&result); }
@@ -98,6 +101,7 @@ struct RecordingObject : IDispatch {
         arguments.clear();
         for (UINT i = 0; i < parameters->cArgs; ++i)
             arguments.push_back(Record(parameters->rgvarg[i]));
+        if (during_call) during_call();
         if (status == DISP_E_EXCEPTION) {
             exception->bstrSource = source ? SysAllocString(source) : nullptr;
             exception->bstrDescription = description ? SysAllocString(description) : nullptr;
@@ -332,6 +336,25 @@ TEST_F(ComCalls, FailedCallsRaiseTheirMessageAndGiveArgumentsBack) {
         EXPECT_EQ(Narrow(Raised(kOp_comget, u"Add", {Ptr(argument.Word()), Str(u"s")})), c.message);
         EXPECT_EQ(stack.count, 0);
         EXPECT_EQ(argument.references, 1u);
+    }
+}
+
+// A program callback that failed while the object ran (an event it fired,
+// say) was parked at its entry; it resumes after Invoke, and wins over the
+// call's own failure.
+TEST_F(ComCalls, AnExceptionParkedDuringTheCallIsRethrownAfterIt) {
+    RecordingObject argument;
+    object.during_call = [&] {
+        EnterFromNative(caller.runtime, stack, 0,
+                        []() -> int { RaiseRuntimeError("raised in a callback"); });
+    };
+    for (HRESULT status : {S_OK, E_FAIL}) {
+        SCOPED_TRACE(status);
+        object.status = status;
+        EXPECT_EQ(Raised(kOp_comget, u"Add", {Ptr(argument.Word())}), u"raised in a callback");
+        EXPECT_EQ(stack.count, 0);
+        EXPECT_EQ(argument.references, 1u);
+        EXPECT_EQ(TakeInFlight(), nullptr);
     }
 }
 
