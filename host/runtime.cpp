@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "interop/com/com_object.h"
 #include "interop/entry_points.h"
 #include "interop/global_registry.h"
 #include "interop/native_call.h"
@@ -45,7 +46,7 @@ void FormatReportStamp(double serial, WString& out) {
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
     RegisterVmServices({&CallStandardFunction, &GlobalAddress, &CreateNativeObject,
-                        &NativeMemberAccess, &CallProcedure});
+                        &NativeMemberAccess, &CallProcedure, &ComInvoke});
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);

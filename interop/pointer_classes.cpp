@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/wstring.h"
+#include "interop/com/com_object.h"
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 #include "vm/runtime_error.h"
@@ -337,6 +338,7 @@ constexpr PointerClass kClasses[] = {
     {"PAnsiCharArray", &CreateAnsiCharArray, nullptr, 0},
     Class("PString", &CreateCounted<WString>, kStringMembers),
     Class("PAnsiString", &CreateCounted<AnsiStringCell>, kAnsiStringMembers),
+    {"comobject", &CreateComObjectFromStack, nullptr, 0},
 };
 
 const PointerClass* FindClass(const char* name) {

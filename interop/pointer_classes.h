@@ -16,9 +16,9 @@ struct Frame;
 
 // newobj and create of the internal class `className`: pops its creation
 // argument (an element count, or a string for PCharArray and
-// PAnsiCharArray) and returns the instance, null when the memory cannot be
-// allocated or its byte size does not fit in 32 bits. A class without an
-// entry (comobject among them) raises "Native class '<name>' is not
+// PAnsiCharArray; a ProgID or CLSID for comobject) and returns the instance,
+// null when the memory cannot be allocated or its byte size does not fit in
+// 32 bits. A class without an entry raises "Native class '<name>' is not
 // available" and pops nothing.
 void* CreateNativeObject(EvalStack& stack, const char* className);
 

@@ -125,8 +125,8 @@ enum OperandKind : uint8_t {
     X( 92, callvirt,  kOperandHashedName) /* args obj -> result of obj's method of that name   */ \
     X( 93, callreal,  kOperandMember)     /* raises "Instruction 'callreal' is not available"  */ \
     X( 94, call,      kOperandMethod)     /* args obj -> result of the method, with self = obj */ \
-    X( 95, comget,    kOperandComName)    /* raises "Instruction 'comget' is not available"    */ \
-    X( 96, comset,    kOperandComName)    /* raises "Instruction 'comset' is not available"    */ \
+    X( 95, comget,    kOperandComName)    /* args obj -> result of the COM member, if any      */ \
+    X( 96, comset,    kOperandComName)    /* arg obj -> puts the COM property                  */ \
     X( 97, ldprp,     kOperandMember)     /* nothing                                           */ \
     X( 98, stprp,     kOperandMember)     /* nothing                                           */ \
     X( 99, ldnpp,     kOperandMember)     /* raises "Instruction 'ldnpp' is not available"     */ \

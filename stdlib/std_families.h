@@ -22,5 +22,6 @@ StdFamily StringListFunctions();
 StdFamily MapFunctions();
 StdFamily HashListFunctions();
 StdFamily CallbackFunctions();
+StdFamily ComFunctions();
 
 } // namespace zor

@@ -43,14 +43,6 @@ WString* StringAt(uint8_t* at) {
     return s;
 }
 
-[[noreturn]] void Unavailable(const char* mnemonic) {
-    WString message;
-    message.AssignNarrow("Instruction '");
-    message.AppendNarrow(mnemonic);
-    message.AppendNarrow("' is not available");
-    RaiseRuntimeError(message);
-}
-
 // A Class.Field operand that loading could not resolve.
 [[noreturn, gnu::noinline]] void UnresolvedField(const Instruction* ip) {
     WString message;
@@ -513,8 +505,8 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Call,
                                            ip->name, ip->member));
             CASE(call) CALL(Invoke(program, ip->operand.method, PopSelf(stack), frame));
-            CASE(comget) PROTECT(Unavailable("comget"));
-            CASE(comset) PROTECT(Unavailable("comset"));
+            CASE(comget) PROTECT(gServices.comInvoke(stack, *ip));
+            CASE(comset) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(ldprp) CASE(stprp) NEXT();
             CASE(ldnpp)
             PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Get, ip->name,

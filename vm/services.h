@@ -10,6 +10,7 @@ struct Program;
 struct Frame;
 struct EvalStack;
 struct ProcDef;
+struct Instruction;
 
 // What a member of a native class is asked for: callreal calls it, ldnpp
 // reads it, stnpp writes it.
@@ -30,6 +31,8 @@ struct VmServices {
                          const char* className, const char* member);
     // libproc: calls the bound procedure (null when unbound) on the stack.
     void (*callNative)(const ProcDef* proc, EvalStack& stack);
+    // comget and comset: the late-bound COM access of the instruction.
+    void (*comInvoke)(EvalStack& stack, const Instruction& instruction);
 };
 
 void RegisterVmServices(const VmServices& services);

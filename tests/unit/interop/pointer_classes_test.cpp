@@ -455,7 +455,7 @@ TEST_F(PointerClasses, AnsiCharArraysHoldTheAnsiConversion) {
 }
 
 TEST_F(PointerClasses, ClassesWithoutACreationEntryAreNotAvailable) {
-    for (const char* cls : {"comobject", "PWhatever", "pint"}) {
+    for (const char* cls : {"PWhatever", "pint", "ComObject"}) {
         SCOPED_TRACE(cls);
         Prepare({Str(u"Scripting.Dictionary")});
         std::u16string message = test::RaisedMessage([&] { CreateNativeObject(stack, cls); });

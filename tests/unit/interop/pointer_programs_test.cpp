@@ -134,8 +134,6 @@ struct FailureCase {
 
 TEST(PointerPrograms, FailuresAreRuntimeErrors) {
     const FailureCase cases[] = {
-        {"comobject", "ldstr \"Scripting.Dictionary\"\nnewobj comobject\nreturn\n",
-         "Native class 'comobject' is not available"},
         {"a null element pointer", "ldint 0\nldvptr 4\ncallreal PInt.Read\nreturn\n",
          "Null pointer access"},
         {"a null PString cell", "ldint 0\nldvptr 4\ncallreal PString.Read\nreturn\n",

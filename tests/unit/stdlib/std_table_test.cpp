@@ -71,6 +71,8 @@ const std::vector<std::vector<const char*>> kFamilies = {
     {"NewMethodAddress", "CallMethod", "global_get", "global_set"},
     // native procedures
     {"ProcAddress", "CallProc"},
+    // COM
+    {"ComRelease"},
     // pointer lists
     {"list_create", "list_free", "list_clear", "list_add", "list_insert", "list_get", "list_set",
      "list_delete", "list_remove", "list_indexof", "list_exchange", "list_set_capacity"},

@@ -1,0 +1,24 @@
+// COM objects given back by the program.
+#include "interop/com/com_object.h"
+#include "stdlib/std_families.h"
+#include "vm/eval_stack.h"
+
+namespace zor {
+
+namespace {
+
+void ComRelease(StdCall& call) {
+    ReleaseComObject(call.stack.PopPointer());
+}
+
+const StdEntry kCom[] = {
+    {"ComRelease", ComRelease},
+};
+
+} // namespace
+
+StdFamily ComFunctions() {
+    return Family(kCom);
+}
+
+} // namespace zor
