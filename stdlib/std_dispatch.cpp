@@ -61,7 +61,8 @@ class StdTable {
         NumericFunctions(), MemoryFunctions(),   GlobalFunctions(),       ConversionFunctions(),
         StringFunctions(),  DateFunctions(),     NumberFormatFunctions(), ReflectionFunctions(),
         SystemFunctions(),  FileFunctions(),     ListFunctions(),         StringListFunctions(),
-        MapFunctions(),     HashListFunctions(), NativeFunctions(),       CallbackFunctions()};
+        MapFunctions(),     HashListFunctions(), NativeFunctions(),       CallbackFunctions(),
+        MarkupFunctions()};
     return StdTable(families, int32_t(std::size(families)));
 }
 
