@@ -86,19 +86,15 @@ std::string Narrow(const WString& text) {
     RaiseRuntimeError(text);
 }
 
-int32_t HexReading(const char16_t* units, int32_t n) {
-    return ReadInt32(units, n, 16);
-}
-
 // "#RRGGBB" as the colour 0x00BBGGRR: the first and third digit pairs
-// swap. Fewer digits count as if padded with leading zeros, so that #FF is
-// the blue 0x0000FF; digits beyond six are ignored.
+// swap. Fewer digits count as if padded with leading zeros (#FF reads as
+// #0000FF); digits beyond six are ignored.
 int32_t ReadColour(const char16_t* digits, int32_t n) {
     char16_t six[6] = {u'0', u'0', u'0', u'0', u'0', u'0'};
     int32_t taken = n < 6 ? n : 6;
     std::memcpy(six + 6 - taken, digits, sizeof(char16_t) * taken);
     const char16_t swapped[6] = {six[4], six[5], six[2], six[3], six[0], six[1]};
-    return HexReading(swapped, 6);
+    return ReadInt32(swapped, 6, 16);
 }
 
 bool IsAsciiLetter(char16_t unit) {
@@ -112,6 +108,17 @@ int32_t ReadMarkupInt(const char16_t* units, int32_t n) {
     return ReadInt32(units, n, 10);
 }
 
+bool Is(MarkupToken token, const char16_t* word, int32_t n) {
+    return token.length == n && std::memcmp(token.units, word, sizeof(char16_t) * n) == 0;
+}
+
+// "true", "false", or a decimal number other than 0.
+bool ReadMarkupBool(MarkupToken value) {
+    if (Is(value, u"true", 4)) return true;
+    if (Is(value, u"false", 5)) return false;
+    return ReadInt32(value.units, value.length, 10) != 0;
+}
+
 // Where no conversion exists for the letter, nothing is pushed.
 bool PushConverted(EvalStack& stack, char letter, MarkupToken value) {
     const char16_t* units = value.units;
@@ -119,15 +126,7 @@ bool PushConverted(EvalStack& stack, char letter, MarkupToken value) {
     switch (letter) {
     case 's': stack.PushString(TokenText(value)); return true;
     case 'i': stack.PushInt(ReadMarkupInt(units, n)); return true;
-    case 'b': {
-        static const char16_t kTrue[] = u"true", kFalse[] = u"false";
-        bool v =
-            n == 4 && std::memcmp(units, kTrue, 8) == 0
-                ? true
-                : !(n == 5 && std::memcmp(units, kFalse, 10) == 0) && ReadInt32(units, n, 10) != 0;
-        stack.PushBool(v);
-        return true;
-    }
+    case 'b': stack.PushBool(ReadMarkupBool(value)); return true;
     case 'e':
     case 'c':
     case 'm': stack.PushInt(ReadInt32(units, n, 10)); return true;
@@ -220,15 +219,11 @@ class MarkupRun final : public MarkupEvents {
         return reinterpret_cast<void*>(uintptr_t(call.stack.PopPointer()));
     }
 
-    const ClassDef* Named(MarkupToken name) {
-        ClassDef* cls = call.program.classes->Find(NameHashWide(name.units, name.length));
-        if (!cls) RaiseAbout("class '", name, "' not found");
-        return cls;
-    }
-
-    // The object of a pointer field of the element's name (made from the
-    // field's class when the field holds null), else a new item of the
-    // parent collection. Elsewhere the element has no object.
+    // The object of a pointer field of the element's name, else a new item
+    // of the parent collection. A field holding null gets a new object of
+    // its declared class; where that is no class of the program, where the
+    // element names a structure, or where the parent is no collection, the
+    // element has no object.
     void* Nested(void* parent, MarkupToken name) {
         std::string member = Narrow(TokenText(name));
         FieldDef* field = FindMember(ClassOf(parent), &ClassDef::fields, [&](const FieldDef& f) {
@@ -238,15 +233,17 @@ class MarkupRun final : public MarkupEvents {
         if (field) {
             void* held = Load<void*>(base + field->address);
             if (held) return held;
-            const char* className = field->class_name ? field->class_name : "";
-            WString classText;
-            classText.AssignNarrow(className);
-            held = New(Named({classText.buffer, classText.length}));
+            const ClassDef* cls = field->class_name
+                                      ? call.program.classes->Find(NameHash(field->class_name))
+                                      : nullptr;
+            if (!cls || cls->is_struct) return nullptr;
+            held = New(cls);
             Store(base + field->address, held);
             return held;
         }
-        const ClassDef* cls = Named(name);
-        if (!Inherits(ClassOf(parent), "CCollection")) return nullptr;
+        const ClassDef* cls = call.program.classes->Find(NameHashWide(name.units, name.length));
+        if (!cls) RaiseAbout("class '", name, "' not found");
+        if (cls->is_struct || !Inherits(ClassOf(parent), "CCollection")) return nullptr;
         PtrList* items = Load<PtrList*>(base + 4);
         if (!items) return nullptr;
         void* item = New(cls);

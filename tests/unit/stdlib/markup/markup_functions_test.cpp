@@ -335,6 +335,28 @@ TEST_F(Markup, AddsItemsToCollections) {
     Events();
 }
 
+// Where no object is defined for an element, its attributes are reported
+// but stored nowhere: a null pointer field of a structure's type, an element
+// naming a structure, an element under an object that is no collection.
+TEST_F(Markup, GivesNoObjectWhereNoneIsDefined) {
+    void* shelf = Root("CShelf");
+    const std::u16string texts[] = {
+        u"<CShelf><Raw Count=1 /></CShelf>",
+        u"<CShelf><Items><CPoint X=1 /></Items></CShelf>",
+        u"<CShelf><CItem Count=1><Best Count=2 /></CItem></CShelf>",
+    };
+    for (const std::u16string& text : texts) {
+        ParserRecord record = Record(true, false, shelf);
+        Parse(text, record);
+        EXPECT_EQ(record.obj, nullptr) << Narrow(text);
+        EXPECT_EQ(record.class_info, nullptr);
+    }
+    EXPECT_EQ(Member<void*>(shelf, "Raw"), nullptr);
+    EXPECT_EQ(Member<void*>(shelf, "Best"), nullptr);
+    EXPECT_EQ(Member<PtrList*>(Member<void*>(shelf, "Items"), "FList")->count, 0);
+    EXPECT_EQ(Events().substr(0, 46), "start CShelf; start Raw; attribute Count=1; en");
+}
+
 // Each listed element is a new instance: a class's with its constructor
 // run, a structure's as a bare block. Other names change nothing.
 TEST_F(Markup, BuildsTheListedClasses) {
