@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/name_hash.h"
+#include "loader/tables.h"
 #include "objects/object.h"
 #include "stdlib/text_numbers.h"
 #include "vm/typed_memory.h"
@@ -82,7 +84,8 @@ void Add(StringList out, const WString& line) {
 
 class Writer {
   public:
-    explicit Writer(const void* object) : object(static_cast<const uint8_t*>(object)) {}
+    Writer(const ClassTable& classes, const void* object)
+        : classes(classes), object(static_cast<const uint8_t*>(object)) {}
 
     // One published member: an attribute, or a child element of its own
     // lines joined into one item.
@@ -94,9 +97,9 @@ class Writer {
             return;
         }
         const void* child = Load<void*>(at);
-        if (!child) return;
+        if (!child || !PointsToObject(member)) return;
         Lines lines;
-        SerializeObject(child, ClassOf(child), member.name, lines.view());
+        SerializeObject(classes, child, ClassOf(child), member.name, lines.view());
         WString joined;
         lines.view().GetText(joined);
         Add(children.view(), joined);
@@ -106,6 +109,13 @@ class Writer {
     Lines children;
 
   private:
+    bool PointsToObject(const FieldDef& member) const {
+        const ClassDef* declared =
+            member.class_name ? classes.Find(NameHash(member.class_name)) : nullptr;
+        return declared && !declared->is_struct;
+    }
+
+    const ClassTable& classes;
     const uint8_t* object;
 };
 
@@ -128,8 +138,9 @@ void Members(Writer& writer, const PtrList* members, bool properties) {
 
 } // namespace
 
-void SerializeObject(const void* object, const ClassDef* cls, const char* element, StringList out) {
-    Writer writer(object);
+void SerializeObject(const ClassTable& classes, const void* object, const ClassDef* cls,
+                     const char* element, StringList out) {
+    Writer writer(classes, object);
     writer.line.AssignNarrow("<");
     writer.line.AppendNarrow(element);
     for (const ClassDef* c = cls; c; c = c->base_class) {
@@ -157,7 +168,7 @@ void SerializeObject(const void* object, const ClassDef* cls, const char* elemen
         const void* item = items->Get(i);
         if (!item) continue; // a null item has no class to write it with
         const ClassDef* c = itemClass ? itemClass : ClassOf(item);
-        SerializeObject(item, c, c->name, out);
+        SerializeObject(classes, item, c, c->name, out);
     }
     WString end;
     end.AssignNarrow("</");

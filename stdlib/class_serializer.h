@@ -8,8 +8,13 @@
 
 namespace zor {
 
+struct ClassTable;
+
 // Appends the markup of `object`, read with the members of `cls` and its
-// bases, under the element name `element`.
-void SerializeObject(const void* object, const ClassDef* cls, const char* element, StringList out);
+// bases, under the element name `element`. A pointer member is written only
+// when its declared type is one of `classes` and no structure: only then
+// does the object it points to have a class in its header.
+void SerializeObject(const ClassTable& classes, const void* object, const ClassDef* cls,
+                     const char* element, StringList out);
 
 } // namespace zor

@@ -293,7 +293,8 @@ void ClassSerialize(StdCall& call) {
     auto* list = reinterpret_cast<PtrList*>(uintptr_t(call.stack.PopPointer()));
     auto* cls = reinterpret_cast<const ClassDef*>(uintptr_t(call.stack.PopPointer()));
     auto* object = reinterpret_cast<const void*>(uintptr_t(call.stack.PopPointer()));
-    if (list && cls && object) SerializeObject(object, cls, cls->name, StringList{*list});
+    if (list && cls && object)
+        SerializeObject(*call.program.classes, object, cls, cls->name, StringList{*list});
     call.stack.PushBool(true);
 }
 

@@ -433,6 +433,9 @@ TEST_F(Markup, SerializesEveryLetterAndChildren) {
     Member<float>(shelf, "Part") = 0.25f;
     Member<int32_t>(shelf, "Hidden") = 7;
     Member<int32_t>(shelf, "FLevel") = 11;
+    // A pointer to a structure has no class to write it with.
+    PtrList* raw = PtrList::Create();
+    Member<PtrList*>(shelf, "Raw") = raw;
     void* best = New("CItem");
     Member<void*>(shelf, "Best") = best;
     void* items = New("CCollection");
@@ -450,6 +453,8 @@ TEST_F(Markup, SerializesEveryLetterAndChildren) {
                            "<Items>\\u13\\u10<CItem Count=1 />\\u13\\u10<CItem Count=2 />"
                            "\\u13\\u10</Items>",
                            "</CShelf>"}));
+    PtrList::Free(raw);
+    Member<PtrList*>(shelf, "Raw") = nullptr;
 }
 
 TEST_F(Markup, SerializesACollectionItemByItem) {
