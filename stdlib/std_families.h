@@ -21,6 +21,7 @@ StdFamily ListFunctions();
 StdFamily StringListFunctions();
 StdFamily MapFunctions();
 StdFamily HashListFunctions();
+StdFamily MarkupFunctions();
 StdFamily CallbackFunctions();
 StdFamily ComFunctions();
 

@@ -1,5 +1,6 @@
 // The standard function table holds exactly the names of the families built
-// so far, each found by its key of its own.
+// so far, each found by its key of its own. Not yet in the table: the four
+// zlib buffer functions.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,6 +109,8 @@ const std::vector<std::vector<const char*>> kFamilies = {
      "map_remove", "map_remove_data", "map_disable_rect", "map_set_rect"},
     // native entry points
     {"EntryPoint"},
+    // markup and serialisation
+    {"markup_parse", "class_serialize"},
 };
 
 TEST(StandardFunctionTable, HoldsEveryBuiltNameAndNoOther) {
