@@ -1,0 +1,271 @@
+// The runtime's window procedure driven through real windows: which object
+// owns a window, which of its methods a message reaches, what the system
+// receives back, and where the methods' exceptions go. Message-only windows
+// need no display, but they have no update region either: what painting
+// puts on the screen is checked by the GUI tests.
+#include "interop/window_procedure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interop/entry_points.h"
+#include "interop/global_registry.h"
+#include "interop/native_boundary.h"
+#include "tests/unit/support/image_fixture.h"
+#include "vm/eval_stack.h"
+#include "vm/exceptions.h"
+#include "vm/invoke.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace zor {
+namespace {
+
+using test::LoadedImage;
+
+#ifdef _WIN32
+
+constexpr UINT kRecorded = WM_USER + 1;
+constexpr UINT kThrows = WM_USER + 2;
+
+// Base handles kRecorded (recording its locals and FHandle) and kThrows,
+// leaves every other message to DefWindowProcW and counts its paints (its
+// Paint leaves a value behind, which must not stay on the stack). Derived
+// inherits both methods; PaintOnly and WndProcOnly have one method each.
+const char* const kProgram = R"([METADATA]
+include "sdk/system.zasm"
+proc DefWindowProcW i pivv user32.dll stdcall
+class Base object 0 Demo
+0 1 p Pointer FHandle 0
+class Derived Base 0 Demo
+class PaintOnly object 0 Demo
+0 1 p Pointer FHandle 0
+class WndProcOnly object 0 Demo
+0 1 p Pointer FHandle 0
+[/METADATA]
+[SOURCE]
+include "sdk/system_methods.zasm"
+method Base::Base.[f:1][p:00][r:n][v:]
+create object
+ret
+method Derived::Derived.[f:1][p:00][r:n][v:]
+create Base
+ret
+method PaintOnly::PaintOnly.[f:1][p:00][r:n][v:]
+create object
+ret
+method WndProcOnly::WndProcOnly.[f:1][p:00][r:n][v:]
+create object
+ret
+method Base::WndProc.[f:1][p:03][r:i][v:ivv]
+ldvint 0
+ldint 1026
+beq
+cmp @record
+ldstr "raised in WndProc"
+throw Exception
+@record:
+ldvint 0
+ldint 1025
+beq
+cmp @default
+ldstr "wparam"
+ldvint 1
+callstd global_set
+ldstr "lparam"
+ldvint 2
+callstd global_set
+ldstr "handle"
+ldarg 0
+ldpptr Base.FHandle
+callstd global_set
+ldvint 0
+ldvint 1
+add
+ldvint 2
+add
+return
+@default:
+ldarg 0
+ldpptr Base.FHandle
+ldvint 0
+ldvint 1
+ldvint 2
+libproc DefWindowProcW
+return
+method WndProcOnly::WndProc.[f:1][p:03][r:i][v:ivv]
+ldarg 0
+ldpptr WndProcOnly.FHandle
+ldvint 0
+ldvint 1
+ldvint 2
+libproc DefWindowProcW
+return
+method Base::Paint.[f:1][p:01][r:n][v:p]
+ldstr "painted"
+ldstr "painted"
+callstd global_get
+ldint 1
+add
+callstd global_set
+ldint 5
+return
+method PaintOnly::Paint.[f:1][p:01][r:n][v:p]
+ret
+method NewDerived.[f:1][p:00][r:p][v:]
+newobj Derived
+return
+method NewPaintOnly.[f:1][p:00][r:p][v:]
+newobj PaintOnly
+return
+method NewWndProcOnly.[f:1][p:00][r:p][v:]
+newobj WndProcOnly
+return
+[/SOURCE]
+)";
+
+uint32_t Global(LoadedImage& image, const char16_t* name) {
+    return uint32_t(reinterpret_cast<uintptr_t>(image.runtime.globals->Get(name)));
+}
+
+void* NewObject(LoadedImage& image, const char* maker) {
+    EvalStack& stack = *image.runtime.main_stack;
+    MethodCall call = PrepareCall(image.runtime, stack, maker);
+    call.Invoke();
+    return reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
+}
+
+// The message of the exception parked on this thread, which is destroyed;
+// empty when none is parked.
+std::string TakeParked(LoadedImage& image) {
+    void* exception = TakeInFlight();
+    if (!exception) return "";
+    const WString* message = ExceptionMessage(exception);
+    std::string text =
+        message ? std::string(message->buffer, message->buffer + message->length) : "(no message)";
+    DestroyException(image.runtime, *image.runtime.main_stack, exception);
+    return text;
+}
+
+// A message-only window of a class whose procedure is the runtime's, titled
+// "abc" so that DefWindowProcW answers WM_GETTEXTLENGTH with 3.
+class Window {
+  public:
+    explicit Window(void* object) {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = reinterpret_cast<WNDPROC>(WindowProcedureAddress());
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"ZorWindowProcedureTest";
+        RegisterClassW(&windowClass); // once per process; later calls fail harmlessly
+        handle = CreateWindowExW(0, windowClass.lpszClassName, L"abc", 0, 0, 0, 200, 100,
+                                 HWND_MESSAGE, nullptr, windowClass.hInstance, object);
+    }
+    ~Window() {
+        if (handle) DestroyWindow(handle);
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    LRESULT Send(UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+        return SendMessageW(handle, message, wparam, lparam);
+    }
+    uint32_t Owner() const { return uint32_t(GetWindowLongW(handle, GWL_USERDATA)); }
+
+    HWND handle;
+};
+
+class WindowProcedure : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(image.runtime.Start());
+        ASSERT_NE(image.runtime.entry_points->Address("WndProc"), nullptr);
+    }
+    void TearDown() override { EXPECT_EQ(TakeParked(image), ""); }
+
+    LoadedImage image = LoadedImage::Zasm(kProgram);
+};
+
+TEST_F(WindowProcedure, IsTheAddressThatEntryPointHandsOut) {
+    EXPECT_EQ(image.runtime.entry_points->Address("WndProc"), WindowProcedureAddress());
+}
+
+TEST_F(WindowProcedure, TheCreationParameterOwnsTheWindowAndItsFHandleHoldsIt) {
+    void* object = NewObject(image, "NewDerived");
+    Window window(object);
+    ASSERT_NE(window.handle, nullptr);
+    EXPECT_EQ(window.Owner(), uint32_t(reinterpret_cast<uintptr_t>(object)));
+    EXPECT_EQ(window.Send(kRecorded, 5, 7), LRESULT(kRecorded + 5 + 7));
+    EXPECT_EQ(Global(image, u"handle"), uint32_t(reinterpret_cast<uintptr_t>(window.handle)));
+    EXPECT_EQ(image.runtime.main_stack->count, 0);
+}
+
+TEST_F(WindowProcedure, WritesTheMessageParametersIntoTheLocals) {
+    Window window(NewObject(image, "NewDerived"));
+    EXPECT_EQ(window.Send(kRecorded, 0xFFFFFFF0u, 0x12345678),
+              LRESULT(kRecorded - 16 + 0x12345678));
+    EXPECT_EQ(Global(image, u"wparam"), 0xFFFFFFF0u);
+    EXPECT_EQ(Global(image, u"lparam"), 0x12345678u);
+}
+
+// WM_GETTEXTLENGTH: 3 from DefWindowProcW, whoever passes it on.
+TEST_F(WindowProcedure, TheMethodsAreFoundAlongTheClassChain) {
+    Window derived(NewObject(image, "NewDerived"));
+    EXPECT_EQ(derived.Send(kRecorded, 1, 2), LRESULT(kRecorded + 3));
+    EXPECT_EQ(derived.Send(WM_GETTEXTLENGTH), 3);
+    EXPECT_EQ(derived.Send(WM_PAINT), 0);
+    EXPECT_EQ(Global(image, u"painted"), 1u);
+    EXPECT_EQ(image.runtime.main_stack->count, 0);
+}
+
+TEST_F(WindowProcedure, AClassChainWithoutTheMethodGetsTheDefaultHandling) {
+    Window paintOnly(NewObject(image, "NewPaintOnly"));
+    ASSERT_NE(paintOnly.handle, nullptr);
+    EXPECT_EQ(paintOnly.Send(kRecorded, 1, 2), 0);
+    EXPECT_EQ(paintOnly.Send(WM_GETTEXTLENGTH), 3);
+
+    Window wndProcOnly(NewObject(image, "NewWndProcOnly"));
+    ASSERT_NE(wndProcOnly.handle, nullptr);
+    EXPECT_EQ(wndProcOnly.Send(WM_GETTEXTLENGTH), 3);
+    EXPECT_EQ(wndProcOnly.Send(WM_PAINT), 0);
+    EXPECT_EQ(Global(image, u"painted"), 0u);
+}
+
+TEST_F(WindowProcedure, AWindowWithoutAnObjectIsLeftToTheDefaultProcedure) {
+    Window window(nullptr);
+    ASSERT_NE(window.handle, nullptr);
+    EXPECT_EQ(window.Owner(), 0u);
+    EXPECT_EQ(window.Send(kRecorded, 5, 7), 0);
+    EXPECT_EQ(window.Send(WM_GETTEXTLENGTH), 3);
+    EXPECT_EQ(Global(image, u"wparam"), 0u);
+}
+
+TEST_F(WindowProcedure, AnUnhandledExceptionIsParkedAndTheSystemReceivesZero) {
+    Window window(NewObject(image, "NewDerived"));
+    image.runtime.main_stack->PushInt(99);
+    EXPECT_EQ(window.Send(kThrows), 0);
+    EXPECT_EQ(TakeParked(image), "raised in WndProc");
+    ASSERT_EQ(image.runtime.main_stack->count, 1);
+    EXPECT_EQ(image.runtime.main_stack->PopInt(), 99);
+}
+
+// Until the program asks for the procedure, a window of its class belongs
+// to nobody: the slot has nothing to run on yet.
+TEST(WindowProcedureUnprepared, LeavesEveryMessageToTheDefaultProcedure) {
+    LoadedImage image = LoadedImage::Zasm(kProgram);
+    ASSERT_TRUE(image.runtime.Start());
+    EXPECT_FALSE(image.runtime.entry_points->Prepared(EntryPoints::kWndProc));
+    Window window(NewObject(image, "NewDerived"));
+    ASSERT_NE(window.handle, nullptr);
+    EXPECT_EQ(window.Owner(), 0u);
+    EXPECT_EQ(window.Send(kRecorded, 5, 7), 0);
+    EXPECT_EQ(window.Send(WM_GETTEXTLENGTH), 3);
+    EXPECT_EQ(Global(image, u"handle"), 0u);
+}
+
+#endif
+
+} // namespace
+} // namespace zor
