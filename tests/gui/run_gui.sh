@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs one GUI test: makes the image of a .zasm source with the build's
-# zortool and runs zor.exe on it under Wine on a display of its own
-# (xvfb-run), in a Wine prefix of its own whose wineserver starts on that
-# display. The source's header gives the steps, done in order:
+# zortool and runs zor.exe on it under Wine on a display and in a Wine prefix
+# of its own (on_display.sh). The source's header gives the steps, done in
+# order:
 #
 #   ; wait-pixel: X Y RRGGBB   until the screen pixel (X,Y) has that colour
 #   ; click: X Y               a left click at (X,Y)
@@ -25,20 +25,8 @@ die() {
     exit 1
 }
 
-if [ -z "${ZOR_GUI_INSIDE:-}" ]; then
-    # A display number of its own to start from, so that tests started at
-    # the same moment do not race for the same free number.
-    ZOR_GUI_INSIDE=1 exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 320x240x24" \
-        bash "$0" "$@"
-fi
-
-# A prefix per test: its wineserver, started here, serves this display only.
-export ZOR_WINEPREFIX=$prefix_root/$name
-mkdir -p "$ZOR_WINEPREFIX"
-export WINEPREFIX=$ZOR_WINEPREFIX
-wineserver -k 2>/dev/null || true
-if [ ! -f "$ZOR_WINEPREFIX/system.reg" ]; then
-    "$wine_run" wineboot -i </dev/null >/dev/null 2>&1 || true
+if [ -z "${ZOR_ON_DISPLAY:-}" ]; then
+    exec bash "$(dirname "$0")/on_display.sh" "$prefix_root/$name" bash "$0" "$@"
 fi
 
 steps=() expect_exit=''
@@ -58,7 +46,6 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/zor-gui-$name.XXXXXX")
 pid=''
 cleanup() {
     [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
     rm -rf "$dir"
 }
 trap cleanup EXIT

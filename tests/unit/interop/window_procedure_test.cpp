@@ -12,6 +12,7 @@
 #include "interop/entry_points.h"
 #include "interop/global_registry.h"
 #include "interop/native_boundary.h"
+#include "interop/paint_support.h"
 #include "tests/unit/support/image_fixture.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
@@ -45,6 +46,8 @@ class PaintOnly object 0 Demo
 0 1 p Pointer FHandle 0
 class WndProcOnly object 0 Demo
 0 1 p Pointer FHandle 0
+proc SetPixel i piii gdi32.dll stdcall
+class Painter object 0 Demo
 [/METADATA]
 [SOURCE]
 include "sdk/system_methods.zasm"
@@ -115,6 +118,26 @@ ldint 5
 return
 method PaintOnly::Paint.[f:1][p:01][r:n][v:p]
 ret
+method Painter::Painter.[f:1][p:00][r:n][v:]
+create object
+ret
+method Painter::Paint.[f:1][p:01][r:n][v:p]
+ldvptr 0
+ldint 10
+ldint 20
+ldint 65280
+libproc SetPixel
+empty
+ldvptr 0
+ldint 150
+ldint 100
+ldint 255
+libproc SetPixel
+empty
+ret
+method NewPainter.[f:1][p:00][r:p][v:]
+newobj Painter
+return
 method NewDerived.[f:1][p:00][r:p][v:]
 newobj Derived
 return
@@ -150,18 +173,19 @@ std::string TakeParked(LoadedImage& image) {
     return text;
 }
 
-// A message-only window of a class whose procedure is the runtime's, titled
-// "abc" so that DefWindowProcW answers WM_GETTEXTLENGTH with 3.
+// A window of a class whose procedure is the runtime's, titled "abc" so that
+// DefWindowProcW answers WM_GETTEXTLENGTH with 3; message-only unless a
+// style and no parent are given.
 class Window {
   public:
-    explicit Window(void* object) {
+    explicit Window(void* object, DWORD style = 0, HWND parent = HWND_MESSAGE) {
         WNDCLASSW windowClass = {};
         windowClass.lpfnWndProc = reinterpret_cast<WNDPROC>(WindowProcedureAddress());
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"ZorWindowProcedureTest";
         RegisterClassW(&windowClass); // once per process; later calls fail harmlessly
-        handle = CreateWindowExW(0, windowClass.lpszClassName, L"abc", 0, 0, 0, 200, 100,
-                                 HWND_MESSAGE, nullptr, windowClass.hInstance, object);
+        handle = CreateWindowExW(0, windowClass.lpszClassName, L"abc", style, 0, 0, 200, 150,
+                                 parent, nullptr, windowClass.hInstance, object);
     }
     ~Window() {
         if (handle) DestroyWindow(handle);
@@ -250,6 +274,56 @@ TEST_F(WindowProcedure, AnUnhandledExceptionIsParkedAndTheSystemReceivesZero) {
     ASSERT_EQ(image.runtime.main_stack->count, 1);
     EXPECT_EQ(image.runtime.main_stack->PopInt(), 99);
 }
+
+// A shown window needs a display: the test "unit.painting" runs these on one
+// of their own, and elsewhere they skip. Painter's Paint sets the pixels at
+// window (10,20) and (150,100); the window is blackened between the first
+// paint and the second, whose update rectangle is (10,20)-(110,70).
+class WindowPainting : public WindowProcedure, public ::testing::WithParamInterface<bool> {};
+
+COLORREF PixelAt(HWND window, int x, int y) {
+    HDC dc = GetDC(window);
+    COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
+TEST_P(WindowPainting, OnlyTheUpdateRectangleReachesTheWindowInWindowCoordinates) {
+    PaintSupport& theme = *image.runtime.paint_support;
+    theme.composition = GetParam();
+    if (theme.composition) {
+        ASSERT_TRUE(theme.Buffered()) << "no buffered paint entries";
+    }
+    Window window(NewObject(image, "NewPainter"), WS_POPUP | WS_VISIBLE, nullptr);
+    if (!window.handle) GTEST_SKIP() << "no display";
+    UpdateWindow(window.handle);
+    EXPECT_EQ(PixelAt(window.handle, 150, 100), RGB(255, 0, 0));
+
+    HDC dc = GetDC(window.handle);
+    RECT whole = {0, 0, 200, 150};
+    FillRect(dc, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(window.handle, dc);
+    RECT update = {10, 20, 110, 70};
+    InvalidateRect(window.handle, &update, FALSE);
+    UpdateWindow(window.handle);
+
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    struct Expected {
+        int x, y;
+        COLORREF colour;
+    };
+    for (const Expected& pixel : {Expected{10, 20, RGB(0, 255, 0)}, Expected{11, 20, face},
+                                  Expected{109, 69, face}, Expected{110, 70, RGB(0, 0, 0)},
+                                  Expected{9, 19, RGB(0, 0, 0)}, Expected{150, 100, RGB(0, 0, 0)}})
+        EXPECT_EQ(PixelAt(window.handle, pixel.x, pixel.y), pixel.colour)
+            << "(" << pixel.x << "," << pixel.y << ")";
+    EXPECT_EQ(image.runtime.main_stack->count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowPainting, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& path) {
+                             return path.param ? "Buffered" : "DoubleBuffered";
+                         });
 
 // Until the program asks for the procedure, a window of its class belongs
 // to nobody: the slot has nothing to run on yet.
