@@ -154,31 +154,44 @@ MethodHeader* FindMethod(void* object, const char* name) {
     return FindVirtual(ClassOf(object), NameHash(name));
 }
 
-// Steps one to five for a message on a thread that runs program code.
-LRESULT Dispatch(EntryPoints& entries, EvalStack& stack, HWND window, UINT message, WPARAM wparam,
-                 LPARAM lparam) {
-    if (message == WM_NCCREATE) TakeOwnership(stack, window, lparam);
-    void* object = reinterpret_cast<void*>(uintptr_t(GetWindowLongW(window, kUserData)));
-    if (!object) return DefWindowProcW(window, message, wparam, lparam);
-    entries.slots[EntryPoints::kWndProc].stack = &stack;
+// Paint on a root frame, with the buffer's device context in local 0;
+// whatever it leaves on the stack goes.
+void RunPaint(EntryPoints& entries, EvalStack& stack, HWND window, MethodHeader* method,
+              void* object) {
     StackMark mark(stack);
-    if (message == WM_PAINT) {
-        MethodHeader* method = FindMethod(object, "Paint");
-        if (!method) return DefWindowProcW(window, message, wparam, lparam);
-        MethodRun paint(entries.program, stack, method, object);
-        PaintWindow(entries.paint, window, paint);
-        return 0;
-    }
-    MethodHeader* method = FindMethod(object, "WndProc");
-    if (!method) return DefWindowProcW(window, message, wparam, lparam);
+    MethodRun paint(entries.program, stack, method, object);
+    PaintWindow(entries.paint, window, paint);
+}
+
+// WndProc on a root frame, with message, wparam and lparam in locals 0 to
+// 2: its int result, 0 when it returns nothing.
+LRESULT RunWndProc(Program& program, EvalStack& stack, MethodHeader* method, void* object,
+                   UINT message, WPARAM wparam, LPARAM lparam) {
+    StackMark mark(stack);
     {
-        MethodRun handler(entries.program, stack, method, object);
+        MethodRun handler(program, stack, method, object);
         SetWordLocal(handler.frame, 0, message);
         SetWordLocal(handler.frame, 1, uint32_t(wparam));
         SetWordLocal(handler.frame, 2, uint32_t(lparam));
         handler.Run();
     }
     return mark.Result();
+}
+
+// A message on a thread that runs program code: the owner's method for it,
+// or the default handling.
+LRESULT Dispatch(EntryPoints& entries, EvalStack& stack, HWND window, UINT message, WPARAM wparam,
+                 LPARAM lparam) {
+    if (message == WM_NCCREATE) TakeOwnership(stack, window, lparam);
+    void* object = reinterpret_cast<void*>(uintptr_t(GetWindowLongW(window, kUserData)));
+    MethodHeader* method =
+        object ? FindMethod(object, message == WM_PAINT ? "Paint" : "WndProc") : nullptr;
+    if (!method) return DefWindowProcW(window, message, wparam, lparam);
+    entries.slots[EntryPoints::kWndProc].stack = &stack;
+    if (message != WM_PAINT)
+        return RunWndProc(entries.program, stack, method, object, message, wparam, lparam);
+    RunPaint(entries, stack, window, method, object);
+    return 0;
 }
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

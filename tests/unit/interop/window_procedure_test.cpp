@@ -48,6 +48,8 @@ class WndProcOnly object 0 Demo
 0 1 p Pointer FHandle 0
 proc SetPixel i piii gdi32.dll stdcall
 class Painter object 0 Demo
+class Answers object 0 Demo
+0 1 p Pointer FHandle 0
 [/METADATA]
 [SOURCE]
 include "sdk/system_methods.zasm"
@@ -135,6 +137,41 @@ ldint 255
 libproc SetPixel
 empty
 ret
+method Answers::Answers.[f:1][p:00][r:n][v:]
+create object
+ret
+; WM_USER + 3 answers a string, WM_USER + 4 nothing, WM_USER + 5 -1.
+method Answers::WndProc.[f:1][p:03][r:i][v:ivv]
+ldvint 0
+ldint 1027
+beq
+cmp @nothing
+ldstr "not an int"
+return
+@nothing:
+ldvint 0
+ldint 1028
+beq
+cmp @negative
+ret
+@negative:
+ldvint 0
+ldint 1029
+beq
+cmp @default
+ldint -1
+return
+@default:
+ldarg 0
+ldpptr Answers.FHandle
+ldvint 0
+ldvint 1
+ldvint 2
+libproc DefWindowProcW
+return
+method NewAnswers.[f:1][p:00][r:p][v:]
+newobj Answers
+return
 method NewPainter.[f:1][p:00][r:p][v:]
 newobj Painter
 return
@@ -264,6 +301,24 @@ TEST_F(WindowProcedure, AWindowWithoutAnObjectIsLeftToTheDefaultProcedure) {
     EXPECT_EQ(window.Send(kRecorded, 5, 7), 0);
     EXPECT_EQ(window.Send(WM_GETTEXTLENGTH), 3);
     EXPECT_EQ(Global(image, u"wparam"), 0u);
+}
+
+TEST_F(WindowProcedure, TheSystemReceivesWhatWndProcReturnsAsAnInt) {
+    struct Answer {
+        UINT message;
+        LRESULT result;
+        const char* parked;
+    };
+    Window window(NewObject(image, "NewAnswers"));
+    ASSERT_NE(window.handle, nullptr);
+    for (const Answer& answer : {Answer{WM_USER + 3, 0, "Cannot convert 'string' to 'int'"},
+                                 Answer{WM_USER + 4, 0, ""}, Answer{WM_USER + 5, -1, ""}}) {
+        image.runtime.main_stack->PushInt(99);
+        EXPECT_EQ(window.Send(answer.message), answer.result) << answer.message;
+        EXPECT_EQ(TakeParked(image), answer.parked) << answer.message;
+        ASSERT_EQ(image.runtime.main_stack->count, 1) << answer.message;
+        EXPECT_EQ(image.runtime.main_stack->PopInt(), 99) << answer.message;
+    }
 }
 
 TEST_F(WindowProcedure, AnUnhandledExceptionIsParkedAndTheSystemReceivesZero) {
