@@ -52,8 +52,9 @@ struct MethodRun {
     void Run() { RunFrame(program, frame); }
 };
 
-// Step one of WM_NCCREATE: the creation parameter owns the window, and its
-// field FHandle, when the class has one, receives the window handle.
+// At WM_NCCREATE the creation parameter, when there is one, becomes the
+// window's owner, and its field FHandle, when its class chain has one,
+// receives the window handle.
 void TakeOwnership(EvalStack& stack, HWND window, LPARAM lparam) {
     void* object = reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams;
     if (!object) return;
