@@ -6,6 +6,7 @@
 #include "interop/entry_points.h"
 #include "interop/global_registry.h"
 #include "interop/native_call.h"
+#include "interop/paint_support.h"
 #include "interop/pointer_classes.h"
 #include "interop/thread_registry.h"
 #include "loader/error_report.h"
@@ -87,7 +88,9 @@ Runtime::Runtime() {
     global_registry = std::make_unique<GlobalRegistry>();
     globals = global_registry.get();
     globals->Set(u"System", &system);
-    entry_points = std::make_unique<EntryPoints>(*this, *thread_registry, *main_stack);
+    paint_support = std::make_unique<PaintSupport>();
+    entry_points =
+        std::make_unique<EntryPoints>(*this, *thread_registry, *main_stack, *paint_support);
     RegisterServices(*this);
     gCurrent = this;
 }
@@ -96,6 +99,7 @@ Runtime::~Runtime() {
     Shutdown();
     if (gCurrent == this) SetCurrentEntryPoints(nullptr);
     entry_points.reset();
+    paint_support.reset();
     globals = nullptr;
     global_registry.reset();
     thread_registry.reset();

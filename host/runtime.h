@@ -14,6 +14,7 @@ namespace zor {
 class GlobalRegistry;
 class ThreadRegistry;
 struct EntryPoints;
+struct PaintSupport;
 struct EvalStack;
 
 struct Runtime : Program {
@@ -22,6 +23,8 @@ struct Runtime : Program {
     // Every thread's stack by thread id; the main thread's is main_stack.
     std::unique_ptr<ThreadRegistry> thread_registry;
     std::unique_ptr<GlobalRegistry> global_registry;
+    // The theme painting functions, loaded once.
+    std::unique_ptr<PaintSupport> paint_support;
     // The callbacks' stubs serve this Runtime while it lives.
     std::unique_ptr<EntryPoints> entry_points;
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "interop/native_boundary.h"
+#include "interop/stack_mark.h"
 #include "interop/thread_registry.h"
+#include "interop/window_procedure.h"
 #include "loader/program.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
@@ -28,27 +30,6 @@ EntryPoints* gCurrent = nullptr;
     message.AppendNarrow("' not found");
     RaiseRuntimeError(message);
 }
-
-// A callback's values lie above the count its stack had when the callback
-// began; whatever the method leaves there goes when the callback returns,
-// so the program code that it interrupted finds the stack as it left it.
-class StackMark {
-  public:
-    explicit StackMark(EvalStack& stack) : marked(stack), mark(stack.count) {}
-    ~StackMark() {
-        if (marked.count > mark) marked.count = mark;
-    }
-    StackMark(const StackMark&) = delete;
-    StackMark& operator=(const StackMark&) = delete;
-
-    // The top value that the run left above the mark, as an int; 0 when it
-    // left none.
-    int32_t Result() { return marked.count > mark ? marked.PopInt() : 0; }
-
-  private:
-    EvalStack& marked;
-    int32_t mark;
-};
 
 // The program's method `kind` on `call`'s stack, its arguments put there by
 // `push`: its int result.
@@ -201,10 +182,7 @@ void ZOR_CDECL GlutPostRedisplay() {
     CallSlot(EntryPoints::kGlutPostRedisplay, [](EvalStack&) {});
 }
 
-// The system's default window procedure, where there are windows. The
-// runtime's own window procedure, which hands a window's messages to its
-// object, takes the "WndProc" kind over from it; until then such a window
-// gets the default handling.
+// The system's default window procedure, where there are windows.
 #ifdef _WIN32
 void* SystemWindowProcedure() {
     return reinterpret_cast<void*>(&DefWindowProcW);
@@ -230,7 +208,7 @@ struct Kind {
 const Kind kKinds[] = {
     {"ServiceMain", AddressOf(ServiceMain), kNoSlot},
     {"ServiceCtrlHandler", AddressOf(ServiceCtrlHandler), kNoSlot},
-    {"WndProc", SystemWindowProcedure(), EntryPoints::kWndProc},
+    {"WndProc", WindowProcedureAddress(), EntryPoints::kWndProc},
     {"MonitorEnumProc", AddressOf(MonitorEnumProc), kNoSlot},
     {"EnumFontsProc", AddressOf(EnumFontsProc), kNoSlot},
     {"ThreadProc", AddressOf(ThreadProc), kNoSlot},
@@ -262,10 +240,11 @@ const char* SlotKind(EntryPoints::Slot slot) {
 
 } // namespace
 
-EntryPoints::EntryPoints(Program& program, ThreadRegistry& threads, EvalStack& main_stack)
-    : program(program), threads(threads), main_stack(main_stack) {
+EntryPoints::EntryPoints(Program& program, ThreadRegistry& threads, EvalStack& main_stack,
+                         const PaintSupport& paint)
+    : program(program), threads(threads), main_stack(main_stack), paint(paint) {
     for (MethodCall& slot : slots)
-        slot = MethodCall{&program, nullptr, nullptr, &main_stack};
+        slot = MethodCall{&program, nullptr, nullptr, nullptr};
 }
 
 void* EntryPoints::Address(const char* name) {

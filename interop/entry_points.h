@@ -24,6 +24,7 @@ namespace zor {
 
 struct Program;
 struct EvalStack;
+struct PaintSupport;
 class ThreadRegistry;
 
 struct EntryPoints {
@@ -46,9 +47,13 @@ struct EntryPoints {
     Program& program;
     ThreadRegistry& threads;
     EvalStack& main_stack;
+    // The theme painting that the window procedure uses.
+    const PaintSupport& paint;
+    // A slot's call has no stack until EntryPoint prepares it.
     MethodCall slots[kSlotCount];
 
-    EntryPoints(Program& program, ThreadRegistry& threads, EvalStack& main_stack);
+    EntryPoints(Program& program, ThreadRegistry& threads, EvalStack& main_stack,
+                const PaintSupport& paint);
     EntryPoints(const EntryPoints&) = delete;
     EntryPoints& operator=(const EntryPoints&) = delete;
 
@@ -56,6 +61,7 @@ struct EntryPoints {
     // null for any other name. A slot kind's call is first prepared anew. A
     // window kind raises a runtime error where there are no windows.
     void* Address(const char* kind);
+    bool Prepared(Slot slot) const { return slots[slot].stack != nullptr; }
 };
 
 // The entry points that the stubs serve: the host names its Runtime's for

@@ -108,6 +108,11 @@ void RunRoot(Program& program, EvalStack& stack, MethodHeader* method) {
     DestroyCaught(program, frame);
 }
 
+void RunFrame(Program& program, Frame& frame) {
+    Interpret(program, frame, Checked(frame.method)->next);
+    DestroyCaught(program, frame);
+}
+
 void NewObject(Program& program, const ClassDef* cls, Frame& caller) {
     if (!cls) RaiseRuntimeError("Class info not found!");
     EvalStack& stack = *caller.stack;

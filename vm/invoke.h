@@ -21,6 +21,9 @@ void InvokeVirtual(Program& program, uint32_t nameHash, void* object, Frame& cal
 void CallMethodAddress(Program& program, Frame& caller);
 // A method without arguments on a root frame over `stack`.
 void RunRoot(Program& program, EvalStack& stack, MethodHeader* method);
+// Runs a root frame that the caller made (Frame::InitRoot) and whose locals
+// it filled, as RunRoot runs its own.
+void RunFrame(Program& program, Frame& frame);
 
 // newobj (and throw): pushes the new object.
 void NewObject(Program& program, const ClassDef* cls, Frame& caller);
