@@ -62,7 +62,7 @@ class StdTable {
         StringFunctions(),  DateFunctions(),     NumberFormatFunctions(), ReflectionFunctions(),
         SystemFunctions(),  FileFunctions(),     ListFunctions(),         StringListFunctions(),
         MapFunctions(),     HashListFunctions(), NativeFunctions(),       CallbackFunctions(),
-        ComFunctions(),     MarkupFunctions()};
+        ComFunctions(),     MarkupFunctions(),   ZlibFunctions()};
     return StdTable(families, int32_t(std::size(families)));
 }
 

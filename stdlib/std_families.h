@@ -22,6 +22,7 @@ StdFamily StringListFunctions();
 StdFamily MapFunctions();
 StdFamily HashListFunctions();
 StdFamily MarkupFunctions();
+StdFamily ZlibFunctions();
 StdFamily CallbackFunctions();
 StdFamily ComFunctions();
 

@@ -1,6 +1,5 @@
 // The standard function table holds exactly the names of the families built
-// so far, each found by its key of its own. Not yet in the table: the four
-// zlib buffer functions.
+// so far, each found by its key of its own: all 214 names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,6 +73,8 @@ const std::vector<std::vector<const char*>> kFamilies = {
     {"ProcAddress", "CallProc"},
     // COM
     {"ComRelease"},
+    // compression buffers
+    {"zlib_compress", "zlib_uncompress", "zlib_compress_to_file", "zlib_uncompress_from_file"},
     // pointer lists
     {"list_create", "list_free", "list_clear", "list_add", "list_insert", "list_get", "list_set",
      "list_delete", "list_remove", "list_indexof", "list_exchange", "list_set_capacity"},
@@ -122,6 +123,7 @@ TEST(StandardFunctionTable, HoldsEveryBuiltNameAndNoOther) {
         }
     }
     EXPECT_EQ(StandardFunctionCount(), names);
+    EXPECT_EQ(names, 214); // every standard function of the language
     // FormatNumber is a second name of FormatFloat.
     EXPECT_EQ(FindStandardFunction("FormatNumber"), FindStandardFunction("FormatFloat"));
 }
