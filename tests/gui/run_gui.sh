@@ -4,6 +4,7 @@
 # of its own (on_display.sh). The source's header gives the steps, done in
 # order:
 #
+#   ; image: none              no image file: zor.exe runs its embedded one
 #   ; wait-pixel: X Y RRGGBB   until the screen pixel (X,Y) has that colour
 #   ; click: X Y               a left click at (X,Y)
 #   ; key: NAME                a key (an X key name) pressed and released
@@ -29,7 +30,7 @@ if [ -z "${ZOR_ON_DISPLAY:-}" ]; then
     exec bash "$(dirname "$0")/on_display.sh" "$prefix_root/$name" bash "$0" "$@"
 fi
 
-steps=() expect_exit=''
+steps=() expect_exit='' image=packed
 while IFS= read -r line; do
     line=${line%$'\r'}
     [[ $line == \;* ]] || break
@@ -37,6 +38,9 @@ while IFS= read -r line; do
     case ${BASH_REMATCH[1]} in
     wait-pixel | click | key) steps+=("${BASH_REMATCH[1]} ${BASH_REMATCH[2]}") ;;
     expect-exit) expect_exit=${BASH_REMATCH[2]} ;;
+    image)
+        [ "${BASH_REMATCH[2]}" = none ] || die "image is none or not given: '${BASH_REMATCH[2]}'"
+        image=none ;;
     *) die "unknown header key '${BASH_REMATCH[1]}'" ;;
     esac
 done <"$program"
@@ -50,9 +54,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$wine_run" "$zortool" asm "$program" "$dir/$name.zor" >&2 || die "zortool asm failed"
+args=()
+if [ "$image" = packed ]; then
+    "$wine_run" "$zortool" asm "$program" "$dir/$name.zor" >&2 || die "zortool asm failed"
+    args=("$name.zor")
+fi
 cp "$zor_exe" "$dir/"
-(cd "$dir" && exec "$wine_run" "${zor_exe##*/}" "$name.zor") &
+(cd "$dir" && exec "$wine_run" "${zor_exe##*/}" "${args[@]}") &
 pid=$!
 
 # The colour of screen pixel (X,Y) as RRGGBB.
