@@ -1,4 +1,4 @@
-// zortool: packs, unpacks and assembles image files.
+// zortool: packs, unpacks, assembles and checks image files.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +7,7 @@
 #include "host/runtime.h"
 #include "loader/container.h"
 #include "loader/error_report.h"
+#include "tools/image_check.h"
 #include "tools/image_dump.h"
 #include "tools/zasm/source_assembler.h"
 
@@ -62,15 +63,33 @@ int Unpack(const char* in, const char* out) {
     return 0;
 }
 
-// Assembly errors go to stderr as "file:line: message".
-int Assemble(const char* in, const char* out) {
+// Load errors and warnings of the written image at the source lines they
+// concern; a load error fails the assembly and takes the image away again.
+int CheckWritten(const std::string& text, const zor::zasm::LineMap& origins, const char* in,
+                 const char* out) {
+    bool failed = false;
+    for (const zor::CheckFinding& finding : zor::CheckImage(text)) {
+        std::fprintf(stderr, "%s\n", zor::FindingText(finding, origins, in).c_str());
+        failed |= !finding.warning;
+    }
+    if (!failed) return 0;
+    std::remove(out);
+    return 1;
+}
+
+// Assembly errors go to stderr as "file:line: message"; so do the load
+// check's, unless `check` is off.
+int Assemble(const char* in, const char* out, bool check) {
     std::string text;
     zor::zasm::Error error;
-    if (!zor::zasm::Assemble(in, zor::zasm::ReadFile, text, error)) {
+    zor::zasm::LineMap origins;
+    if (!zor::zasm::Assemble(in, zor::zasm::ReadFile, text, error, &origins)) {
         std::fprintf(stderr, "%s\n", error.Text().c_str());
         return 1;
     }
-    return WritePacked(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
+    if (int status = WritePacked(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out))
+        return status;
+    return check ? CheckWritten(text, origins, in, out) : 0;
 }
 
 // Loading problems go to standard error instead of a box and a file.
@@ -95,7 +114,7 @@ int Dump(const char* in) {
 
 const char kUsage[] = "usage: zortool pack IN.txt OUT.zor\n"
                       "       zortool unpack IN.zor OUT.txt\n"
-                      "       zortool asm IN.zasm OUT.zor\n"
+                      "       zortool asm IN.zasm OUT.zor [--no-check]\n"
                       "       zortool dump IN.zor\n";
 
 } // namespace
@@ -103,7 +122,9 @@ const char kUsage[] = "usage: zortool pack IN.txt OUT.zor\n"
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "pack") == 0) return Pack(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "unpack") == 0) return Unpack(argv[2], argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "asm") == 0) return Assemble(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "asm") == 0) return Assemble(argv[2], argv[3], true);
+    if (argc == 5 && std::strcmp(argv[1], "asm") == 0 && std::strcmp(argv[4], "--no-check") == 0)
+        return Assemble(argv[2], argv[3], false);
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2]);
     std::fputs(kUsage, stderr);
     return 2;

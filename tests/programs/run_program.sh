@@ -19,7 +19,7 @@ die() {
 }
 
 # The header: the comment lines before the first image line.
-expect_exit='' expect_no_report=false run_with=zor image=packed
+expect_exit='' expect_no_report=false run_with=zor image=packed asm_check=()
 command_line='' has_command_line=false
 expect_reports=() expect_files=()
 
@@ -58,6 +58,9 @@ read_header() {
             *) die "unknown image variant '$value'" ;;
             esac ;;
         command-line) command_line=$value has_command_line=true ;;
+        asm-check)
+            [ "$value" = off ] || die "asm-check takes only off: '$value'"
+            asm_check=(--no-check) ;;
         *) die "unknown header key '$key'" ;;
         esac
     done <"$program"
@@ -85,7 +88,7 @@ make_image() {
     none) return ;;
     empty) : >"$file"; return ;;
     esac
-    run_zortool asm "$program" "$file"
+    run_zortool asm "$program" "$file" "${asm_check[@]}"
     case $image in
     raw)
         run_zortool unpack "$file" "$text"
