@@ -12,6 +12,7 @@
 #include "platform/resource_update.h"
 #include "tools/image_check.h"
 #include "tools/image_dump.h"
+#include "tools/image_run.h"
 #include "tools/pe_resources.h"
 #include "tools/zasm/source_assembler.h"
 
@@ -205,11 +206,30 @@ int Dump(const char* in) {
     return 0;
 }
 
+// Runs an image as zor.exe would; `--trace` or `--trace=METHOD` traces it
+// where the build has the interpreter's trace hook.
+int Run(int argc, char** argv) {
+    if (argc == 3) return zor::RunImage(argv[2]);
+#ifdef ZOR_TRACE
+    std::string option = argv[3];
+    if (argc == 4 && (option == "--trace" || option.compare(0, 8, "--trace=") == 0)) {
+        zor::StartTrace(stderr, option.size() > 8 ? option.substr(8) : "");
+        int32_t exitCode = zor::RunImage(argv[2]);
+        zor::StopTrace();
+        return exitCode;
+    }
+#endif
+    std::fprintf(stderr,
+                 "zortool: run takes an image and, in the checking build, --trace[=METHOD]\n");
+    return 2;
+}
+
 const char kUsage[] = "usage: zortool pack IN.txt OUT.zor\n"
                       "       zortool unpack IN.zor OUT.txt\n"
                       "       zortool asm IN.zasm OUT.zor [--no-check]\n"
                       "       zortool dump IN.zor\n"
-                      "       zortool embed PROGRAM.zor|PROGRAM.zasm OUT.exe [--runtime zor.exe]\n";
+                      "       zortool embed PROGRAM.zor|PROGRAM.zasm OUT.exe [--runtime zor.exe]\n"
+                      "       zortool run IMAGE.zor [--trace[=METHOD]]\n";
 
 } // namespace
 
@@ -220,6 +240,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "asm") == 0 && std::strcmp(argv[4], "--no-check") == 0)
         return Assemble(argv[2], argv[3], false);
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "embed") == 0) return Embed(argv[2], argv[3], "");
     if (argc == 6 && std::strcmp(argv[1], "embed") == 0 && std::strcmp(argv[4], "--runtime") == 0)
         return Embed(argv[2], argv[3], argv[5]);
