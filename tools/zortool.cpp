@@ -196,14 +196,20 @@ void PrintReport(const zor::WString& message) {
 }
 
 // Reads and parses the image with the runtime's own loader; no program code runs.
-int Dump(const char* in) {
+int Dump(const char* in, const char* part, const char* name) {
     zor::SetReportSink(PrintReport);
     zor::Runtime runtime;
     zor::WString path;
     path.AssignNarrow(in);
     runtime.ReadAndParse(path);
-    zor::DumpImage(runtime, stdout);
-    return 0;
+    if (!part) {
+        zor::DumpImage(runtime, stdout);
+        return 0;
+    }
+    bool method = std::strcmp(part, "--method") == 0;
+    if (method ? zor::DumpMethod(runtime, name, stdout) : zor::DumpClass(runtime, name, stdout))
+        return 0;
+    return Fail(std::string(method ? "no method " : "no class ") + name + " in " + in);
 }
 
 // Runs an image as zor.exe would; `--trace` or `--trace=METHOD` traces it
@@ -227,7 +233,7 @@ int Run(int argc, char** argv) {
 const char kUsage[] = "usage: zortool pack IN.txt OUT.zor\n"
                       "       zortool unpack IN.zor OUT.txt\n"
                       "       zortool asm IN.zasm OUT.zor [--no-check]\n"
-                      "       zortool dump IN.zor\n"
+                      "       zortool dump IN.zor [--method NAME | --class NAME]\n"
                       "       zortool embed PROGRAM.zor|PROGRAM.zasm OUT.exe [--runtime zor.exe]\n"
                       "       zortool run IMAGE.zor [--trace[=METHOD]]\n";
 
@@ -239,7 +245,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "asm") == 0) return Assemble(argv[2], argv[3], true);
     if (argc == 5 && std::strcmp(argv[1], "asm") == 0 && std::strcmp(argv[4], "--no-check") == 0)
         return Assemble(argv[2], argv[3], false);
-    if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2], nullptr, nullptr);
+    if (argc == 5 && std::strcmp(argv[1], "dump") == 0 &&
+        (std::strcmp(argv[3], "--method") == 0 || std::strcmp(argv[3], "--class") == 0))
+        return Dump(argv[2], argv[3], argv[4]);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "embed") == 0) return Embed(argv[2], argv[3], "");
     if (argc == 6 && std::strcmp(argv[1], "embed") == 0 && std::strcmp(argv[4], "--runtime") == 0)

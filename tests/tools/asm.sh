@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# zortool asm as a user meets it: a load error fails the command with
+# zortool asm and dump as a user meets them: a load error fails asm with
 # file:line: message at the line of the file written (here an included one)
 # and leaves no image; --no-check writes the image all the same; a warning
-# does not fail it.
+# does not fail it. dump --method shows jump targets as labels, dump --class
+# the fields with their offsets.
 # usage: asm.sh ZORTOOL
 set -euo pipefail
 zortool=$1
@@ -34,4 +35,13 @@ if "$zortool" asm broken.zasm broken.zor 2>error.txt; then fail "a load error pa
 "$zortool" asm suspicious.zasm suspicious.zor 2>error.txt || fail "a warning failed the command"
 [ "$(cat error.txt)" = "suspicious.zasm:7: warning: unknown standard function 'NoSuchFunction'" ] ||
     fail "warning: $(cat error.txt)"
+
+program $'jmp @skip\nldint 5\nempty\n@skip:' >jumps.zasm
+"$zortool" asm jumps.zasm jumps.zor
+method=$("$zortool" dump jumps.zor --method WinMain)
+grep -qx '  @4:' <<<"$method" && grep -q '^       1  jmp       @4 ' <<<"$method" ||
+    fail "dump --method: $method"
+class=$("$zortool" dump jumps.zor --class Exception)
+grep -q '^    field    @4    s string       FMessage$' <<<"$class" || fail "dump --class: $class"
+if "$zortool" dump jumps.zor --class Nowhere 2>/dev/null; then fail "dump of a missing class"; fi
 exit $((failures > 0))
