@@ -34,6 +34,7 @@ void WriteReportFile(const std::u16string& path, const WString& message) {
 
 ReportSink gSink = nullptr;
 ReportServices gServices = {};
+std::u16string gPathBase;
 
 bool ReportingEnabled() {
     return !gServices.enabled || *gServices.enabled;
@@ -72,7 +73,12 @@ void ReportError(int32_t code, const void* text, bool wide) {
     if (gSink) return gSink(message);
     platform::ShowMessageBox(message.CStr(), u"Zor Runtime Error");
     double now = gServices.now ? gServices.now() : 0;
-    WriteReportFile(ReportFileName(platform::ExecutablePath(), now), message);
+    WriteReportFile(ReportFileName(gPathBase.empty() ? platform::ExecutablePath() : gPathBase, now),
+                    message);
+}
+
+void SetReportPathBase(const std::u16string& path) {
+    gPathBase = path;
 }
 
 void ReportErrorf(int32_t code, const char* format, ...) {

@@ -31,6 +31,10 @@ void RegisterReportServices(const ReportServices& services);
 using ReportSink = void (*)(const WString& message);
 void SetReportSink(ReportSink sink);
 
+// Report files are named after the executable's path; a tool that runs an
+// image names them after the image instead. Empty goes back to the executable.
+void SetReportPathBase(const std::u16string& path);
+
 // The report text: "\r\n[Zor Error]:Err <code>\r\n", the code's extra line, the text.
 void BuildReportMessage(int32_t code, const void* text, bool wide, WString& out);
 

@@ -288,8 +288,9 @@ LibraryDef* ProcTable::LibraryFor(const char* name) {
         LibraryDef* library = static_cast<LibraryDef*>(libraries->Get(i));
         if (library->name_hash == hash) return library;
     }
-    LibraryDef* library = new LibraryDef{hash, CopyText(name), platform::LoadNativeLibrary(name)};
-    if (!library->module) ReportErrorf(10, "Library <%s> loading error!", name);
+    void* module = load_libraries ? platform::LoadNativeLibrary(name) : nullptr;
+    LibraryDef* library = new LibraryDef{hash, CopyText(name), module};
+    if (!module && load_libraries) ReportErrorf(10, "Library <%s> loading error!", name);
     libraries->Push(library);
     return library;
 }
@@ -311,11 +312,12 @@ ProcDef* ProcTable::Declare(const char* library, const char* name, const char* r
     proc->return_letter = result[0];
     proc->cdecl = cdecl;
     proc->arg_bytes = ComputeArgBytes(letters);
+    proc_list->Push(proc);
+    if (!load_libraries) return proc;
     std::string wide = std::string(name) + "W";
     proc->address = platform::FindEntryPoint(proc->library->module, wide.c_str());
     if (!proc->address) proc->address = platform::FindEntryPoint(proc->library->module, name);
     if (!proc->address) ReportErrorf(10, "Undefined lib function <%s> in <%s>", name, library);
-    proc_list->Push(proc);
     return proc;
 }
 

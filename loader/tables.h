@@ -108,6 +108,9 @@ struct ProcDef {
 struct ProcTable {
     PtrList* proc_list = PtrList::Create(); // ProcDef, owned
     PtrList* libraries = PtrList::Create(); // LibraryDef, owned
+    // Off for a check of an image: declarations are recorded, but no library
+    // is loaded (none of its code runs) and no entry point is bound.
+    bool load_libraries = true;
 
     ProcTable() = default;
     ~ProcTable();

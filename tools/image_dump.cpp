@@ -1,9 +1,12 @@
 #include "tools/image_dump.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "base/name_hash.h"
 #include "host/runtime.h"
 #include "loader/mnemonic_table.h"
 #include "loader/opcodes.h"
@@ -33,11 +36,17 @@ const char* Text(const char* s) {
     return s ? s : "(null)";
 }
 
+bool IsJump(int32_t opcode) {
+    return opcode == kOp_cmp || opcode == kOp_jmp || opcode == kOp_cmpjmp || opcode == kOp_try ||
+           opcode == kOp_catch;
+}
+
 struct Dumper {
     const Runtime& runtime;
     std::FILE* out;
     // Every instruction's index counted from its method header (the header is 0).
     std::unordered_map<const Instruction*, int32_t> indexes;
+    bool labels = false; // jump targets as @index labels rather than -> index
 
     void Manifest() {
         const SystemBlock& s = runtime.system;
@@ -95,30 +104,48 @@ struct Dumper {
     void Classes() {
         std::fprintf(out, "classes\n");
         const ClassTable& classes = *runtime.classes;
-        for (int32_t i = 0; i < classes.classes->count; ++i) {
-            ClassDef* cls = classes.at(i);
-            std::fprintf(
-                out, "  %s %s : %s  size %d  unit %s%s\n", cls->is_struct ? "struct" : "class",
-                cls->name, cls->base_class ? cls->base_class->name : "(none)", int(cls->size),
-                Text(runtime.units->NameOf(cls->unit_id)), cls->internal_class ? "  internal" : "");
-            for (int32_t k = 0; k < cls->fields->count; ++k) {
-                FieldDef* field = Item<FieldDef>(cls->fields, k);
-                std::fprintf(out, "    field    @%-4d %c %-12s %s", int(field->address),
-                             field->type ? field->type : '?', field->class_name, field->name);
-                if (field->array_length > 0) std::fprintf(out, "[%d]", int(field->array_length));
-                if (field->array_length < 0) std::fprintf(out, " (inline)");
-                std::fprintf(out, "\n");
+        for (int32_t i = 0; i < classes.classes->count; ++i)
+            Class(*classes.at(i));
+    }
+
+    void Class(const ClassDef& cls) {
+        std::fprintf(out, "  %s %s : %s  size %d  unit %s%s\n", cls.is_struct ? "struct" : "class",
+                     cls.name, cls.base_class ? cls.base_class->name : "(none)", int(cls.size),
+                     Text(runtime.units->NameOf(cls.unit_id)),
+                     cls.internal_class ? "  internal" : "");
+        for (int32_t k = 0; k < cls.fields->count; ++k) {
+            FieldDef* field = Item<FieldDef>(cls.fields, k);
+            std::fprintf(out, "    field    @%-4d %c %-12s %s", int(field->address),
+                         field->type ? field->type : '?', field->class_name, field->name);
+            if (field->array_length > 0) std::fprintf(out, "[%d]", int(field->array_length));
+            if (field->array_length < 0) std::fprintf(out, " (inline)");
+            std::fprintf(out, "\n");
+        }
+        for (int32_t k = 0; cls.properties && k < cls.properties->count; ++k) {
+            PropertyDef* p = Item<PropertyDef>(cls.properties, k);
+            std::fprintf(out, "    property %c %-12s %s  read %s  write %s",
+                         p->type ? p->type : '?', p->class_name, p->name, Accessor(p->read).c_str(),
+                         Accessor(p->write).c_str());
+            if (p->default_value) std::fprintf(out, "  default %d", int(*p->default_value));
+            std::fprintf(out, "\n");
+        }
+        for (int32_t k = 0; k < cls.methods->count; ++k)
+            std::fprintf(out, "    method   %s\n", Item<MethodInfo>(cls.methods, k)->name);
+    }
+
+    // The methods a virtual call on the class reaches: its own, then those of
+    // each base that nothing below it overrides.
+    void VirtualMethods(const ClassDef& cls) {
+        std::fprintf(out, "  virtual methods\n");
+        std::vector<uint32_t> seen;
+        for (const ClassDef* owner = &cls; owner; owner = owner->base_class) {
+            for (int32_t k = 0; k < owner->methods->count; ++k) {
+                const MethodInfo* method = Item<MethodInfo>(owner->methods, k);
+                if (std::find(seen.begin(), seen.end(), method->name_hash) != seen.end()) continue;
+                seen.push_back(method->name_hash);
+                std::fprintf(out, "    %s\n", method->name);
             }
-            for (int32_t k = 0; cls->properties && k < cls->properties->count; ++k) {
-                PropertyDef* p = Item<PropertyDef>(cls->properties, k);
-                std::fprintf(out, "    property %c %-12s %s  read %s  write %s",
-                             p->type ? p->type : '?', p->class_name, p->name,
-                             Accessor(p->read).c_str(), Accessor(p->write).c_str());
-                if (p->default_value) std::fprintf(out, "  default %d", int(*p->default_value));
-                std::fprintf(out, "\n");
-            }
-            for (int32_t k = 0; k < cls->methods->count; ++k)
-                std::fprintf(out, "    method   %s\n", Item<MethodInfo>(cls->methods, k)->name);
+            if (owner->base_class == owner) break;
         }
     }
 
@@ -153,7 +180,7 @@ struct Dumper {
 
     std::string Target(const Instruction* target) {
         if (!target) return "-> (none)";
-        std::string text = "-> " + std::to_string(indexes[target]);
+        std::string text = (labels ? "@" : "-> ") + std::to_string(indexes[target]);
         if (target->opcode == kOpNone && !target->next) text += " (end of code)";
         return text;
     }
@@ -186,14 +213,8 @@ struct Dumper {
             return name + "." + std::to_string(ins.operand.i32);
         }
         case kOperandInteger:
-            switch (ins.opcode) {
-            case kOp_cmp:
-            case kOp_jmp:
-            case kOp_cmpjmp:
-            case kOp_try:
-            case kOp_catch: return Target(ins.operand.target);
-            default: return std::to_string(ins.operand.i32);
-            }
+            return IsJump(ins.opcode) ? Target(ins.operand.target)
+                                      : std::to_string(ins.operand.i32);
         case kOperandArgument:
         case kOperandField:
         case kOperandSize: return std::to_string(ins.operand.i32);
@@ -201,26 +222,52 @@ struct Dumper {
         }
     }
 
+    void Header(const Instruction& ins) {
+        const MethodSignature* s = ins.signature();
+        std::fprintf(out,
+                     "  method %s  (line %d)  visibility %d  parameters %d  returns %c  "
+                     "letters \"%s\"\n",
+                     ins.name, int(ins.line), int(s->flag), int(ins.parameterCount()), s->type,
+                     s->var_types);
+    }
+
+    void Body(const Instruction& ins) {
+        const MnemonicRow* row = runtime.mnemonics->Find(ins.opcode);
+        if (!row) {
+            if (ins.next) std::fprintf(out, "    %4d  (empty)\n", int(indexes[&ins]));
+            return;
+        }
+        std::fprintf(out, "    %4d  %-9s %s   ; line %d\n", int(indexes[&ins]), row->mnemonic,
+                     OperandText(ins, *row).c_str(), int(ins.line));
+    }
+
     void Methods() {
         std::fprintf(out, "code\n");
         IndexInstructions();
         for (const Instruction* ins = runtime.code->head; ins; ins = ins->next) {
-            if (ins->opcode == kOp_method) {
-                const MethodSignature* s = ins->signature();
-                std::fprintf(out,
-                             "  method %s  (line %d)  visibility %d  parameters %d  returns %c  "
-                             "letters \"%s\"\n",
-                             ins->name, int(ins->line), int(s->flag), int(ins->parameterCount()),
-                             s->type, s->var_types);
-                continue;
-            }
-            const MnemonicRow* row = runtime.mnemonics->Find(ins->opcode);
-            if (!row) {
-                if (ins->next) std::fprintf(out, "    %4d  (empty)\n", int(indexes[ins]));
-                continue;
-            }
-            std::fprintf(out, "    %4d  %-9s %s   ; line %d\n", int(indexes[ins]), row->mnemonic,
-                         OperandText(*ins, *row).c_str(), int(ins->line));
+            if (ins->opcode == kOp_method)
+                Header(*ins);
+            else
+                Body(*ins);
+        }
+    }
+
+    // One method, its jump targets shown as labels @<index>.
+    void Method(const Instruction& header) {
+        IndexInstructions();
+        labels = true;
+        std::vector<int32_t> targets;
+        const Instruction* end = header.next;
+        while (end && end->opcode != kOp_method)
+            end = end->next;
+        for (const Instruction* ins = header.next; ins != end; ins = ins->next)
+            if (IsJump(ins->opcode) && ins->operand.target)
+                targets.push_back(indexes[ins->operand.target]);
+        Header(header);
+        for (const Instruction* ins = header.next; ins != end; ins = ins->next) {
+            if (std::find(targets.begin(), targets.end(), indexes[ins]) != targets.end())
+                std::fprintf(out, "  @%d:\n", int(indexes[ins]));
+            Body(*ins);
         }
     }
 };
@@ -237,6 +284,22 @@ void DumpImage(const Runtime& runtime, std::FILE* out) {
     dumper.Procs();
     dumper.Resources();
     dumper.Methods();
+}
+
+bool DumpMethod(const Runtime& runtime, const char* name, std::FILE* out) {
+    const MethodHeader* header = runtime.code->FindMethod(name);
+    if (!header) return false;
+    Dumper{runtime, out, {}}.Method(*header);
+    return true;
+}
+
+bool DumpClass(const Runtime& runtime, const char* name, std::FILE* out) {
+    const ClassDef* cls = runtime.classes->Find(NameHash(name));
+    if (!cls) return false;
+    Dumper dumper{runtime, out, {}};
+    dumper.Class(*cls);
+    dumper.VirtualMethods(*cls);
+    return true;
 }
 
 } // namespace zor

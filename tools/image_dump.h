@@ -8,5 +8,10 @@ namespace zor {
 struct Runtime;
 
 void DumpImage(const Runtime& runtime, std::FILE* out);
+// One method's body, its jump targets as labels; false when there is no such method.
+bool DumpMethod(const Runtime& runtime, const char* name, std::FILE* out);
+// One class's laid-out fields with their offsets, and its virtual methods;
+// false when there is no such class.
+bool DumpClass(const Runtime& runtime, const char* name, std::FILE* out);
 
 } // namespace zor

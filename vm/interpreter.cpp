@@ -17,6 +17,7 @@
 #include "vm/operators.h"
 #include "vm/runtime_error.h"
 #include "vm/services.h"
+#include "vm/trace.h"
 #include "vm/typed_memory.h"
 
 namespace zor {
@@ -24,6 +25,15 @@ namespace zor {
 namespace {
 
 VmServices gServices = {};
+
+#ifdef ZOR_TRACE
+TraceHook gTrace = nullptr;
+// The opcode to dispatch on, after the trace hook has seen the instruction.
+#define TRACED(opcode)                                                                             \
+    (gTrace ? gTrace(program, frame, *ip, sp > base ? sp - 1 : nullptr) : void(), opcode)
+#else
+#define TRACED(opcode) opcode
+#endif
 
 // libproc, out of line and cold. A call in the hot code changes how GCC
 // lays out the dispatch and costs the fast instructions a few machine
@@ -222,6 +232,12 @@ const ClassDef* ClassOperand(const Instruction* ip) {
 
 } // namespace
 
+#ifdef ZOR_TRACE
+void SetTraceHook(TraceHook hook) {
+    gTrace = hook;
+}
+#endif
+
 void RegisterVmServices(const VmServices& services) {
     gServices = services;
 }
@@ -312,7 +328,7 @@ const VmServices& RegisteredVmServices() {
 #if defined(__GNUC__)
 // Every instruction has a successor but the list's final empty one, whose
 // case ends the run: dispatch needs no check for the end.
-#define DISPATCH() goto* kLabels[ip->opcode]
+#define DISPATCH() goto* kLabels[TRACED(ip->opcode)]
 #define DISPATCH_LOOP DISPATCH();
 #define CASE(name) op_##name:
 #define CASE_NONE() CASE(none)
@@ -325,7 +341,7 @@ const VmServices& RegisteredVmServices() {
 #else
 #define DISPATCH_LOOP                                                                              \
     for (;;)                                                                                       \
-        switch (ip->opcode)
+        switch (TRACED(ip->opcode))
 #define CASE(name) case kOp_##name:
 #define CASE_NONE() default: // and an opcode of no instruction
 #define CASE_UNRESOLVED_FIELD() case kOpUnresolvedField:

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Runs one program test: makes the image of a .zasm source with the build's
 # zortool, runs zor.exe on it under Wine in a fresh directory and checks the
-# expectations of the source's header comments (see README.md).
+# expectations of the source's header comments (see README.md). In the linux
+# build `zortool run` takes zor.exe's place, for the programs that need
+# neither Windows nor more of zor.exe than its run of an image file.
 #
 # usage: run_program.sh PROGRAM.zasm EMULATOR ZORTOOL_EXE ZOR_EXE ZOR_NOBIN_EXE
+#        run_program.sh PROGRAM.zasm "" ZORTOOL --zortool-run
 set -euo pipefail
 shopt -s nullglob
 export LC_ALL=C
 # Without a display MessageBoxW returns at once, so a report never blocks.
 unset DISPLAY
 
-program=$1 emulator=$2 zortool=$3 zor_exe=$4 zor_nobin_exe=$5
+program=$1 emulator=$2 zortool=$3 zor_exe=$4 zor_nobin_exe=${5:-}
+emulator_cmd=()
+[ -z "$emulator" ] || emulator_cmd=("$emulator")
 name=$(basename "$program" .zasm)
 
 die() {
@@ -19,7 +24,7 @@ die() {
 }
 
 # The header: the comment lines before the first image line.
-expect_exit='' expect_no_report=false run_with=zor image=packed
+expect_exit='' expect_no_report=false run_with=zor image=packed asm_check=() needs_windows=false
 command_line='' has_command_line=false
 expect_reports=() expect_files=()
 
@@ -34,6 +39,7 @@ read_header() {
         body=${body#"${body%%[![:blank:]]*}"}
         body=${body%"${body##*[![:blank:]]}"}
         [ "$body" = expect-no-report ] && body=$body:
+        [ "$body" = needs-windows ] && body=$body:
         [[ $body =~ ^([a-z][a-z-]*):[[:blank:]]*(.*)$ ]] || continue
         key=${BASH_REMATCH[1]} value=${BASH_REMATCH[2]}
         case $key in
@@ -58,6 +64,12 @@ read_header() {
             *) die "unknown image variant '$value'" ;;
             esac ;;
         command-line) command_line=$value has_command_line=true ;;
+        needs-windows)
+            [ -z "$value" ] || die "needs-windows takes no value"
+            needs_windows=true ;;
+        asm-check)
+            [ "$value" = off ] || die "asm-check takes only off: '$value'"
+            asm_check=(--no-check) ;;
         *) die "unknown header key '$key'" ;;
         esac
     done <"$program"
@@ -75,7 +87,7 @@ expand() {
 }
 
 run_zortool() {
-    "$emulator" "$zortool" "$@" >&2 || die "zortool $1 failed"
+    "${emulator_cmd[@]}" "$zortool" "$@" >&2 || die "zortool $1 failed"
 }
 
 # Writes the image file in the variant that the header asks for.
@@ -85,7 +97,7 @@ make_image() {
     none) return ;;
     empty) : >"$file"; return ;;
     esac
-    run_zortool asm "$program" "$file"
+    run_zortool asm "$program" "$file" "${asm_check[@]}"
     case $image in
     raw)
         run_zortool unpack "$file" "$text"
@@ -155,20 +167,31 @@ trap 'rm -rf "$dir"' EXIT
 image_file=$name.zor
 make_image "$dir/$image_file"
 
-exe=$zor_exe
-[ "$run_with" = zor_nobin ] && exe=$zor_nobin_exe
-cp "$exe" "$dir/"
-args=()
-if $has_command_line; then
-    [ -z "$command_line" ] || args=("$command_line")
-elif [ "$image" != none ]; then
-    args=("$image_file")
+if [ "$zor_exe" = --zortool-run ]; then
+    if $needs_windows || [ "$run_with" = zor_nobin ] || $has_command_line || [ "$image" = none ]; then
+        echo "$name: needs zor.exe under Wine"
+        exit 77
+    fi
+    set +e
+    # A program's own blocks are the program's to free.
+    (cd "$dir" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$zortool" run "$image_file")
+    code=$?
+    set -e
+else
+    exe=$zor_exe
+    [ "$run_with" = zor_nobin ] && exe=$zor_nobin_exe
+    cp "$exe" "$dir/"
+    args=()
+    if $has_command_line; then
+        [ -z "$command_line" ] || args=("$command_line")
+    elif [ "$image" != none ]; then
+        args=("$image_file")
+    fi
+    set +e
+    (cd "$dir" && "${emulator_cmd[@]}" "${exe##*/}" "${args[@]}")
+    code=$?
+    set -e
 fi
-
-set +e
-(cd "$dir" && "$emulator" "${exe##*/}" "${args[@]}")
-code=$?
-set -e
 
 problems=$(check_run "$dir" "$code")
 if [ -n "$problems" ]; then

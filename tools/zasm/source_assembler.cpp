@@ -288,7 +288,8 @@ std::string Error::Text() const {
     return file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + message;
 }
 
-bool Assemble(const std::string& path, const Reader& read, std::string& text, Error& error) {
+bool Assemble(const std::string& path, const Reader& read, std::string& text, Error& error,
+              LineMap* origins) {
     std::vector<SourceLine> lines;
     try {
         Expander{read, lines, {}}.ExpandFile(NormalizePath(path), "", 0);
@@ -298,8 +299,12 @@ bool Assemble(const std::string& path, const Reader& read, std::string& text, Er
         return false;
     }
     text.clear();
-    for (const SourceLine& line : lines)
-        if (!line.label) text += line.text + "\r\n";
+    if (origins) origins->clear();
+    for (const SourceLine& line : lines) {
+        if (line.label) continue;
+        text += line.text + "\r\n";
+        if (origins) origins->push_back({line.file, line.line});
+    }
     text += '\0';
     return true;
 }

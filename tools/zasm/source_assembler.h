@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zor::zasm {
 
@@ -26,8 +27,19 @@ struct Error {
     std::string Text() const;
 };
 
+// Where one line of the image text was written.
+struct SourceLocation {
+    std::string file;
+    int32_t line = 0;
+};
+
+// The origin of each image text line: entry i for image line i + 1.
+using LineMap = std::vector<SourceLocation>;
+
 // Assembles the source at `path` into image text: every line ended by CR LF,
 // then one NUL. On failure returns false with the first problem in `error`.
-bool Assemble(const std::string& path, const Reader& read, std::string& text, Error& error);
+// `origins`, when given, receives where each image line was written.
+bool Assemble(const std::string& path, const Reader& read, std::string& text, Error& error,
+              LineMap* origins = nullptr);
 
 } // namespace zor::zasm

@@ -1,0 +1,73 @@
+#include "tools/image_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/unit/support/image_fixture.h"
+
+namespace zor {
+namespace {
+
+#ifdef ZOR_TRACE
+const char kProgram[] = "[METADATA]\n"
+                        "include \"sdk/system.zasm\"\n"
+                        "[/METADATA]\n"
+                        "[SOURCE]\n"
+                        "include \"sdk/system_methods.zasm\"\n"
+                        "method Twice.[f:1][p:01][r:i][v:i]\n"
+                        "ldvint 0\n"
+                        "ldint 2\n"
+                        "mul\n"
+                        "return\n"
+                        "method WinMain.[f:1][p:04][r:i][v:pppi]\n"
+                        "ldstr \"text\"\n"
+                        "empty\n"
+                        "ldint 21\n"
+                        "callmtd Twice\n"
+                        "return\n"
+                        "[/SOURCE]\n";
+
+// The trace lines of one run of the program.
+std::vector<std::string> Traced(const std::string& method, int32_t& exitCode) {
+    test::LoadedImage image = test::LoadedImage::Zasm(kProgram);
+    std::FILE* out = std::tmpfile();
+    StartTrace(out, method);
+    exitCode = image.Run();
+    StopTrace();
+    std::rewind(out);
+    std::vector<std::string> lines;
+    char line[256];
+    while (std::fgets(line, sizeof line, out))
+        lines.push_back(std::string(line, std::strlen(line) - 1));
+    std::fclose(out);
+    return lines;
+}
+
+TEST(Trace, ShowsEachInstructionWithItsMethodLineAndTheStackTop) {
+    struct Case {
+        const char* method;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Twice",
+         {"Twice:1 ldvint", "Twice:2 ldint | (int) 21", "Twice:3 mul | (int) 2",
+          "Twice:4 return | (int) 42"}},
+        {"",
+         {"WinMain:1 ldstr", "WinMain:2 empty | (string) \"text\"", "WinMain:3 ldint",
+          "WinMain:4 callmtd | (int) 21", "Twice:1 ldvint", "Twice:2 ldint | (int) 21",
+          "Twice:3 mul | (int) 2", "Twice:4 return | (int) 42", "WinMain:5 return | (int) 42"}},
+        {"Nowhere", {}},
+    };
+    for (const Case& c : cases) {
+        int32_t exitCode = 0;
+        EXPECT_EQ(Traced(c.method, exitCode), c.lines) << c.method;
+        EXPECT_EQ(exitCode, 42) << c.method;
+    }
+}
+#endif
+
+} // namespace
+} // namespace zor
