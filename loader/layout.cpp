@@ -23,13 +23,15 @@ constexpr int64_t kLargestSize = 0x7FFFFFF0;
 
 // Where a class's own fields begin. An object's first word is its class
 // pointer: a class without a base (or with an empty one) reserves it unless
-// it declares FClassInfo there itself, as the root class does.
+// it declares FClassInfo there itself, as the root class does. A string
+// FClassInfo does not count: objects would own a string where the class
+// pointer is written, and deleting one would delete its class record.
 int32_t FirstOffset(const ClassDef& cls) {
     if (cls.is_struct) return 0;
     int32_t baseSize = cls.base_class ? cls.base_class->size : 0;
     if (baseSize >= 4) return baseSize;
     const FieldDef* first = static_cast<const FieldDef*>(cls.fields->Get(0));
-    bool declaresHeader = !cls.base_class && LetterSize(first->type) == 4 &&
+    bool declaresHeader = !cls.base_class && LetterSize(first->type) == 4 && first->type != 's' &&
                           std::strcmp(first->name, "FClassInfo") == 0;
     return declaresHeader ? 0 : 4;
 }

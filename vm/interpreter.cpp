@@ -15,6 +15,7 @@
 #include "vm/frame.h"
 #include "vm/invoke.h"
 #include "vm/operators.h"
+#include "vm/run_limits.h"
 #include "vm/runtime_error.h"
 #include "vm/services.h"
 #include "vm/trace.h"
@@ -325,10 +326,23 @@ const VmServices& RegisteredVmServices() {
         Operator(stack);                                                                           \
         RELOAD();                                                                                  \
     }
+#if defined(ZOR_FUZZ_LIMITS)
+// The fuzz build: once the instruction budget is spent, every activation
+// ends at its next instruction, as if it had reached ret.
+#define SPEND()                                                                                    \
+    if (SpendInstruction()) {                                                                      \
+        SYNC();                                                                                    \
+        return;                                                                                    \
+    }
+#else
+#define SPEND()
+#endif
 #if defined(__GNUC__)
 // Every instruction has a successor but the list's final empty one, whose
 // case ends the run: dispatch needs no check for the end.
-#define DISPATCH() goto* kLabels[TRACED(ip->opcode)]
+#define DISPATCH()                                                                                 \
+    SPEND();                                                                                       \
+    goto* kLabels[TRACED(ip->opcode)]
 #define DISPATCH_LOOP DISPATCH();
 #define CASE(name) op_##name:
 #define CASE_NONE() CASE(none)
@@ -345,9 +359,12 @@ const VmServices& RegisteredVmServices() {
 #define CASE(name) case kOp_##name:
 #define CASE_NONE() default: // and an opcode of no instruction
 #define CASE_UNRESOLVED_FIELD() case kOpUnresolvedField:
-#define JUMP() continue
+#define JUMP()                                                                                     \
+    SPEND();                                                                                       \
+    continue
 #define NEXT()                                                                                     \
     ip = ip->next;                                                                                 \
+    SPEND();                                                                                       \
     continue
 #endif
 

@@ -1,0 +1,17 @@
+// The fuzz build's bound on a run (ZOR_FUZZ_LIMITS, set by the build): a
+// budget of instructions, after which every activation ends as if it had
+// reached ret. Other builds have no budget and pay nothing for it.
+#pragma once
+
+#include <cstdint>
+
+namespace zor {
+
+#if defined(ZOR_FUZZ_LIMITS)
+// The instructions that may still run; counts down from here.
+void SetInstructionBudget(int64_t instructions);
+// Counts one instruction; true once the budget is spent.
+bool SpendInstruction();
+#endif
+
+} // namespace zor
