@@ -21,11 +21,6 @@ namespace {
 
 using test::LoadedImage;
 
-std::string Image(const std::string& metadata, const std::string& source) {
-    return "[METADATA]\ninclude \"sdk/system.zasm\"\n" + metadata +
-           "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n" + source + "[/SOURCE]\n";
-}
-
 std::string Proc(const char* name, const char* result, const char* params, const char* library,
                  const char* convention) {
     return std::string("proc ") + name + " " + result + " " + params + " " + library + " " +
@@ -35,15 +30,15 @@ std::string Proc(const char* name, const char* result, const char* params, const
 // labs declared cdecl and abs with the wrong convention, stdcall, called in
 // turns: the results add up and the evaluation stack ends where it began.
 TEST(Libproc, CallsWithBothConventionsInALoop) {
-    LoadedImage image = LoadedImage::Zasm(Image(Proc("labs", "i", "i", kCLibrary, "cdecl") +
-                                                    Proc("abs", "i", "i", kCLibrary, "stdcall"),
-                                                "method WinMain.[f:1][p:04][r:i][v:pppiii]\n"
-                                                "ldint 0\nstvint 4\nldint 0\nstvint 5\n"
-                                                "@loop:\n"
-                                                "ldvint 5\nldint -1\nlibproc labs\nadd\nstvint 5\n"
-                                                "ldvint 5\nldint -2\nlibproc abs\nadd\nstvint 5\n"
-                                                "inc 4\nldvint 4\nldint 1000\nblt\ncmpjmp @loop\n"
-                                                "ldvint 5\nldint 2997\nsub\nreturn\n"));
+    LoadedImage image = LoadedImage::Zasm(LoadedImage::ProgramSource(
+        Proc("labs", "i", "i", kCLibrary, "cdecl") + Proc("abs", "i", "i", kCLibrary, "stdcall"),
+        "method WinMain.[f:1][p:04][r:i][v:pppiii]\n"
+        "ldint 0\nstvint 4\nldint 0\nstvint 5\n"
+        "@loop:\n"
+        "ldvint 5\nldint -1\nlibproc labs\nadd\nstvint 5\n"
+        "ldvint 5\nldint -2\nlibproc abs\nadd\nstvint 5\n"
+        "inc 4\nldvint 4\nldint 1000\nblt\ncmpjmp @loop\n"
+        "ldvint 5\nldint 2997\nsub\nreturn\n"));
     EXPECT_EQ(image.Run(), 3);
     EXPECT_TRUE(image.reports.empty());
     EXPECT_EQ(image.runtime.main_stack->count, 0);
@@ -57,11 +52,11 @@ TEST(Libproc, AMissingProcedureIsARuntimeErrorNamingIt) {
                  {"libproc Undeclared", "Null procedure"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
-        LoadedImage image = LoadedImage::Zasm(
-            Image(Proc("Nowhere", "i", "i", kCLibrary, "cdecl"),
-                  std::string("method Native.[f:1][p:00][r:n][v:]\nldint 1\n") + c.call +
-                      "\nret\nmethod WinMain.[f:1][p:04][r:i][v:pppi]\ncallmtd Native\n"
-                      "ldint 1\nreturn\n"));
+        LoadedImage image = LoadedImage::Zasm(LoadedImage::ProgramSource(
+            Proc("Nowhere", "i", "i", kCLibrary, "cdecl"),
+            std::string("method Native.[f:1][p:00][r:n][v:]\nldint 1\n") + c.call +
+                "\nret\nmethod WinMain.[f:1][p:04][r:i][v:pppi]\ncallmtd Native\n"
+                "ldint 1\nreturn\n"));
         EXPECT_EQ(image.Run(), 1);
         // after the loading reports (the unbound name, the undeclared one)
         ASSERT_FALSE(image.reports.empty());
@@ -83,7 +78,7 @@ int RunCallback(void*) {
 // The exception that a callback raised inside the native call reaches the
 // try around the libproc, and the call pushes no result.
 TEST(Libproc, ACallbacksExceptionReachesTheCallersHandler) {
-    LoadedImage image = LoadedImage::Zasm(Image(
+    LoadedImage image = LoadedImage::Zasm(LoadedImage::ProgramSource(
         Proc("CallBackTwice", "i", "pp", kCLibrary, "cdecl"),
         "method Callback.[f:1][p:00][r:i][v:]\nldstr \"from the callback\"\nthrow Exception\n"
         "ldint 1\nreturn\n"

@@ -13,12 +13,6 @@ namespace {
 
 using test::LoadedImage;
 
-LoadedImage Program(const std::string& metadata, const std::string& source) {
-    return LoadedImage::Zasm("[METADATA]\ninclude \"sdk/system.zasm\"\n" + metadata +
-                             "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n" +
-                             source + "[/SOURCE]\n");
-}
-
 // WinMain with the given body; locals 4 to 6 are pointers, 7 a string.
 std::string Main(const std::string& body) {
     return "method WinMain.[f:1][p:04][r:i][v:pppipppsi]\n" + body;
@@ -120,7 +114,7 @@ std::vector<ProgramCase> Cases() {
 TEST(PointerPrograms, ReadBackWhatTheyWrote) {
     for (const ProgramCase& c : Cases()) {
         SCOPED_TRACE(c.what);
-        LoadedImage image = Program(c.metadata, c.source);
+        LoadedImage image = LoadedImage::Program(c.metadata, c.source);
         EXPECT_EQ(image.Run(), c.exit_code);
         EXPECT_TRUE(image.reports.empty()) << image.reports.front();
     }
@@ -145,7 +139,7 @@ TEST(PointerPrograms, FailuresAreRuntimeErrors) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        LoadedImage image = Program("", Main(c.body));
+        LoadedImage image = LoadedImage::Program("", Main(c.body));
         EXPECT_EQ(image.Run(), 0);
         ASSERT_EQ(image.reports.size(), 1u);
         EXPECT_NE(image.reports[0].find("Err <10>"), std::string::npos);

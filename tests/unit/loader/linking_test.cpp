@@ -26,9 +26,7 @@ const char kPlain[] = "getpid";
 
 // Parsed, not yet linked: each test starts the runtime.
 LoadedImage Parsed(const std::string& metadata, const std::string& source) {
-    return LoadedImage::Zasm("[METADATA]\ninclude \"sdk/system.zasm\"\n" + metadata +
-                             "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n" +
-                             source + "[/SOURCE]\n");
+    return LoadedImage::Program(metadata, source);
 }
 
 std::string Ending(const std::string& report, size_t n) {

@@ -24,6 +24,17 @@ class LoadedImage {
     static LoadedImage Raw(const std::string& text) { return LoadedImage(text, 0); }
 
     // A .zasm source; `include "sdk/..."` reaches the repository's sdk folder.
+    // A .zasm program with the system prelude: the program's own metadata
+    // lines, then its methods.
+    static std::string ProgramSource(const std::string& metadata, const std::string& source) {
+        return "[METADATA]\ninclude \"sdk/system.zasm\"\n" + metadata +
+               "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n" + source +
+               "[/SOURCE]\n";
+    }
+    static LoadedImage Program(const std::string& metadata, const std::string& source) {
+        return Zasm(ProgramSource(metadata, source));
+    }
+
     static LoadedImage Zasm(const std::string& source) {
         std::string here = __FILE__;
         std::string root = here.substr(0, here.find_last_of("/\\") + 1) + "../../../";

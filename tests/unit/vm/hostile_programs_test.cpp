@@ -12,12 +12,6 @@ namespace {
 
 using test::LoadedImage;
 
-LoadedImage Program(const std::string& metadata, const std::string& source) {
-    return LoadedImage::Zasm("[METADATA]\ninclude \"sdk/system.zasm\"\n" + metadata +
-                             "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n" +
-                             source + "[/SOURCE]\n");
-}
-
 // WinMain with the given body; local 0 is a pointer, 4 an int, 7 a string.
 std::string Main(const std::string& body) {
     return "method WinMain.[f:1][p:04][r:i][v:pppiiiis]\n" + body;
@@ -135,7 +129,7 @@ std::vector<HostileCase> Cases() {
 TEST(HostilePrograms, EndInDefinedOutcomes) {
     for (const HostileCase& c : Cases()) {
         SCOPED_TRACE(c.what);
-        LoadedImage image = Program(c.metadata, c.source);
+        LoadedImage image = LoadedImage::Program(c.metadata, c.source);
         EXPECT_EQ(image.Run(), c.exit_code);
         ASSERT_EQ(image.reports.size(), c.reports.size())
             << (image.reports.empty() ? "" : image.reports.back());
@@ -145,8 +139,8 @@ TEST(HostilePrograms, EndInDefinedOutcomes) {
 }
 
 TEST(HostilePrograms, UnresolvedFieldsReportTheirInstruction) {
-    LoadedImage image =
-        Program(kPlain, kPlainMethods + Main("ldint 3\nldint 0\nstpint Plain.FNope\nret\n"));
+    LoadedImage image = LoadedImage::Program(
+        kPlain, kPlainMethods + Main("ldint 3\nldint 0\nstpint Plain.FNope\nret\n"));
     image.Run();
     ASSERT_EQ(image.reports.size(), 2u);
     for (const char* part :

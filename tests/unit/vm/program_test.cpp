@@ -10,14 +10,6 @@ namespace {
 
 using test::LoadedImage;
 
-// A program with the system prelude, the program's own metadata lines and
-// its methods (a WinMain among them).
-LoadedImage Program(const std::string& metadata, const std::string& source) {
-    return LoadedImage::Zasm("[METADATA]\ninclude \"sdk/system.zasm\"\n" + metadata +
-                             "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n" +
-                             source + "[/SOURCE]\n");
-}
-
 // WinMain with the given body; locals 4 to 6 are ints, then s d l b f e.
 std::string Main(const std::string& body) {
     return "method WinMain.[f:1][p:04][r:i][v:pppiiiisdlbfe]\n" + body;
@@ -148,7 +140,7 @@ std::vector<ProgramCase> Cases() {
 TEST(Programs, ComputeTheirExitCodes) {
     for (const ProgramCase& c : Cases()) {
         SCOPED_TRACE(c.what);
-        LoadedImage image = Program(c.metadata, c.source);
+        LoadedImage image = LoadedImage::Program(c.metadata, c.source);
         EXPECT_EQ(image.Run(), c.exit_code);
         EXPECT_TRUE(image.reports.empty()) << image.reports.front();
     }
@@ -156,8 +148,9 @@ TEST(Programs, ComputeTheirExitCodes) {
 
 TEST(Programs, UnhandledErrorsAreReportedAndTheRunEnds) {
     // The int on top goes to the string parameter first.
-    LoadedImage image = Program("", "method Pair.[f:1][p:02][r:i][v:is]\nldvint 0\nreturn\n" +
-                                        Main("ldstr \"x\"\nldint 5\ncallmtd Pair\nreturn\n"));
+    LoadedImage image =
+        LoadedImage::Program("", "method Pair.[f:1][p:02][r:i][v:is]\nldvint 0\nreturn\n" +
+                                     Main("ldstr \"x\"\nldint 5\ncallmtd Pair\nreturn\n"));
     EXPECT_EQ(image.Run(), 0);
     ASSERT_EQ(image.reports.size(), 1u);
     EXPECT_NE(image.reports[0].find("Err <10>"), std::string::npos);
@@ -165,11 +158,11 @@ TEST(Programs, UnhandledErrorsAreReportedAndTheRunEnds) {
 }
 
 TEST(Programs, HandlersTakeThrownExceptions) {
-    LoadedImage image =
-        Program("", Main("try @handler\nldstr \"boom\"\nthrow Exception\ncatch @after\n"
-                         "@handler:\nexc 0\nldvptr 0\nldpstr Exception.FMessage\n"
-                         "ldstr \"boom\"\nbeq\nstvbln 10\ndelexc\n@after:\n"
-                         "ldvbln 10\ncmp @no\nldint 1\nreturn\n@no:\nldint 0\nreturn\n"));
+    LoadedImage image = LoadedImage::Program(
+        "", Main("try @handler\nldstr \"boom\"\nthrow Exception\ncatch @after\n"
+                 "@handler:\nexc 0\nldvptr 0\nldpstr Exception.FMessage\n"
+                 "ldstr \"boom\"\nbeq\nstvbln 10\ndelexc\n@after:\n"
+                 "ldvbln 10\ncmp @no\nldint 1\nreturn\n@no:\nldint 0\nreturn\n"));
     EXPECT_EQ(image.Run(), 1);
     EXPECT_TRUE(image.reports.empty());
 }
@@ -182,7 +175,7 @@ TEST(Programs, UnitHooksRunInUnitOrder) {
                "ldvptr 0\nldpint CSystem.CmdShow\nldint 10\nmul\nldint " +
                std::to_string(digit) + "\nadd\nldvptr 0\nstpint CSystem.CmdShow\nret\n";
     };
-    LoadedImage image = Program(
+    LoadedImage image = LoadedImage::Program(
         "class Late object 0 Graphics\nclass Later object 0 Controls\n",
         "method Late::Late.[f:1][p:00][r:n][v:]\nret\n"
         "method Later::Later.[f:1][p:00][r:n][v:]\nret\n" +
@@ -195,7 +188,8 @@ TEST(Programs, UnitHooksRunInUnitOrder) {
 }
 
 TEST(Programs, AClassWithoutConstructorFailsTheLoad) {
-    LoadedImage image = Program("class Lonely object 0 Demo\n", Main("ldint 1\nreturn\n"));
+    LoadedImage image =
+        LoadedImage::Program("class Lonely object 0 Demo\n", Main("ldint 1\nreturn\n"));
     EXPECT_EQ(image.Run(), -1);
     EXPECT_FALSE(image.runtime.loaded);
 }
