@@ -67,7 +67,7 @@ enum OperandKind : uint8_t {
     X( 34, cmpjmp,    kOperandInteger)    /* c -> ; jumps to n when c is true                  */ \
     X( 35, callstd,   kOperandHashedName) /* args -> result of the standard function           */ \
     X( 36, callmtd,   kOperandMethod)     /* args -> result of the method, without self        */ \
-    X( 37, libproc,   kOperandHashedName) /* raises "Instruction 'libproc' is not available"   */ \
+    X( 37, libproc,   kOperandHashedName) /* args -> result of the native procedure, if any    */ \
     X( 38, ldpint,    kOperandField)      /* obj -> int32 at obj+f                             */ \
     X( 39, ldplng,    kOperandField)      /* obj -> int64 at obj+f                             */ \
     X( 40, ldpvlg,    kOperandField)      /* obj -> int32 at obj+f                             */ \
@@ -123,14 +123,14 @@ enum OperandKind : uint8_t {
     X( 90, ldstr,     kOperandLiteral)    /* -> copy of the string literal                     */ \
     X( 91, lddbl,     kOperandLiteral)    /* -> n, a double                                    */ \
     X( 92, callvirt,  kOperandHashedName) /* args obj -> result of obj's method of that name   */ \
-    X( 93, callreal,  kOperandMember)     /* raises "Instruction 'callreal' is not available"  */ \
+    X( 93, callreal,  kOperandMember)     /* args obj -> result of a pointer class member      */ \
     X( 94, call,      kOperandMethod)     /* args obj -> result of the method, with self = obj */ \
     X( 95, comget,    kOperandComName)    /* args obj -> result of the COM member, if any      */ \
     X( 96, comset,    kOperandComName)    /* arg obj -> puts the COM property                  */ \
     X( 97, ldprp,     kOperandMember)     /* nothing                                           */ \
     X( 98, stprp,     kOperandMember)     /* nothing                                           */ \
-    X( 99, ldnpp,     kOperandMember)     /* raises "Instruction 'ldnpp' is not available"     */ \
-    X(100, stnpp,     kOperandMember)     /* raises "Instruction 'stnpp' is not available"     */ \
+    X( 99, ldnpp,     kOperandMember)     /* obj -> a pointer class property                   */ \
+    X(100, stnpp,     kOperandMember)     /* value obj -> writes a pointer class property      */ \
     X(101, stevent,   kOperandMember)     /* nothing                                           */ \
     X(102, ldftn,     kOperandMethod)     /* obj -> a new method address of obj and the method */ \
     X(103, ldarg,     kOperandArgument)   /* -> self                                           */ \
