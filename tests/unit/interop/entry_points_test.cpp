@@ -68,18 +68,6 @@ void* Address(LoadedImage& image, const char* kind) {
     return image.runtime.entry_points->Address(kind);
 }
 
-// The message of the exception parked on this thread, which is destroyed;
-// empty when none is parked.
-std::string TakeParked(LoadedImage& image) {
-    void* exception = TakeInFlight();
-    if (!exception) return "";
-    const WString* message = ExceptionMessage(exception);
-    std::string text =
-        message ? std::string(message->buffer, message->buffer + message->length) : "(no message)";
-    DestroyException(image.runtime, *image.runtime.main_stack, exception);
-    return text;
-}
-
 // The program code that a callback interrupts has values of its own on the
 // stack; they must be there, unchanged, when the callback returns.
 class Interrupted {
@@ -175,7 +163,7 @@ TEST(EntryPoints, EveryKindPassesItsValuesAndResult) {
         for (size_t i = 0; i < c.recorded.size(); ++i)
             EXPECT_EQ(Global(image, c.kind + ("." + std::to_string(i))), c.recorded[i])
                 << c.kind << " parameter " << i;
-        EXPECT_EQ(TakeParked(image), "") << c.kind;
+        EXPECT_EQ(image.TakeParked(), "") << c.kind;
     }
     EXPECT_TRUE(image.reports.empty());
 }
@@ -210,7 +198,7 @@ TEST(EntryPoints, HowTheMethodEndsDecidesTheResult) {
         EXPECT_EQ(zor_test_stdcall4(Address(image, "MonitorEnumProc"), 1, 2, 3, 4), c.result)
             << c.what;
         below.ExpectUnchanged(c.what);
-        EXPECT_EQ(TakeParked(image), c.parked) << c.what;
+        EXPECT_EQ(image.TakeParked(), c.parked) << c.what;
         if (c.report) {
             ASSERT_EQ(image.reports.size(), 1u) << c.what;
             EXPECT_NE(image.reports[0].find(c.report), std::string::npos) << image.reports[0];
@@ -241,7 +229,7 @@ TEST(EntryPoints, AMissingMethodIsARuntimeErrorOfTheCallback) {
             EXPECT_EQ(result, c.result) << c.kind;
         }
         below.ExpectUnchanged(c.kind);
-        EXPECT_EQ(TakeParked(image), "Callback method '" + std::string(c.kind) + "' not found");
+        EXPECT_EQ(image.TakeParked(), "Callback method '" + std::string(c.kind) + "' not found");
     }
     EXPECT_TRUE(image.reports.empty());
 }
@@ -279,12 +267,12 @@ TEST(EntryPoints, ASlotRunsTheCallThatEntryPointPrepared) {
     // A slot that no EntryPoint prepared since the runtime began knows no method.
     image.runtime.entry_points->slots[EntryPoints::kGlutDisplay].method = nullptr;
     zor_test_cdecl4(display, 0, 0, 0, 0);
-    EXPECT_EQ(TakeParked(image), "Callback method 'glutDisplay' not found");
+    EXPECT_EQ(image.TakeParked(), "Callback method 'glutDisplay' not found");
     EXPECT_EQ(Address(image, "glutDisplay"), display);
     for (int i = 0; i < 3; ++i)
         zor_test_cdecl4(display, 0, 0, 0, 0);
     EXPECT_EQ(Global(image, "glutDisplay.runs"), 3u);
-    EXPECT_EQ(TakeParked(image), "");
+    EXPECT_EQ(image.TakeParked(), "");
 }
 
 TEST(EntryPoints, TheWindowKinds) {
@@ -405,7 +393,7 @@ TEST(EntryPoints, AnExceptionOnANativeThreadIsReportedThere) {
         ASSERT_EQ(image.reports.size(), 1u) << c.what;
         EXPECT_NE(image.reports[0].find("Err <10>"), std::string::npos) << image.reports[0];
         EXPECT_NE(image.reports[0].find(c.report), std::string::npos) << image.reports[0];
-        EXPECT_EQ(TakeParked(image), "") << c.what;
+        EXPECT_EQ(image.TakeParked(), "") << c.what;
         EXPECT_EQ(image.runtime.thread_registry->Find(id), nullptr) << c.what;
     }
 }
@@ -425,7 +413,7 @@ TEST(EntryPoints, SystemEnumerationsCallBackOnTheCallingThread) {
     EXPECT_GE(Global(image, "EnumFontsProc.runs"), 1u);
     EXPECT_EQ(Global(image, "EnumFontsProc.3"), 43u);
     below.ExpectUnchanged("the main stack");
-    EXPECT_EQ(TakeParked(image), "");
+    EXPECT_EQ(image.TakeParked(), "");
 }
 
 // The first callback's exception ends the enumeration: the callback returns 0.
@@ -438,7 +426,7 @@ TEST(EntryPoints, AnExceptionEndsASystemEnumeration) {
     EXPECT_EQ(zor_test_enum_fonts(Address(image, "EnumFontsProc"), 0), 0);
     EXPECT_EQ(Global(image, "EnumFontsProc.runs"), 1u);
     below.ExpectUnchanged("the main stack");
-    EXPECT_EQ(TakeParked(image), "no fonts");
+    EXPECT_EQ(image.TakeParked(), "no fonts");
 }
 #endif
 

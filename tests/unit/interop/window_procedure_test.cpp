@@ -198,18 +198,6 @@ void* NewObject(LoadedImage& image, const char* maker) {
     return reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
 }
 
-// The message of the exception parked on this thread, which is destroyed;
-// empty when none is parked.
-std::string TakeParked(LoadedImage& image) {
-    void* exception = TakeInFlight();
-    if (!exception) return "";
-    const WString* message = ExceptionMessage(exception);
-    std::string text =
-        message ? std::string(message->buffer, message->buffer + message->length) : "(no message)";
-    DestroyException(image.runtime, *image.runtime.main_stack, exception);
-    return text;
-}
-
 // A window of a class whose procedure is the runtime's, titled "abc" so that
 // DefWindowProcW answers WM_GETTEXTLENGTH with 3; message-only unless a
 // style and no parent are given.
@@ -244,7 +232,7 @@ class WindowProcedure : public ::testing::Test {
         ASSERT_TRUE(image.runtime.Start());
         ASSERT_NE(image.runtime.entry_points->Address("WndProc"), nullptr);
     }
-    void TearDown() override { EXPECT_EQ(TakeParked(image), ""); }
+    void TearDown() override { EXPECT_EQ(image.TakeParked(), ""); }
 
     LoadedImage image = LoadedImage::Zasm(kProgram);
 };
@@ -315,7 +303,7 @@ TEST_F(WindowProcedure, TheSystemReceivesWhatWndProcReturnsAsAnInt) {
                                  Answer{WM_USER + 4, 0, ""}, Answer{WM_USER + 5, -1, ""}}) {
         image.runtime.main_stack->PushInt(99);
         EXPECT_EQ(window.Send(answer.message), answer.result) << answer.message;
-        EXPECT_EQ(TakeParked(image), answer.parked) << answer.message;
+        EXPECT_EQ(image.TakeParked(), answer.parked) << answer.message;
         ASSERT_EQ(image.runtime.main_stack->count, 1) << answer.message;
         EXPECT_EQ(image.runtime.main_stack->PopInt(), 99) << answer.message;
     }
@@ -325,7 +313,7 @@ TEST_F(WindowProcedure, AnUnhandledExceptionIsParkedAndTheSystemReceivesZero) {
     Window window(NewObject(image, "NewDerived"));
     image.runtime.main_stack->PushInt(99);
     EXPECT_EQ(window.Send(kThrows), 0);
-    EXPECT_EQ(TakeParked(image), "raised in WndProc");
+    EXPECT_EQ(image.TakeParked(), "raised in WndProc");
     ASSERT_EQ(image.runtime.main_stack->count, 1);
     EXPECT_EQ(image.runtime.main_stack->PopInt(), 99);
 }

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "host/runtime.h"
+#include "interop/native_boundary.h"
 #include "loader/error_report.h"
 #include "loader/image_buffer.h"
 #include "loader/section_loop.h"
 #include "tools/zasm/source_assembler.h"
+#include "vm/exceptions.h"
 
 namespace zor::test {
 
@@ -59,6 +61,18 @@ class LoadedImage {
     }
 
     // Binds, links and initialises, then runs WinMain; -1 when loading fails.
+    // The message of the exception parked on this thread, which is destroyed;
+    // empty when none is parked.
+    std::string TakeParked() {
+        void* exception = TakeInFlight();
+        if (!exception) return "";
+        const WString* message = ExceptionMessage(exception);
+        std::string text = message ? std::string(message->buffer, message->buffer + message->length)
+                                   : "(no message)";
+        DestroyException(runtime, *runtime.main_stack, exception);
+        return text;
+    }
+
     int32_t Run() {
         if (!runtime.Start()) return -1;
         return RunWinMain(runtime, nullptr, nullptr, u"", 1);
