@@ -25,6 +25,7 @@
 #include "stdlib/std_dispatch.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
+#include "vm/fusion.h"
 #include "vm/invoke.h"
 #include "vm/services.h"
 
@@ -145,6 +146,7 @@ bool Runtime::Start() {
         return false;
     }
     Link(*this);
+    PrepareCode(*this);
     RunUnitHooks(*this, "_Initialize");
     loaded = true;
     return true;

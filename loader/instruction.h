@@ -48,6 +48,9 @@ struct Instruction {
     char* name;   // owned
     char* member; // owned
     Instruction* next;
+    // What the interpreter runs here: the opcode, or the code of a fused
+    // group of instructions that begins here. Set before the first run.
+    int32_t exec;
 
     MethodSignature* signature() const { return static_cast<MethodSignature*>(ref); }
     int32_t parameterCount() const { return operand.i32; }

@@ -13,6 +13,7 @@
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
+#include "vm/fusion.h"
 #include "vm/invoke.h"
 #include "vm/operators.h"
 #include "vm/run_limits.h"
@@ -41,6 +42,10 @@ TraceHook gTrace = nullptr;
 // instructions each; a native call does not notice the cold path.
 [[gnu::cold]] void CallNative(const Instruction* ip, EvalStack& stack) {
     gServices.callNative(static_cast<const ProcDef*>(ip->ref), stack);
+}
+
+uint8_t* ObjectAt(uint32_t object) {
+    return reinterpret_cast<uint8_t*>(uintptr_t(object));
 }
 
 uint8_t* Address(uint32_t object, int32_t offset) {
@@ -337,36 +342,136 @@ const VmServices& RegisteredVmServices() {
 #else
 #define SPEND()
 #endif
-#if defined(__GNUC__)
+#if !defined(__GNUC__)
+#error "The interpreter dispatches with computed goto (GCC or Clang)"
+#endif
 // Every instruction has a successor but the list's final empty one, whose
-// case ends the run: dispatch needs no check for the end.
+// case ends the run: dispatch needs no check for the end. The instructions
+// lie in one block in list order, so the successor is the next record.
 #define DISPATCH()                                                                                 \
     SPEND();                                                                                       \
-    goto* kLabels[TRACED(ip->opcode)]
-#define DISPATCH_LOOP DISPATCH();
+    goto* kLabels[TRACED(ip->exec)]
 #define CASE(name) op_##name:
-#define CASE_NONE() CASE(none)
-#define CASE_UNRESOLVED_FIELD()                                                                    \
-    op_unresolved_field:
-#define JUMP() DISPATCH()
 #define NEXT()                                                                                     \
-    ip = ip->next;                                                                                 \
+    ++ip;                                                                                          \
     DISPATCH()
+// A fused group whose fast path does not apply runs its first instruction
+// alone; the others follow one by one. A trace sees every instruction.
+#ifdef ZOR_TRACE
+#define FUSED(condition) (!gTrace && (condition))
 #else
-#define DISPATCH_LOOP                                                                              \
-    for (;;)                                                                                       \
-        switch (TRACED(ip->opcode))
-#define CASE(name) case kOp_##name:
-#define CASE_NONE() default: // and an opcode of no instruction
-#define CASE_UNRESOLVED_FIELD() case kOpUnresolvedField:
-#define JUMP()                                                                                     \
-    SPEND();                                                                                       \
-    continue
-#define NEXT()                                                                                     \
-    ip = ip->next;                                                                                 \
-    SPEND();                                                                                       \
-    continue
+#define FUSED(condition) (condition)
 #endif
+#define SINGLE() goto* kLabels[ip->opcode]
+#define ROOM(n) (sp + (n) <= limit)
+#define TOP_INTS(n) (sp >= base + (n) && sp[-1].tag == kTagInt && (n < 2 || sp[-2].tag == kTagInt))
+#define WRAP(a, op, b) int32_t(uint32_t(a) op uint32_t(b))
+
+// The fused groups (vm/fusion.h). Each checks that no instruction of the
+// group can fail and then does the group's whole work; the stack it leaves
+// is the one the instructions would leave. `ip[i]` is the group's i-th
+// instruction: a group's instructions lie one after the other.
+#define PUT(tag_, field, value)                                                                    \
+    sp->tag = (tag_);                                                                              \
+    sp->payload.field = (value);                                                                   \
+    ++sp
+#define ARITHMETIC_GROUPS(name, op)                                                                \
+    CASE(local_int_##name) {                                                                       \
+        if (FUSED(ROOM(2))) {                                                                      \
+            PUT(kTagInt, i32, WRAP(Load<int32_t>(LOCAL(ip->operand.i32)), op, ip[1].operand.i32)); \
+            ip += 3;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }                                                                                              \
+    CASE(local_local_##name) {                                                                     \
+        if (FUSED(ROOM(2))) {                                                                      \
+            PUT(kTagInt, i32,                                                                      \
+                WRAP(Load<int32_t>(LOCAL(ip->operand.i32)), op,                                    \
+                     Load<int32_t>(LOCAL(ip[1].operand.i32))));                                    \
+            ip += 3;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }                                                                                              \
+    CASE(name##_store) {                                                                           \
+        if (FUSED(TOP_INTS(2))) {                                                                  \
+            sp -= 2;                                                                               \
+            Store(LOCAL(ip[1].operand.i32), WRAP(sp[0].payload.i32, op, sp[1].payload.i32));       \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
+// cmp jumps when the condition is false, cmpjmp when it is true.
+#define BRANCH(condition, jumpIfTrue, branch, after)                                               \
+    if (bool(condition) == jumpIfTrue)                                                             \
+        ip = (branch).operand.target;                                                              \
+    else                                                                                           \
+        ip += (after);                                                                             \
+    DISPATCH()
+#define COMPARISON_GROUP(label, op, jumpIfTrue)                                                    \
+    CASE(local_int_##label) {                                                                      \
+        if (FUSED(ROOM(2))) {                                                                      \
+            BRANCH(Load<int32_t>(LOCAL(ip->operand.i32)) op ip[1].operand.i32, jumpIfTrue, ip[3],  \
+                   4);                                                                             \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }                                                                                              \
+    CASE(label) {                                                                                  \
+        if (FUSED(TOP_INTS(2))) {                                                                  \
+            sp -= 2;                                                                               \
+            BRANCH(sp[0].payload.i32 op sp[1].payload.i32, jumpIfTrue, ip[1], 2);                  \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
+#define COMPARISON_GROUPS(name, op)                                                                \
+    COMPARISON_GROUP(name##_cmp, op, false)                                                        \
+    COMPARISON_GROUP(name##_cmpjmp, op, true)
+// ldvptr a or ldarg, then ldpint f or stpint f, on the object `obj`.
+#define FIELD_GROUPS(source, obj)                                                                  \
+    CASE(source##_field_load) {                                                                    \
+        uint32_t object = (obj);                                                                   \
+        if (FUSED(ROOM(1) && object)) {                                                            \
+            PUT(kTagInt, i32, Load<int32_t>(ObjectAt(object) + ip[1].operand.i32));                \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }                                                                                              \
+    CASE(source##_field_store) {                                                                   \
+        uint32_t object = (obj);                                                                   \
+        if (FUSED(ROOM(1) && object && TOP_INTS(1))) {                                             \
+            --sp;                                                                                  \
+            Store(ObjectAt(object) + ip[1].operand.i32, sp->payload.i32);                          \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
+// ldvstr a; <text>; add; stvstr a appends the text to local a in place: the
+// same text and capacity as the copies would give. A failing allocation
+// is the add's, as it would be.
+#define APPEND_GROUP(name, tail)                                                                   \
+    CASE(name) {                                                                                   \
+        const WString* text = (tail);                                                              \
+        if (FUSED(ROOM(2) && text->length > 0)) {                                                  \
+            WString* local = Load<WString*>(LOCAL(ip->operand.i32));                               \
+            ip += 2;                                                                               \
+            SYNC();                                                                                \
+            local->Append(*text);                                                                  \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
+#define FUSED_GROUPS                                                                               \
+    ZOR_FUSED_ARITHMETIC(ARITHMETIC_GROUPS)                                                        \
+    ZOR_FUSED_COMPARISONS(COMPARISON_GROUPS)                                                       \
+    FIELD_GROUPS(local, Load<uint32_t>(LOCAL(ip->operand.i32)))                                    \
+    FIELD_GROUPS(self, uint32_t(reinterpret_cast<uintptr_t>(frame.self)))                          \
+    APPEND_GROUP(append_literal, static_cast<const WString*>(ip[1].ref))                           \
+    APPEND_GROUP(append_local, Load<WString*>(LOCAL(ip[1].operand.i32)))
 
 // This file is compiled with -fno-crossjumping (vm/CMakeLists.txt): every
 // instruction ends in a dispatch jump of its own.
@@ -378,16 +483,19 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
     Value* sp = base + stack.count;
     try {
         uint8_t* const locals = frame.locals;
-#if defined(__GNUC__)
-        static void* const kLabels[kOpCount + 1] = {&&op_none,
+        static void* const kLabels[kExecCount] = {&&op_none,
 #define ZOR_LABEL(code, mnemonic, kind) &&op_##mnemonic,
-                                                    ZOR_INSTRUCTIONS(ZOR_LABEL)
+                                                  ZOR_INSTRUCTIONS(ZOR_LABEL)
 #undef ZOR_LABEL
-                                                        && op_unresolved_field};
-#endif
+                                                      && op_unresolved_field,
+#define ZOR_FUSED_LABEL(name) &&op_##name,
+                                                  ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
+#undef ZOR_FUSED_LABEL
+        };
         if (!ip) return;
-        DISPATCH_LOOP {
-            CASE_NONE() { // an empty instruction does nothing; the last one ends the run
+        DISPATCH();
+        {
+            CASE(none) { // an empty instruction does nothing; the last one ends the run
                 if (!ip->next) {
                     SYNC();
                     return;
@@ -439,20 +547,20 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
                 POP_CONDITION(condition);
                 if (!condition) {
                     ip = ip->operand.target;
-                    JUMP();
+                    DISPATCH();
                 }
                 NEXT();
             }
             CASE(jmp) {
                 ip = ip->operand.target;
-                JUMP();
+                DISPATCH();
             }
             CASE(cmpjmp) {
                 bool condition;
                 POP_CONDITION(condition);
                 if (condition) {
                     ip = ip->operand.target;
-                    JUMP();
+                    DISPATCH();
                 }
                 NEXT();
             }
@@ -583,12 +691,13 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(catch) {
                 if (frame.handler_top >= 0) --frame.handler_top;
                 ip = ip->operand.target;
-                JUMP();
+                DISPATCH();
             }
             CASE(delexc) PROTECT(DeleteCaught(program, frame));
             CASE(exc) PROTECT(CatchPending(frame, LOCAL(ip->operand.i32)));
             CASE(throw) CALL(Throw(program, frame, ip));
-            CASE_UNRESOLVED_FIELD() PROTECT(UnresolvedField(ip));
+            CASE(unresolved_field) PROTECT(UnresolvedField(ip));
+            FUSED_GROUPS
         }
     } catch (const zor_exception& error) {
         GuardActivation(program, frame, ip, error.object);

@@ -1,0 +1,134 @@
+// Fused instruction groups: a group that cannot take its fast path runs
+// instruction by instruction, so an error inside it reports the same
+// instruction, line, locals and stack as the same code run unfused.
+#include <gtest/gtest.h>
+
+#include "interop/native_boundary.h"
+#include "loader/tables.h"
+#include "tests/unit/support/image_fixture.h"
+
+namespace zor {
+namespace {
+
+using test::LoadedImage;
+
+const char kMain[] = "method WinMain.[f:1][p:04][r:i][v:pppi]\nldint 5\ncallmtd Bad\nreturn\n";
+const char kPair[] = "struct Pair 1 Demo\n0 1 i int A 0\n";
+
+struct FusedErrorCase {
+    const char* group;
+    std::string bad; // the method Bad: its body, after the header
+    int32_t first;   // the group's first instruction, counted from the header
+    const char* op_codes;
+    const char* message;
+};
+
+// The stack fills up to its last slot, then the group needs two more.
+std::string Filling(const std::string& group) {
+    return "@loop:\n" + group + "inc 0\njmp @loop\n";
+}
+
+std::vector<FusedErrorCase> Cases() {
+    const std::string null = "[f:1][p:00][r:n][v:pi]\n";
+    return {
+        {"local field load", null + "ldvptr 0\nldpint Pair.A\nret\n", 1, "ldpint",
+         "Null pointer access"},
+        {"local field store", null + "ldint 1\nldvptr 0\nstpint Pair.A\nret\n", 2, "stpint",
+         "Null pointer access"},
+        {"self field load", null + "ldarg 0\nldpint Pair.A\nret\n", 1, "ldpint",
+         "Null pointer access"},
+        {"self field store", null + "ldint 1\nldarg 0\nstpint Pair.A\nret\n", 2, "stpint",
+         "Null pointer access"},
+        {"arithmetic and store", null + "ldstr \"a\"\nldint 1\nsub\nstvint 1\nret\n", 3, "sub",
+         "Cannot convert 'int' to 'string'"},
+        {"comparison and branch", null + "ldstr \"a\"\nldint 1\nblt\ncmp 1\nret\n", 3, "blt",
+         "Cannot convert 'int' to 'string'"},
+        {"local, literal, arithmetic", null + Filling("ldvint 1\nldint 1\nadd\n"), 1, "ldint",
+         "Stack overflow"},
+        {"local, local, arithmetic", null + Filling("ldvint 1\nldvint 1\nmul\n"), 1, "ldvint",
+         "Stack overflow"},
+        {"local, literal, comparison, branch",
+         null + Filling("ldint 7\nldvint 1\nldint 9\nbgt\ncmpjmp 1\n"), 2, "ldint",
+         "Stack overflow"},
+        {"append a literal",
+         "[f:1][p:00][r:n][v:is]\n" + Filling("ldint 7\nldvstr 1\nldstr \"ab\"\nadd\nstvstr 1\n"),
+         2, "ldstr", "Stack overflow"},
+        {"append a local",
+         "[f:1][p:00][r:n][v:iss]\nldstr \"x\"\nstvstr 2\n" +
+             Filling("ldint 7\nldvstr 1\nldvstr 2\nadd\nstvstr 1\n"),
+         4, "ldvstr", "Stack overflow"},
+    };
+}
+
+// Runs WinMain once with the groups fused and returns the report; with
+// `unfused`, every instruction runs on its own.
+std::string ReportOf(const FusedErrorCase& c, bool unfused) {
+    LoadedImage image = LoadedImage::Program(kPair, "method Bad." + c.bad + kMain);
+    EXPECT_TRUE(image.runtime.Start());
+    Instruction* first = image.runtime.code->FindMethod("Bad");
+    for (int32_t i = 0; first && i < c.first; ++i)
+        first = first->next;
+    EXPECT_TRUE(first && first->exec != first->opcode) << c.group << ": not fused";
+    if (unfused)
+        for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next)
+            ins->exec = ins->opcode;
+    EXPECT_EQ(RunWinMain(image.runtime, nullptr, nullptr, u"", 1), 5) << c.group;
+    EXPECT_EQ(image.reports.size(), 1u) << c.group;
+    return image.reports.empty() ? "" : image.reports.back();
+}
+
+TEST(Fusion, AnErrorInsideAGroupReportsAsTheSingleInstructionsDo) {
+    for (const FusedErrorCase& c : Cases()) {
+        std::string fused = ReportOf(c, false);
+        EXPECT_NE(fused.find(std::string("Op Codes          (") + c.op_codes + ")\r\n"),
+                  std::string::npos)
+            << c.group << "\n"
+            << fused.substr(0, 400);
+        EXPECT_NE(fused.find(std::string("Exception Message;\r\n") + c.message + "\r\n"),
+                  std::string::npos)
+            << c.group;
+        EXPECT_EQ(fused, ReportOf(c, true)) << c.group;
+    }
+}
+
+struct FusedResultCase {
+    const char* what;
+    std::string body; // WinMain's, locals 4 to 6 ints, 7 and 8 strings
+    int32_t exit_code;
+};
+
+// The fast paths compute what the instructions compute, wrapping as they do.
+TEST(Fusion, GroupsComputeAsTheirInstructions) {
+    const std::vector<FusedResultCase> cases = {
+        {"local op literal wraps",
+         "ldint 2147483647\nstvint 4\nldvint 4\nldint 1\nadd\n"
+         "ldint -2147483648\nbeq\ncmp 11\nldint 1\nreturn\nldint 0\nreturn\n",
+         1},
+        {"local op local",
+         "ldint 6\nstvint 4\nldint 7\nstvint 5\nldvint 4\nldvint 5\nmul\nreturn\n", 42},
+        {"op and store", "ldint 12\nldint 10\nbxor\nstvint 6\nldvint 6\nreturn\n", 6},
+        {"comparison branches both ways",
+         "ldint 3\nstvint 4\nldvint 4\nldint 3\nbge\ncmp 9\nldint 1\nreturn\nldint 2\nreturn\n", 1},
+        {"cmpjmp jumps when true",
+         "ldint 1\nldint 2\nbne\ncmpjmp 7\nldint 1\nreturn\nldint 2\nreturn\n", 2},
+        {"appending in place",
+         "ldstr \"ab\"\nstvstr 7\nldvstr 7\nldvstr 7\nadd\nstvstr 7\n"
+         "ldvstr 7\nldstr \"c\"\nadd\nstvstr 7\nldvstr 7\nldstr \"ababc\"\n"
+         "beq\ncmp 17\nldint 1\nreturn\nldint 0\nreturn\n",
+         1},
+        {"appending nothing",
+         "ldvstr 7\nldstr \"\"\nadd\nstvstr 7\nldvstr 7\nldstr \"\"\nbeq\n"
+         "cmp 11\nldint 1\nreturn\nldint 0\nreturn\n",
+         1},
+    };
+    for (const FusedResultCase& c : cases) {
+        LoadedImage image =
+            LoadedImage::Program("", "method WinMain.[f:1][p:04][r:i][v:pppiiiiss]\n" + c.body);
+        EXPECT_EQ(image.Run(), c.exit_code) << c.what;
+        EXPECT_TRUE(image.reports.empty())
+            << c.what << (image.reports.empty() ? "" : image.reports[0]);
+    }
+}
+
+} // namespace
+} // namespace zor

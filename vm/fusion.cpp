@@ -1,0 +1,138 @@
+#include "vm/fusion.h"
+
+#include "loader/program.h"
+#include "loader/tables.h"
+
+namespace zor {
+
+namespace {
+
+// Marks a jump or handler target in `exec` while the groups are chosen.
+constexpr int32_t kTargetMark = 1 << 30;
+
+bool IsJump(int32_t opcode) {
+    return opcode == kOp_cmp || opcode == kOp_jmp || opcode == kOp_cmpjmp || opcode == kOp_try ||
+           opcode == kOp_catch;
+}
+
+bool IsIntLocalLoad(int32_t opcode) {
+    return opcode == kOp_ldvint || opcode == kOp_ldvvlg;
+}
+
+bool IsIntLocalStore(int32_t opcode) {
+    return opcode == kOp_stvint || opcode == kOp_stvvlg;
+}
+
+bool IsIntFieldLoad(int32_t opcode) {
+    return opcode == kOp_ldpint || opcode == kOp_ldpvlg;
+}
+
+bool IsIntFieldStore(int32_t opcode) {
+    return opcode == kOp_stpint || opcode == kOp_stpvlg;
+}
+
+// The position of an operator in ZOR_FUSED_ARITHMETIC, or -1.
+int32_t ArithmeticIndex(int32_t opcode) {
+    static const int32_t kOrder[] = {
+#define ZOR_ARITHMETIC_OPCODE(mnemonic, op) kOp_##mnemonic,
+        ZOR_FUSED_ARITHMETIC(ZOR_ARITHMETIC_OPCODE)
+#undef ZOR_ARITHMETIC_OPCODE
+    };
+    for (int32_t i = 0; i < int32_t(sizeof kOrder / sizeof kOrder[0]); ++i)
+        if (kOrder[i] == opcode) return i;
+    return -1;
+}
+
+// The position of a comparison in ZOR_FUSED_COMPARISONS (beq to ble are
+// consecutive opcodes), or -1.
+int32_t ComparisonIndex(int32_t opcode) {
+    return opcode >= kOp_beq && opcode <= kOp_ble ? opcode - kOp_beq : -1;
+}
+
+// Whether the `length` instructions from `ins` follow each other in memory
+// and none after the first is a target. Nothing past a break is read.
+bool Contiguous(const Instruction* ins, int32_t length) {
+    for (int32_t i = 1; i < length; ++i)
+        if (ins[i - 1].next != ins + i || (ins[i].exec & kTargetMark)) return false;
+    return true;
+}
+
+// The group that begins at `ins` and its length, or 0.
+int32_t MatchGroup(const Instruction* ins, int32_t& length) {
+    const int32_t op = ins->opcode;
+    const Instruction* n = ins->next;
+    if (!n) return 0;
+    if (op == kOp_ldvstr && n->next && n->next->next) {
+        const Instruction* add = n->next;
+        const Instruction* store = add->next;
+        bool appends = add->opcode == kOp_add && store->opcode == kOp_stvstr &&
+                       store->operand.i32 == ins->operand.i32;
+        length = 4;
+        if (appends && n->opcode == kOp_ldstr) return kFused_append_literal;
+        if (appends && n->opcode == kOp_ldvstr) return kFused_append_local;
+        return 0;
+    }
+    if (IsIntLocalLoad(op) && n->next) {
+        const Instruction* third = n->next;
+        if (n->opcode == kOp_ldint) {
+            int32_t compare = ComparisonIndex(third->opcode);
+            const Instruction* branch = third->next;
+            if (compare >= 0 && branch &&
+                (branch->opcode == kOp_cmp || branch->opcode == kOp_cmpjmp)) {
+                length = 4;
+                return (branch->opcode == kOp_cmp ? kFused_local_int_beq_cmp
+                                                  : kFused_local_int_beq_cmpjmp) +
+                       compare;
+            }
+        }
+        int32_t arithmetic = ArithmeticIndex(third->opcode);
+        length = 3;
+        if (arithmetic >= 0 && n->opcode == kOp_ldint) return kFused_local_int_add + arithmetic;
+        if (arithmetic >= 0 && IsIntLocalLoad(n->opcode))
+            return kFused_local_local_add + arithmetic;
+        return 0;
+    }
+    length = 2;
+    if (op == kOp_ldvptr || op == kOp_ldarg) {
+        bool self = op == kOp_ldarg;
+        if (IsIntFieldLoad(n->opcode))
+            return self ? kFused_self_field_load : kFused_local_field_load;
+        if (IsIntFieldStore(n->opcode))
+            return self ? kFused_self_field_store : kFused_local_field_store;
+        return 0;
+    }
+    if (int32_t arithmetic = ArithmeticIndex(op); arithmetic >= 0 && IsIntLocalStore(n->opcode))
+        return kFused_add_store + arithmetic;
+    if (int32_t compare = ComparisonIndex(op); compare >= 0) {
+        if (n->opcode == kOp_cmp) return kFused_beq_cmp + compare;
+        if (n->opcode == kOp_cmpjmp) return kFused_beq_cmpjmp + compare;
+    }
+    return 0;
+}
+
+} // namespace
+
+void PrepareCode(Program& program) {
+    Instruction* head = program.code->head;
+    for (Instruction* ins = head; ins; ins = ins->next)
+        ins->exec = ins->opcode;
+    for (Instruction* ins = head; ins; ins = ins->next)
+        if (IsJump(ins->opcode) && ins->operand.target) ins->operand.target->exec |= kTargetMark;
+    // Marks are read ahead of the instruction being fused and cleared
+    // behind it; a fused group's members keep their own codes.
+    for (Instruction* ins = head; ins;) {
+        int32_t length = 0;
+        int32_t group = MatchGroup(ins, length);
+        if (group && Contiguous(ins, length)) {
+            ins->exec = group;
+            for (int32_t i = 1; i < length; ++i, ++ins)
+                ins[1].exec &= ~kTargetMark;
+            ins = ins->next;
+            continue;
+        }
+        ins->exec &= ~kTargetMark;
+        ins = ins->next;
+    }
+}
+
+} // namespace zor

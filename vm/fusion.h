@@ -1,0 +1,61 @@
+// Fused groups: short runs of instructions that the interpreter executes as
+// one step when none of them can fail. A group's first instruction carries
+// the group's code in `exec`; the others keep their own, so that a group
+// whose fast path does not apply runs instruction by instruction and every
+// error names the instruction, line and stack it names without fusion.
+#pragma once
+
+#include <cstdint>
+
+#include "loader/opcodes.h"
+
+namespace zor {
+
+struct Program;
+
+// The int operators of the groups, in the order of their codes:
+// X(mnemonic, C operator).
+#define ZOR_FUSED_ARITHMETIC(X) X(add, +) X(sub, -) X(mul, *) X(band, &) X(bor, |) X(bxor, ^)
+#define ZOR_FUSED_COMPARISONS(X) X(beq, ==) X(bne, !=) X(bgt, >) X(blt, <) X(bge, >=) X(ble, <=)
+
+#define ZOR_FUSED_ARITHMETIC_FAMILY(X, before, after)                                              \
+    X(before##add##after)                                                                          \
+    X(before##sub##after) X(before##mul##after) X(before##band##after) X(before##bor##after)       \
+        X(before##bxor##after)
+#define ZOR_FUSED_COMPARISON_FAMILY(X, before, after)                                              \
+    X(before##beq##after)                                                                          \
+    X(before##bne##after) X(before##bgt##after) X(before##blt##after) X(before##bge##after)        \
+        X(before##ble##after)
+
+// Every group, X(name), in code order; op stands for an int operator or
+// comparison of the lists above, a for a local, k for an int literal.
+#define ZOR_FUSED_GROUPS(X)                                                                        \
+    X(local_field_load)                                 /* ldvptr a; ldpint f              */      \
+    X(local_field_store)                                /* ldvptr a; stpint f              */      \
+    X(self_field_load)                                  /* ldarg; ldpint f                 */      \
+    X(self_field_store)                                 /* ldarg; stpint f                 */      \
+    X(append_literal)                                   /* ldvstr a; ldstr; add; stvstr a  */      \
+    X(append_local)                                     /* ldvstr a; ldvstr b; add; stvstr a */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )        /* ldvint a; ldint k; op           */      \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )      /* ldvint a; ldvint b; op          */      \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store)            /* op; stvint a                    */      \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)    /* ldvint a; ldint k; op; cmp      */      \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmpjmp) /* ldvint a; ldint k; op; cmpjmp   */      \
+    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp)              /* op; cmp                         */      \
+    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp)           /* op; cmpjmp                      */
+
+// Execution codes of the groups, after the instructions' own.
+enum FusedCode : int32_t {
+    kFusedNone = kOpUnresolvedField,
+#define ZOR_FUSED_ENUM(name) kFused_##name,
+    ZOR_FUSED_GROUPS(ZOR_FUSED_ENUM)
+#undef ZOR_FUSED_ENUM
+        kExecCount
+};
+
+// Sets every instruction's `exec`, fusing the groups whose instructions lie
+// one after the other and of which no instruction but the first is the
+// target of a jump or handler. Runs once, after linking.
+void PrepareCode(Program& program);
+
+} // namespace zor
