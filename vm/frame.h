@@ -27,7 +27,7 @@ struct Frame {
     const char* local_types = nullptr;
     void* self = nullptr;
     void* pending = nullptr;
-    Instruction* handlers[kHandlers] = {};
+    Instruction* handlers[kHandlers]; // the first handler_top + 1 are set
     CaughtStack* caught = nullptr;
     MethodHeader* method = nullptr;
     EvalStack* stack = nullptr;
