@@ -18,14 +18,14 @@ struct Program;
 #define ZOR_FUSED_ARITHMETIC(X) X(add, +) X(sub, -) X(mul, *) X(band, &) X(bor, |) X(bxor, ^)
 #define ZOR_FUSED_COMPARISONS(X) X(beq, ==) X(bne, !=) X(bgt, >) X(blt, <) X(bge, >=) X(ble, <=)
 
+// clang-format off
 #define ZOR_FUSED_ARITHMETIC_FAMILY(X, before, after)                                              \
-    X(before##add##after)                                                                          \
-    X(before##sub##after) X(before##mul##after) X(before##band##after) X(before##bor##after)       \
-        X(before##bxor##after)
+    X(before##add##after) X(before##sub##after) X(before##mul##after)                              \
+    X(before##band##after) X(before##bor##after) X(before##bxor##after)
 #define ZOR_FUSED_COMPARISON_FAMILY(X, before, after)                                              \
-    X(before##beq##after)                                                                          \
-    X(before##bne##after) X(before##bgt##after) X(before##blt##after) X(before##bge##after)        \
-        X(before##ble##after)
+    X(before##beq##after) X(before##bne##after) X(before##bgt##after)                              \
+    X(before##blt##after) X(before##bge##after) X(before##ble##after)
+// clang-format on
 
 // Every group, X(name), in code order; op stands for an int operator or
 // comparison of the lists above, a for a local, k for an int literal.

@@ -320,6 +320,28 @@ const VmServices& RegisteredVmServices() {
         Operator(stack);                                                                           \
         RELOAD();                                                                                  \
     }
+// A = A op B for two ints (wrapping) or two doubles, else the operator.
+#define NUMBER_ARITHMETIC(op, Operator)                                                            \
+    if (sp >= base + 2 && sp[-1].tag == kTagInt && sp[-2].tag == kTagInt) {                        \
+        --sp;                                                                                      \
+        sp[-1].payload.i32 = int32_t(uint32_t(sp[-1].payload.i32) op uint32_t(sp->payload.i32));   \
+    } else if (sp >= base + 2 && sp[-1].tag == kTagDouble && sp[-2].tag == kTagDouble) {           \
+        --sp;                                                                                      \
+        sp[-1].payload.f64 = sp[-1].payload.f64 op sp->payload.f64;                                \
+    } else {                                                                                       \
+        SYNC();                                                                                    \
+        Operator(stack);                                                                           \
+        RELOAD();                                                                                  \
+    }
+// The top value as a double: the double itself, or a conversion.
+#define POP_DOUBLE(var)                                                                            \
+    if (sp > base && sp[-1].tag == kTagDouble) {                                                   \
+        var = (--sp)->payload.f64;                                                                 \
+    } else {                                                                                       \
+        SYNC();                                                                                    \
+        var = stack.PopDouble();                                                                   \
+        RELOAD();                                                                                  \
+    }
 // A = (A op B) as a bool for two ints, else the operator.
 #define INT_COMPARE(op, Operator)                                                                  \
     if (sp >= base + 2 && sp[-1].tag == kTagInt && sp[-2].tag == kTagInt) {                        \
@@ -502,9 +524,9 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
                 }
                 NEXT();
             }
-            CASE(add) INT_ARITHMETIC(+, Add) NEXT();
-            CASE(mul) INT_ARITHMETIC(*, Mul) NEXT();
-            CASE(sub) INT_ARITHMETIC(-, Sub) NEXT();
+            CASE(add) NUMBER_ARITHMETIC(+, Add) NEXT();
+            CASE(mul) NUMBER_ARITHMETIC(*, Mul) NEXT();
+            CASE(sub) NUMBER_ARITHMETIC(-, Sub) NEXT();
             CASE(div) PROTECT(Div(stack));
             CASE(inc) {
                 AddToLocal(LOCAL(ip->operand.i32 & 0xFF), 1);
@@ -579,7 +601,13 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(ldpchr) PROTECT(LoadField<'c'>(stack, ip->operand.i32));
             CASE(ldpbyt) PROTECT(LoadField<'e'>(stack, ip->operand.i32));
             CASE(ldpshrt) PROTECT(LoadField<'m'>(stack, ip->operand.i32));
-            CASE(ldpdbl) PROTECT(LoadField<'d'>(stack, ip->operand.i32));
+            CASE(ldpdbl) {
+                uint32_t obj;
+                POP_POINTER(obj);
+                uint8_t* at = FAST_ADDRESS(obj);
+                PUSH(kTagDouble)->payload.f64 = Load<double>(at);
+                NEXT();
+            }
             CASE(ldpflt) PROTECT(LoadField<'f'>(stack, ip->operand.i32));
             CASE(ldpbln) PROTECT(LoadField<'b'>(stack, ip->operand.i32));
             CASE(ldpstr) PROTECT(LoadStringField(stack, ip->operand.i32));
@@ -596,7 +624,14 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(stpchr) PROTECT(StoreField<'c'>(stack, ip->operand.i32));
             CASE(stpbyt) PROTECT(StoreField<'e'>(stack, ip->operand.i32));
             CASE(stpshrt) PROTECT(StoreField<'m'>(stack, ip->operand.i32));
-            CASE(stpdbl) PROTECT(StoreField<'d'>(stack, ip->operand.i32));
+            CASE(stpdbl) {
+                uint32_t obj;
+                POP_POINTER(obj);
+                double v;
+                POP_DOUBLE(v);
+                Store(FAST_ADDRESS(obj), v);
+                NEXT();
+            }
             CASE(stpflt) PROTECT(StoreField<'f'>(stack, ip->operand.i32));
             CASE(stpbln) PROTECT(StoreField<'b'>(stack, ip->operand.i32));
             CASE(stpstr) PROTECT(StoreStringField(stack, ip->operand.i32));
@@ -629,7 +664,12 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(stvchr) PROTECT(PopStored<'c'>(stack, LOCAL(ip->operand.i32)));
             CASE(stvbyt) PROTECT(PopStored<'e'>(stack, LOCAL(ip->operand.i32)));
             CASE(stvshrt) PROTECT(PopStored<'m'>(stack, LOCAL(ip->operand.i32)));
-            CASE(stvdbl) PROTECT(PopStored<'d'>(stack, LOCAL(ip->operand.i32)));
+            CASE(stvdbl) {
+                double v;
+                POP_DOUBLE(v);
+                Store(LOCAL(ip->operand.i32), v);
+                NEXT();
+            }
             CASE(stvflt) PROTECT(PopStored<'f'>(stack, LOCAL(ip->operand.i32)));
             CASE(stvbln) PROTECT(PopStored<'b'>(stack, LOCAL(ip->operand.i32)));
             CASE(stvstr) PROTECT(Load<WString*>(LOCAL(ip->operand.i32))->Copy(stack.PopString()));
