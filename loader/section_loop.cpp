@@ -30,9 +30,23 @@ const Section* FindSection(const char* token) {
     return nullptr;
 }
 
+// Every instruction line but a few crafted ones ends at a line end, so the
+// line ends of the text bound the instructions (the block grows past them).
+int32_t EstimateInstructions(const ImageBuffer& text) {
+    int32_t count = 1; // the final empty instruction
+    const uint8_t* p = text.data;
+    const uint8_t* end = p ? p + text.size : p;
+    while (p < end && (p = static_cast<const uint8_t*>(std::memchr(p, '\r', size_t(end - p))))) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
 } // namespace
 
 void ParseSections(Program& program, ImageBuffer& text) {
+    program.code->Reserve(EstimateInstructions(text));
     program.code->AppendEmpty();
     Tokenizer tokens(reinterpret_cast<char*>(text.data), text.size);
     tokens.Next();

@@ -1,7 +1,9 @@
 #include "loader/tables.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/name_hash.h"
@@ -207,8 +209,7 @@ ClassDef* ClassTable::Create(const char* name, const char* baseName, bool intern
 // --- code
 
 CodeStore::~CodeStore() {
-    for (Instruction* ins = head; ins;) {
-        Instruction* next = ins->next;
+    for (Instruction* ins = head; ins; ins = ins->next) {
         switch (ins->opcode) {
         case kOp_ldstr: delete static_cast<WString*>(ins->ref); break;
         case kOp_comget:
@@ -223,9 +224,8 @@ CodeStore::~CodeStore() {
         }
         std::free(ins->name);
         std::free(ins->member);
-        delete ins;
-        ins = next;
     }
+    std::free(head);
     for (int32_t i = 0; i < method_index->count; ++i)
         delete static_cast<MethodInfo*>(method_index->Get(i));
     PtrList::Free(method_index);
@@ -238,13 +238,58 @@ CodeStore::~CodeStore() {
     PtrList::Free(resources);
 }
 
+namespace {
+
+// The block of a store that was given no size.
+constexpr int32_t kDefaultCapacity = 256;
+
+Instruction* NewBlock(int32_t count) {
+    return static_cast<Instruction*>(std::calloc(size_t(count), sizeof(Instruction)));
+}
+
+} // namespace
+
+void CodeStore::Reserve(int32_t count) {
+    if (!head && count > 0) capacity = count;
+}
+
+void CodeStore::Allocate() {
+    if (capacity > 0) head = NewBlock(capacity);
+    // An estimate too large to allocate: start small, the block grows with the code.
+    if (!head) {
+        capacity = kDefaultCapacity;
+        head = NewBlock(capacity);
+    }
+    if (!head) throw std::bad_alloc();
+}
+
+void CodeStore::Grow() {
+    if (capacity > INT32_MAX / 2) throw std::bad_alloc();
+    Instruction* block = NewBlock(capacity * 2);
+    if (!block) throw std::bad_alloc();
+    std::memcpy(static_cast<void*>(block), head, size_t(capacity) * sizeof(Instruction));
+    auto rebase = [&](Instruction* ins) { return ins ? block + (ins - head) : nullptr; };
+    for (int32_t i = 0; i < capacity; ++i)
+        block[i].next = rebase(block[i].next);
+    for (int32_t i = 0; i < method_index->count; ++i) {
+        MethodInfo* info = static_cast<MethodInfo*>(method_index->Get(i));
+        info->line = rebase(info->line);
+    }
+    current = rebase(current);
+    std::free(head);
+    head = block;
+    capacity *= 2;
+}
+
 void CodeStore::AppendEmpty() {
-    Instruction* empty = new Instruction{};
-    if (current)
-        current->next = empty;
-    else
-        head = empty;
-    current = empty;
+    if (!head) {
+        Allocate();
+        current = head;
+        return;
+    }
+    if (current + 1 == head + capacity) Grow();
+    current->next = current + 1;
+    current = current->next;
 }
 
 MethodInfo* CodeStore::AddMethod(MethodHeader* header) {

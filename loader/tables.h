@@ -63,9 +63,12 @@ struct ClassTable {
 };
 
 // The instruction list of all methods, the method index and the resources.
+// The instructions lie in one zero-filled block in list order, so that each
+// one's `next` is the one behind it.
 struct CodeStore {
-    Instruction* head = nullptr;
+    Instruction* head = nullptr;               // the block, owned
     Instruction* current = nullptr;            // the empty instruction that the next line fills
+    int32_t capacity = 0;                      // instructions the block holds (or will hold)
     PtrList* method_index = PtrList::Create(); // MethodInfo, owned
     PtrList* resources = PtrList::Create();    // ResourceEntry, owned
     // hash of the full name -> first method entry with it
@@ -76,11 +79,21 @@ struct CodeStore {
     CodeStore(const CodeStore&) = delete;
     CodeStore& operator=(const CodeStore&) = delete;
 
-    // Appends a new empty instruction behind `current` and makes it current.
+    // Sizes the block before the first instruction is appended.
+    void Reserve(int32_t count);
+    // Appends a new empty instruction behind `current` and makes it current;
+    // a full block moves, so only the store keeps instruction pointers
+    // while a text is assembled.
     void AppendEmpty();
     MethodInfo* AddMethod(MethodHeader* header);
     MethodHeader* FindMethod(const char* fullName) const;
     ResourceEntry* FindResource(const char* name) const;
+
+  private:
+    void Allocate();
+    // Moves the instructions into a block twice as large and rebases every
+    // pointer into the old one.
+    void Grow();
 };
 
 // A loaded native library; one entry per distinct name, kept also when

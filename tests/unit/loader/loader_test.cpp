@@ -281,5 +281,52 @@ TEST(Assembler, SectionsShareOneListEndingInAnEmptyInstruction) {
     EXPECT_EQ(At(image, 2)->opcode, kOp_method);
 }
 
+// Each instruction lies right behind the one before it, the last ends the list.
+void ExpectOneBlockInListOrder(const LoadedImage& image) {
+    Instruction* ins = image.runtime.code->head;
+    ASSERT_NE(ins, nullptr);
+    for (; ins->next; ++ins)
+        ASSERT_EQ(ins->next, ins + 1);
+    EXPECT_EQ(ins, image.runtime.code->current);
+    EXPECT_EQ(ins->opcode, kOpNone);
+}
+
+TEST(InstructionBlock, HoldsAProgramInListOrder) {
+    LoadedImage image =
+        LoadedImage::Program("", "method WinMain.[f:1][p:04][r:i][v:pppi]\nldint 3\nreturn\n");
+    ExpectOneBlockInListOrder(image);
+    EXPECT_TRUE(image.reports.empty());
+}
+
+// Empty literals end their line without a line end, so these few lines hold
+// far more instructions than the block was first sized for.
+TEST(InstructionBlock, GrowsPastItsEstimateAndKeepsEveryReference) {
+    constexpr int kLiterals = 3000;
+    std::string literals;
+    for (int i = 0; i < kLiterals; ++i)
+        literals += "ldstr \"\"..";
+    LoadedImage image(WithSource({"method First.[f:1][p:00][r:n][v:]", "ret",
+                                  "method WinMain.[f:1][p:00][r:n][v:]", "jmp 2999",
+                                  literals + "call First", "ldftn WinMain", "ret"}));
+    EXPECT_TRUE(image.reports.empty());
+    ExpectOneBlockInListOrder(image);
+    CodeStore& code = *image.runtime.code;
+    EXPECT_GT(code.capacity, kLiterals);
+    EXPECT_EQ(code.FindMethod("First"), At(image, 0));
+    Instruction* main = code.FindMethod("WinMain");
+    ASSERT_EQ(main, At(image, 2));
+    EXPECT_EQ(main->next->operand.target, main + 2999);
+    for (int i = 2; i < kLiterals + 2; ++i) {
+        ASSERT_EQ(main[i].opcode, kOp_ldstr);
+        ASSERT_EQ(static_cast<WString*>(main[i].ref)->length, 0);
+    }
+    Instruction* call = main + kLiterals + 2;
+    EXPECT_EQ(call->opcode, kOp_call);
+    EXPECT_EQ(call->operand.method, At(image, 0));
+    EXPECT_EQ(call[1].operand.method, main);
+    EXPECT_EQ(call[2].opcode, kOp_ret);
+    EXPECT_EQ(code.method_index->count, 2);
+}
+
 } // namespace
 } // namespace zor
