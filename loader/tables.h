@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "base/ptr_list.h"
 #include "loader/instruction.h"
@@ -62,6 +63,55 @@ struct ClassTable {
     ClassDef* at(int32_t i) const { return static_cast<ClassDef*>(classes->Get(i)); }
 };
 
+// What instructions hold that only the runtime reads (their names, the
+// strings of ldstr, the wide member names of comget and comset), in large
+// chunks freed all at once.
+struct CodeArena {
+    CodeArena() = default;
+    ~CodeArena();
+    CodeArena(const CodeArena&) = delete;
+    CodeArena& operator=(const CodeArena&) = delete;
+
+    // 8-byte aligned; throws std::bad_alloc when the heap refuses.
+    void* Allocate(size_t bytes);
+    char* CopyText(const char* text);
+
+  private:
+    struct alignas(8) Chunk {
+        Chunk* previous;
+    };
+    static constexpr size_t kLargestChunk = 4 * 1024 * 1024;
+    size_t chunk_bytes = 16 * 1024; // of the next chunk
+    Chunk* last = nullptr;
+    char* free_at = nullptr;
+    char* end = nullptr;
+};
+
+// Method index entries by the hash of their full name, the first entry with
+// each hash: open addressing over a power-of-two table at most half full.
+struct MethodHashIndex {
+    MethodHashIndex() = default;
+    ~MethodHashIndex();
+    MethodHashIndex(const MethodHashIndex&) = delete;
+    MethodHashIndex& operator=(const MethodHashIndex&) = delete;
+
+    void Add(MethodInfo* info);
+    MethodInfo* Find(uint32_t hash) const;
+
+  private:
+    // The hash beside its entry, so that a probe reads no entry it passes.
+    struct Slot {
+        uint32_t hash;
+        MethodInfo* info; // null: empty
+    };
+    Slot* slots = nullptr;
+    uint32_t bits = 0;
+    int32_t count = 0;
+    uint32_t SlotOf(uint32_t hash) const { return bits ? (hash * 0x9E3779B1u) >> (32 - bits) : 0; }
+    void Insert(MethodInfo* info);
+    void Grow();
+};
+
 // The instruction list of all methods, the method index and the resources.
 // The instructions lie in one zero-filled block in list order, so that each
 // one's `next` is the one behind it.
@@ -71,8 +121,26 @@ struct CodeStore {
     int32_t capacity = 0;                      // instructions the block holds (or will hold)
     PtrList* method_index = PtrList::Create(); // MethodInfo, owned
     PtrList* resources = PtrList::Create();    // ResourceEntry, owned
-    // hash of the full name -> first method entry with it
-    std::unordered_map<uint32_t, MethodInfo*> by_hash;
+    MethodHashIndex by_hash;
+    // What instructions hold but their signatures; the method index entries
+    // point to the header names in it.
+    CodeArena arena;
+
+    // Noted while the text is assembled, as indices into the block: the
+    // header of the method being assembled, the jumps, handlers and direct
+    // calls that are resolved after the last section, and the reports of
+    // bad locals, made then too, in list order with those of the jumps.
+    struct LocalReport {
+        int32_t index;
+        const char* format; // a local and a line
+        int32_t local;
+        int32_t line;
+    };
+    int32_t method_header = -1;
+    std::vector<int32_t> targets;
+    std::vector<LocalReport> local_reports;
+    // The instructions that linking binds to procedures and classes.
+    std::vector<int32_t> bindings;
 
     CodeStore() = default;
     ~CodeStore();
@@ -84,12 +152,17 @@ struct CodeStore {
     // Appends a new empty instruction behind `current` and makes it current;
     // a full block moves, so only the store keeps instruction pointers
     // while a text is assembled.
-    void AppendEmpty();
+    void AppendEmpty() {
+        if (!head || current + 1 == head + capacity) return AppendToFullBlock();
+        current->next = current + 1;
+        current = current->next;
+    }
     MethodInfo* AddMethod(MethodHeader* header);
     MethodHeader* FindMethod(const char* fullName) const;
     ResourceEntry* FindResource(const char* name) const;
 
   private:
+    void AppendToFullBlock();
     void Allocate();
     // Moves the instructions into a block twice as large and rebases every
     // pointer into the old one.

@@ -16,6 +16,7 @@ struct Tokenizer {
     bool at_end = false;
     bool empty_quoted = false;
     char* token = nullptr;
+    int32_t token_length = 0; // of `token` as a NUL-terminated string
     char* line_end_pos = nullptr;
     int32_t line_count = 0;
     char* base;
