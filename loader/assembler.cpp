@@ -247,7 +247,11 @@ struct Assembler {
     // The header text of a method is read by Header and not kept.
     void Decode(Instruction& ins, const MnemonicRow& row, const char*& headerText) {
         switch (row.kind) {
-        case kOperandMethod: ins.name = code.arena.CopyText(Operand(ins, row.mnemonic)); break;
+        case kOperandMethod:
+            // The hash waits in the operand for the call's resolution.
+            ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
+            ins.operand.hash = NameHash(ins.name);
+            break;
         case kOperandMember:
             ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
             if (ins.opcode == kOp_method)
@@ -299,9 +303,8 @@ struct Assembler {
                          int(ins.line));
         int32_t letters = length > kHeaderFixed ? length - kHeaderFixed : 0;
         if (letters > 0x7FFF) letters = 0x7FFF;
-        // The letters follow the signature in its block, freed with it.
-        void* block = std::malloc(sizeof(MethodSignature) + size_t(letters) + 1);
-        if (!block) throw std::bad_alloc();
+        // The letters follow the signature in the arena.
+        void* block = code.arena.Allocate(sizeof(MethodSignature) + size_t(letters) + 1);
         MethodSignature* signature = new (block) MethodSignature{};
         signature->flag = length > kHeaderFlag ? uint8_t(text[kHeaderFlag] - '0') : 0;
         signature->type = length > kHeaderReturn ? text[kHeaderReturn] : 'n';
@@ -441,13 +444,32 @@ struct TargetResolution {
         ins.operand.target = target;
     }
 
+    static bool IsCall(const Instruction& ins) {
+        return ins.opcode == kOp_callmtd || ins.opcode == kOp_call || ins.opcode == kOp_ldftn;
+    }
+
+    // The instructions and the index slots of their calls are fetched ahead
+    // of their turn: each lies elsewhere in memory.
+    void Prefetch(size_t next) {
+        constexpr size_t kInstructionsAhead = 16, kSlotsAhead = 8;
+        if (next + kInstructionsAhead < code.targets.size())
+            __builtin_prefetch(code.head + code.targets[next + kInstructionsAhead], 1);
+        if (next + kSlotsAhead < code.targets.size()) {
+            const Instruction& ahead = code.head[code.targets[next + kSlotsAhead]];
+            if (IsCall(ahead)) code.by_hash.Prefetch(ahead.operand.hash);
+        }
+    }
+
     void Run() {
-        for (int32_t at : code.targets) {
+        for (size_t next = 0; next < code.targets.size(); ++next) {
+            Prefetch(next);
+            int32_t at = code.targets[next];
             ReportLocalsBefore(at);
             Instruction& ins = code.head[at];
-            if (ins.opcode == kOp_callmtd || ins.opcode == kOp_call || ins.opcode == kOp_ldftn) {
+            if (IsCall(ins)) {
+                MethodInfo* method = ins.name ? code.by_hash.Find(ins.operand.hash) : nullptr;
                 ins.operand.i64 = 0;
-                ins.operand.method = ins.name ? code.FindMethod(ins.name) : nullptr;
+                ins.operand.method = method ? method->line : nullptr;
             } else {
                 Jump(ins, at);
             }

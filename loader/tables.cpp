@@ -207,14 +207,8 @@ ClassDef* ClassTable::Create(const char* name, const char* baseName, bool intern
 
 // --- code
 
-// Every header has its entry in the method index; what else instructions
-// own lies in the arena.
+// What instructions own and the method index entries lie in the arena.
 CodeStore::~CodeStore() {
-    for (int32_t i = 0; i < method_index->count; ++i) {
-        MethodInfo* info = static_cast<MethodInfo*>(method_index->Get(i));
-        std::free(info->line->signature()); // with its letters
-        delete info;
-    }
     PtrList::Free(method_index);
     std::free(head);
     for (int32_t i = 0; i < resources->count; ++i) {
@@ -281,7 +275,8 @@ void CodeStore::AppendToFullBlock() {
 }
 
 MethodInfo* CodeStore::AddMethod(MethodHeader* header) {
-    MethodInfo* info = new MethodInfo{header->name, NameHash(header->name), 0, header};
+    MethodInfo* info = new (arena.Allocate(sizeof(MethodInfo)))
+        MethodInfo{header->name, NameHash(header->name), 0, header};
     method_index->Push(info);
     by_hash.Add(info);
     return info;

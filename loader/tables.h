@@ -64,8 +64,9 @@ struct ClassTable {
 };
 
 // What instructions hold that only the runtime reads (their names, the
-// strings of ldstr, the wide member names of comget and comset), in large
-// chunks freed all at once.
+// strings of ldstr, the wide member names of comget and comset, the
+// signatures of headers) and the method index entries, in large chunks
+// freed all at once.
 struct CodeArena {
     CodeArena() = default;
     ~CodeArena();
@@ -97,6 +98,10 @@ struct MethodHashIndex {
 
     void Add(MethodInfo* info);
     MethodInfo* Find(uint32_t hash) const;
+    // Brings the slot where a search for `hash` starts into the cache.
+    void Prefetch(uint32_t hash) const {
+        if (slots) __builtin_prefetch(slots + SlotOf(hash));
+    }
 
   private:
     // The hash beside its entry, so that a probe reads no entry it passes.
@@ -119,11 +124,10 @@ struct CodeStore {
     Instruction* head = nullptr;               // the block, owned
     Instruction* current = nullptr;            // the empty instruction that the next line fills
     int32_t capacity = 0;                      // instructions the block holds (or will hold)
-    PtrList* method_index = PtrList::Create(); // MethodInfo, owned
+    PtrList* method_index = PtrList::Create(); // MethodInfo, in the arena
     PtrList* resources = PtrList::Create();    // ResourceEntry, owned
     MethodHashIndex by_hash;
-    // What instructions hold but their signatures; the method index entries
-    // point to the header names in it.
+    // What instructions hold, and the method index entries.
     CodeArena arena;
 
     // Noted while the text is assembled, as indices into the block: the
