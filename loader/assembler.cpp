@@ -56,11 +56,21 @@ bool ReadShortDecimal(const char* text, int64_t& value) {
     return true;
 }
 
-// atol: decimal, clamped at the 32-bit limits.
+// atol: decimal, clamped at the 32-bit limits. A sign and up to nine digits
+// always fit and are read here; the library reads any other text.
 int32_t ToInt(const char* text) {
-    int64_t value;
-    if (!ReadShortDecimal(text, value)) return int32_t(std::strtol(text, nullptr, 10));
-    return int32_t(std::min<int64_t>(std::max<int64_t>(value, INT32_MIN), INT32_MAX));
+    const char* p = text;
+    bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    uint32_t value = DigitValue(*p);
+    if (value > 9) return int32_t(std::strtol(text, nullptr, 10));
+    for (int32_t n = 1;; ++n) {
+        uint32_t digit = DigitValue(*++p);
+        if (digit > 9) break;
+        if (n == 9) return int32_t(std::strtol(text, nullptr, 10));
+        value = value * 10 + digit;
+    }
+    return negative ? -int32_t(value) : int32_t(value);
 }
 
 // "0x" prefix: unsigned hexadecimal up to 64 bits; otherwise signed decimal,
@@ -100,10 +110,9 @@ double ReadDouble(const char* token) {
 }
 
 // The string of a literal; record and units live in the code arena.
-WString* DecodeStringLiteral(CodeArena& arena, const char* bytes, bool empty) {
+WString* DecodeStringLiteral(CodeArena& arena, const char* bytes, int32_t n, bool empty) {
     WString* text = new (arena.Allocate(sizeof(WString))) WString;
-    if (empty || !bytes[0]) return text;
-    int32_t n = int32_t(std::strlen(bytes));
+    if (empty || n == 0) return text;
     // A byte gives at most one unit; an ASCII byte is its own.
     char16_t* units = static_cast<char16_t*>(arena.Allocate((size_t(n) + 1) * sizeof(char16_t)));
     unsigned char seen = 0;
@@ -174,8 +183,28 @@ void CheckLocal(CodeStore& code, Instruction& ins, const Instruction* header) {
         else
             return;
     }
-    code.local_reports.push_back({int32_t(&ins - code.head), error, index, ins.line});
+    code.reports.push_back({int32_t(&ins - code.head), error, index, ins.line});
     ins.opcode = kOpNone;
+}
+
+// A jump's operand n counts from its method's header; the target must lie
+// in the method, before the next header or the list's end, which `end` is.
+// A jump out of range goes to the list's final empty instruction, which ends
+// the method; that is known after the last section.
+void CloseMethod(CodeStore& code, int32_t end) {
+    Instruction* header = code.head + code.method_header;
+    for (int32_t at : code.open_jumps) {
+        Instruction& ins = code.head[at];
+        int32_t n = ins.operand.i32;
+        Instruction* target = n <= 0 ? header : n < end - code.method_header ? header + n : nullptr;
+        if (!target) {
+            code.reports.push_back({at, "Jump target %d out of range at line %d", n, ins.line});
+            code.far_jumps.push_back(at);
+        }
+        ins.operand.i64 = 0;
+        ins.operand.target = target;
+    }
+    code.open_jumps.clear();
 }
 
 struct Assembler {
@@ -201,13 +230,14 @@ struct Assembler {
         case kOp_ldlong: ins.operand.i64 = ReadIntegerLiteral(Operand(ins, mnemonic)); break;
         case kOp_ldstr: {
             if (tokens.line_ended) {
-                ins.ref = DecodeStringLiteral(code.arena, Operand(ins, mnemonic), true);
+                ins.ref = DecodeStringLiteral(code.arena, Operand(ins, mnemonic), 0, true);
                 break;
             }
             tokens.quoted = true;
             tokens.Next();
             tokens.quoted = false;
-            ins.ref = DecodeStringLiteral(code.arena, tokens.token, tokens.empty_quoted);
+            ins.ref = DecodeStringLiteral(code.arena, tokens.token, tokens.token_length,
+                                          tokens.empty_quoted);
             break;
         }
         case kOp_lddbl:
@@ -363,17 +393,30 @@ struct Assembler {
     // can be resolved only after the last section.
     void Note(Instruction& ins) {
         int32_t at = int32_t(&ins - code.head);
-        CheckLocal(code, ins, code.method_header >= 0 ? code.head + code.method_header : nullptr);
+        bool inMethod = code.method_header >= 0;
+        CheckLocal(code, ins, inMethod ? code.head + code.method_header : nullptr);
         switch (ins.opcode) {
-        case kOp_method: code.method_header = at; break;
+        case kOp_method:
+            if (inMethod) CloseMethod(code, at);
+            code.method_header = at;
+            break;
         case kOp_cmp:
         case kOp_jmp:
         case kOp_cmpjmp:
         case kOp_try:
         case kOp_catch:
+            if (inMethod) {
+                code.open_jumps.push_back(at);
+            } else {
+                code.reports.push_back(
+                    {at, "Jump target %d out of range at line %d", ins.operand.i32, ins.line});
+                code.far_jumps.push_back(at);
+                ins.operand.i64 = 0;
+            }
+            break;
         case kOp_callmtd:
         case kOp_call:
-        case kOp_ldftn: code.targets.push_back(at); break;
+        case kOp_ldftn: code.calls.push_back(at); break;
         case kOp_libproc:
         case kOp_newobj:
         case kOp_create:
@@ -401,91 +444,42 @@ void AssembleSource(Program& program, Tokenizer& tokens) {
 
 namespace {
 
-// The resolution of the noted jumps and calls, in list order, with the
-// reports of locals and of jumps merged in list order.
-struct TargetResolution {
-    CodeStore& code;
-    int32_t total;     // instructions in the list
-    size_t method = 0; // index entries whose header lies before the instruction
-    size_t report = 0; // local reports made
-
-    int32_t HeaderAt(size_t entry) const {
-        return int32_t(static_cast<MethodInfo*>(code.method_index->Get(int32_t(entry)))->line -
-                       code.head);
-    }
-
-    void ReportLocalsBefore(int32_t at) {
-        for (; report < code.local_reports.size() && code.local_reports[report].index < at;
-             ++report) {
-            const CodeStore::LocalReport& local = code.local_reports[report];
-            ReportErrorf(11, local.format, int(local.local), int(local.line));
-        }
-    }
-
-    // A jump's operand n counts from its method's header; the target must
-    // lie in the method, before the next header or the list's end.
-    void Jump(Instruction& ins, int32_t at) {
-        size_t count = size_t(code.method_index->count);
-        for (; method < count && HeaderAt(method) < at; ++method) {
-        }
-        Instruction* header = method > 0 ? code.head + HeaderAt(method - 1) : nullptr;
-        int32_t n = ins.operand.i32;
-        Instruction* target = header;
-        if (header && n > 0) {
-            int32_t span = (method < count ? HeaderAt(method) : total) - HeaderAt(method - 1);
-            target = n < span ? header + n : nullptr;
-        }
-        if (!target) {
-            // Out of range: the list's final empty instruction, which ends the method.
-            ReportErrorf(11, "Jump target %d out of range at line %d", int(n), int(ins.line));
-            target = code.current;
-        }
+// The calls are resolved in list order; each instruction and the index slot
+// of its call lie elsewhere in memory, so they are fetched ahead of their
+// turn.
+void ResolveCalls(CodeStore& code) {
+    constexpr size_t kInstructionsAhead = 16, kSlotsAhead = 8;
+    const std::vector<int32_t>& calls = code.calls;
+    for (size_t next = 0; next < calls.size(); ++next) {
+        if (next + kInstructionsAhead < calls.size())
+            __builtin_prefetch(code.head + calls[next + kInstructionsAhead], 1);
+        if (next + kSlotsAhead < calls.size())
+            code.by_hash.Prefetch(code.head[calls[next + kSlotsAhead]].operand.hash);
+        Instruction& ins = code.head[calls[next]];
+        MethodInfo* method = ins.name ? code.by_hash.Find(ins.operand.hash) : nullptr;
         ins.operand.i64 = 0;
-        ins.operand.target = target;
+        ins.operand.method = method ? method->line : nullptr;
     }
-
-    static bool IsCall(const Instruction& ins) {
-        return ins.opcode == kOp_callmtd || ins.opcode == kOp_call || ins.opcode == kOp_ldftn;
-    }
-
-    // The instructions and the index slots of their calls are fetched ahead
-    // of their turn: each lies elsewhere in memory.
-    void Prefetch(size_t next) {
-        constexpr size_t kInstructionsAhead = 16, kSlotsAhead = 8;
-        if (next + kInstructionsAhead < code.targets.size())
-            __builtin_prefetch(code.head + code.targets[next + kInstructionsAhead], 1);
-        if (next + kSlotsAhead < code.targets.size()) {
-            const Instruction& ahead = code.head[code.targets[next + kSlotsAhead]];
-            if (IsCall(ahead)) code.by_hash.Prefetch(ahead.operand.hash);
-        }
-    }
-
-    void Run() {
-        for (size_t next = 0; next < code.targets.size(); ++next) {
-            Prefetch(next);
-            int32_t at = code.targets[next];
-            ReportLocalsBefore(at);
-            Instruction& ins = code.head[at];
-            if (IsCall(ins)) {
-                MethodInfo* method = ins.name ? code.by_hash.Find(ins.operand.hash) : nullptr;
-                ins.operand.i64 = 0;
-                ins.operand.method = method ? method->line : nullptr;
-            } else {
-                Jump(ins, at);
-            }
-        }
-        ReportLocalsBefore(total);
-    }
-};
+}
 
 } // namespace
 
 void ResolveTargets(Program& program) {
     CodeStore& code = *program.code;
     if (!code.head) return;
-    TargetResolution{code, int32_t(code.current - code.head) + 1}.Run();
-    std::vector<int32_t>().swap(code.targets);
-    std::vector<CodeStore::LocalReport>().swap(code.local_reports);
+    if (code.method_header >= 0) CloseMethod(code, int32_t(code.current - code.head) + 1);
+    for (int32_t at : code.far_jumps)
+        code.head[at].operand.target = code.current;
+    ResolveCalls(code);
+    // Locals and jumps are reported in list order.
+    std::stable_sort(
+        code.reports.begin(), code.reports.end(),
+        [](const CodeStore::Report& a, const CodeStore::Report& b) { return a.index < b.index; });
+    for (const CodeStore::Report& report : code.reports)
+        ReportErrorf(11, report.format, int(report.value), int(report.line));
+    std::vector<int32_t>().swap(code.calls);
+    std::vector<int32_t>().swap(code.far_jumps);
+    std::vector<CodeStore::Report>().swap(code.reports);
 }
 
 } // namespace zor

@@ -101,7 +101,10 @@ bool InflateGrowing(ImageBuffer& out, uint8_t* input, int32_t length) {
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
     stream.next_in = input + 2;
     stream.avail_in = uInt(length - 2);
-    int64_t room = std::clamp<int64_t>(int64_t(length) * 8, kFirstPassRoom, kMaxInflatedSize);
+    // A first piece small enough to move cheaply, then the room that the
+    // ratio of output to input so far promises, with an eighth to spare.
+    constexpr int64_t kFirstRoom = 1024 * 1024;
+    int64_t room = std::clamp<int64_t>(int64_t(length) * 8, kFirstPassRoom, kFirstRoom);
     uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(room)));
     uint32_t check = 1;
     int status = data ? Z_OK : Z_MEM_ERROR;
@@ -113,7 +116,7 @@ bool InflateGrowing(ImageBuffer& out, uint8_t* input, int32_t length) {
             // A text that promises to pass the limit is left to InflateInto,
             // which refuses it without holding it.
             if (room >= kMaxInflatedSize || expected > kMaxInflatedSize) break;
-            room = std::clamp<int64_t>(expected + expected / 8, written + kFirstPassRoom,
+            room = std::clamp<int64_t>(expected + expected / 8, written + written / 2,
                                        kMaxInflatedSize);
             uint8_t* grown = static_cast<uint8_t*>(std::realloc(data, size_t(room)));
             if (!grown) break;

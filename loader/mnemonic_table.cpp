@@ -47,7 +47,8 @@ MnemonicTable::MnemonicTable() : by_opcode(PtrList::Create()) {
     for (const MnemonicRow& row : kRows) {
         by_opcode->Push(const_cast<MnemonicRow*>(&row));
         Key key = KeyOf(row.mnemonic);
-        slots[SlotOf(key)] = {key, &row};
+        slots[SlotOf(key)] = row.opcode;
+        keys[row.opcode] = key;
     }
 }
 
@@ -65,10 +66,12 @@ namespace {
 } // namespace
 
 inline const MnemonicRow* MnemonicTable::FindKey(Key key, const char* mnemonic) const {
-    const Slot& slot = slots[SlotOf(key)];
-    if (!slot.row || slot.key.low != key.low || slot.key.high != key.high) return nullptr;
-    if ((key.high >> 24) != 0 && !RestMatches(*slot.row, mnemonic)) return nullptr;
-    return slot.row;
+    uint8_t opcode = slots[SlotOf(key)];
+    const Key& found = keys[opcode];
+    if (!opcode || found.low != key.low || found.high != key.high) return nullptr;
+    const MnemonicRow& row = kRows[opcode - 1];
+    if ((key.high >> 24) != 0 && !RestMatches(row, mnemonic)) return nullptr;
+    return &row;
 }
 
 const MnemonicRow* MnemonicTable::Find(const char* mnemonic) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/ptr_list.h"
+#include "loader/opcodes.h"
 
 namespace zor {
 
@@ -46,11 +47,10 @@ class MnemonicTable {
     const MnemonicRow* FindKey(Key key, const char* mnemonic) const;
 
     PtrList* by_opcode; // MnemonicRow, in opcode order
-    struct Slot {
-        Key key;
-        const MnemonicRow* row; // null: an empty slot
-    };
-    Slot slots[1u << kSlotBits] = {};
+    // Small enough to stay in the cache while a text streams past: a slot
+    // holds the opcode of its row (0 for none), the keys are by opcode.
+    uint8_t slots[1u << kSlotBits] = {};
+    Key keys[kOpCount] = {};
 };
 
 } // namespace zor

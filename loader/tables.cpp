@@ -9,6 +9,7 @@
 
 #include "base/name_hash.h"
 #include "loader/error_report.h"
+#include "loader/opcodes.h"
 #include "platform/library.h"
 
 namespace zor {
@@ -257,6 +258,10 @@ void CodeStore::Grow() {
         MethodInfo* info = static_cast<MethodInfo*>(method_index->Get(i));
         info->line = rebase(info->line);
     }
+    // The jumps of ended methods hold their targets.
+    for (int32_t i = 0; i < method_header; ++i)
+        if (IsJumpOpcode(block[i].opcode))
+            block[i].operand.target = rebase(block[i].operand.target);
     current = rebase(current);
     std::free(head);
     head = block;
@@ -330,12 +335,12 @@ MethodHashIndex::~MethodHashIndex() {
     std::free(slots);
 }
 
-void MethodHashIndex::Insert(MethodInfo* info) {
+void MethodHashIndex::Insert(uint32_t hash, MethodInfo* info) {
     uint32_t mask = (1u << bits) - 1;
-    uint32_t slot = SlotOf(info->hash);
+    uint32_t slot = SlotOf(hash);
     for (; slots[slot].info; slot = (slot + 1) & mask)
-        if (slots[slot].hash == info->hash) return;
-    slots[slot] = {info->hash, info};
+        if (slots[slot].hash == hash) return;
+    slots[slot] = {hash, info};
     ++count;
 }
 
@@ -349,13 +354,13 @@ void MethodHashIndex::Grow() {
     bits = newBits;
     count = 0;
     for (uint32_t i = 0; i < oldSize; ++i)
-        if (old[i].info) Insert(old[i].info);
+        if (old[i].info) Insert(old[i].hash, old[i].info);
     std::free(old);
 }
 
 void MethodHashIndex::Add(MethodInfo* info) {
     if (!slots || uint32_t(count + 1) * 2 > (1u << bits)) Grow();
-    Insert(info);
+    Insert(info->hash, info);
 }
 
 MethodInfo* MethodHashIndex::Find(uint32_t hash) const {

@@ -113,7 +113,7 @@ struct MethodHashIndex {
     uint32_t bits = 0;
     int32_t count = 0;
     uint32_t SlotOf(uint32_t hash) const { return bits ? (hash * 0x9E3779B1u) >> (32 - bits) : 0; }
-    void Insert(MethodInfo* info);
+    void Insert(uint32_t hash, MethodInfo* info);
     void Grow();
 };
 
@@ -131,18 +131,22 @@ struct CodeStore {
     CodeArena arena;
 
     // Noted while the text is assembled, as indices into the block: the
-    // header of the method being assembled, the jumps, handlers and direct
-    // calls that are resolved after the last section, and the reports of
-    // bad locals, made then too, in list order with those of the jumps.
-    struct LocalReport {
+    // header of the method being assembled and its jumps, which are resolved
+    // when the method ends (those of ended methods hold their targets); the
+    // jumps out of range, which go to the list's end; the direct calls,
+    // resolved after the last section; and the reports of bad locals and
+    // jumps, made then too, in list order.
+    struct Report {
         int32_t index;
-        const char* format; // a local and a line
-        int32_t local;
+        const char* format; // a value and a line
+        int32_t value;
         int32_t line;
     };
     int32_t method_header = -1;
-    std::vector<int32_t> targets;
-    std::vector<LocalReport> local_reports;
+    std::vector<int32_t> open_jumps;
+    std::vector<int32_t> far_jumps;
+    std::vector<int32_t> calls;
+    std::vector<Report> reports;
     // The instructions that linking binds to procedures and classes.
     std::vector<int32_t> bindings;
 

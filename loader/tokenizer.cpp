@@ -99,15 +99,4 @@ void Tokenizer::Next() {
     if (*cur == 0) at_end = true;
 }
 
-const char* Tokenizer::Word() {
-    if (line_ended) return "";
-    Next();
-    return token;
-}
-
-void Tokenizer::SkipLine() {
-    while (!line_ended)
-        Next();
-}
-
 } // namespace zor

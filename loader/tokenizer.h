@@ -30,9 +30,16 @@ struct Tokenizer {
     void Next();
     // The next token of the current line, or "" once the line has ended, so
     // that a short line never takes the next line's tokens.
-    const char* Word();
+    const char* Word() {
+        if (line_ended) return "";
+        Next();
+        return token;
+    }
     // Reads on to the end of the current line.
-    void SkipLine();
+    void SkipLine() {
+        while (!line_ended)
+            Next();
+    }
     void SetSplits(bool dot, bool comma, bool space, bool line) {
         split_dot = dot;
         split_comma = comma;

@@ -397,16 +397,21 @@ TEST(InstructionBlock, GrowsPastItsEstimateAndKeepsEveryReference) {
     std::string literals;
     for (int i = 0; i < kLiterals; ++i)
         literals += "ldstr \"\"..";
-    LoadedImage image(WithSource({"method First.[f:1][p:00][r:n][v:]", "ret",
+    // First ends before the block grows, WinMain grows it.
+    LoadedImage image(WithSource({"method First.[f:1][p:00][r:n][v:]", "jmp 2", "jmp 50", "ret",
                                   "method WinMain.[f:1][p:00][r:n][v:]", "jmp 2999",
                                   literals + "call First", "ldftn WinMain", "ret"}));
-    EXPECT_TRUE(image.reports.empty());
+    ASSERT_EQ(image.reports.size(), 1u);
+    EXPECT_NE(image.reports[0].find("Jump target 50 out of range"), std::string::npos);
     ExpectOneBlockInListOrder(image);
     CodeStore& code = *image.runtime.code;
     EXPECT_GT(code.capacity, kLiterals);
-    EXPECT_EQ(code.FindMethod("First"), At(image, 0));
+    Instruction* first = code.FindMethod("First");
+    ASSERT_EQ(first, At(image, 0));
+    EXPECT_EQ(first[1].operand.target, first + 2);
+    EXPECT_EQ(first[2].operand.target, code.current);
     Instruction* main = code.FindMethod("WinMain");
-    ASSERT_EQ(main, At(image, 2));
+    ASSERT_EQ(main, At(image, 4));
     EXPECT_EQ(main->next->operand.target, main + 2999);
     for (int i = 2; i < kLiterals + 2; ++i) {
         ASSERT_EQ(main[i].opcode, kOp_ldstr);
@@ -414,7 +419,7 @@ TEST(InstructionBlock, GrowsPastItsEstimateAndKeepsEveryReference) {
     }
     Instruction* call = main + kLiterals + 2;
     EXPECT_EQ(call->opcode, kOp_call);
-    EXPECT_EQ(call->operand.method, At(image, 0));
+    EXPECT_EQ(call->operand.method, first);
     EXPECT_EQ(call[1].operand.method, main);
     EXPECT_EQ(call[2].opcode, kOp_ret);
     EXPECT_EQ(code.method_index->count, 2);
