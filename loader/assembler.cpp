@@ -90,7 +90,7 @@ double ReadDouble(const char* token) {
     const char* p = token;
     bool negative = *p == '-';
     if (negative || *p == '+') ++p;
-    int64_t digits = 0;
+    uint64_t digits = 0; // wraps harmlessly past 15 digits, where strtod takes over
     int32_t count = 0, decimals = -1;
     for (;; ++p) {
         if (DigitValue(*p) <= 9) {

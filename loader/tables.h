@@ -157,9 +157,9 @@ struct CodeStore {
 
     // Sizes the block before the first instruction is appended.
     void Reserve(int32_t count);
-    // Appends a new empty instruction behind `current` and makes it current;
-    // a full block moves, so only the store keeps instruction pointers
-    // while a text is assembled.
+    // Appends a new empty instruction behind `current` and makes it current.
+    // A full block moves: while a text is assembled, only the store and the
+    // jumps of ended methods hold instruction pointers, which Grow rebases.
     void AppendEmpty() {
         if (!head || current + 1 == head + capacity) return AppendToFullBlock();
         current->next = current + 1;

@@ -254,7 +254,8 @@ TEST(Assembler, NumbersReadAsTheCLibraryReadsThem) {
                              "-",
                              "",
                              "\t1.5",
-                             "00000000000000000000.5"};
+                             "00000000000000000000.5",
+                             "98765432109876543210987654321.5"};
     std::vector<std::string> source = {"method WinMain.[f:1][p:00][r:n][v:]"};
     for (const char* text : integers) {
         source.push_back(std::string("ldint ") + text);
