@@ -1,5 +1,6 @@
 // Load benchmark: a generated image of many methods, timed through the real
 // loader against inflating the same container alone.
+//   zor_load_bench [METHODS [RUNS]]   (10000 methods, the best of 5 runs)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
