@@ -1,7 +1,9 @@
 // Load benchmark: a generated image of many methods, timed through the real
 // loader against inflating the same container alone.
+//   zor_load_bench [METHODS [RUNS]]   (10000 methods, the best of 5 runs)
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host/runtime.h"
@@ -56,6 +58,8 @@ template <typename F> double BestSeconds(int runs, F work) {
 
 int main(int argc, char** argv) {
     int methods = argc > 1 ? std::atoi(argv[1]) : 10000;
+    // One run for instruction counts (callgrind), the best of five for time.
+    int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     int instructions = 0;
     std::string text = GenerateImage(methods, &instructions);
     zor::ImageBuffer packed;
@@ -66,11 +70,11 @@ int main(int argc, char** argv) {
     std::fclose(file);
 
     zor::SetReportSink([](const zor::WString&) {});
-    double inflate = BestSeconds(5, [&] {
+    double inflate = BestSeconds(runs, [&] {
         zor::ImageBuffer out;
         zor::ReadAndInflate(out, path);
     });
-    double load = BestSeconds(5, [&] {
+    double load = BestSeconds(runs, [&] {
         zor::Runtime runtime;
         zor::WString source;
         source.AssignWide(path);

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "base/name_hash.h"
 #include "loader/error_report.h"
@@ -26,227 +29,114 @@ constexpr int32_t kHeaderParams = 8;
 constexpr int32_t kHeaderReturn = 14;
 constexpr int32_t kHeaderLetters = 19;
 
+// The value of a decimal digit; above 9 for any other character.
+uint32_t DigitValue(char c) {
+    return uint32_t(static_cast<unsigned char>(c)) - '0';
+}
+
+// A sign and up to 18 digits, read at once; false for any other text
+// (leading blanks, more digits, no digits), which the C library reads. The
+// digits end at the first other character, as the library's do.
+bool ReadShortDecimal(const char* text, int64_t& value) {
+    bool negative = *text == '-';
+    if (negative || *text == '+') ++text;
+    uint32_t digit = DigitValue(*text);
+    if (digit > 9) return false;
+    // Nine digits always fit 32 bits.
+    uint32_t head = 0;
+    int32_t n = 0;
+    for (; digit <= 9 && n < 9; ++n, digit = DigitValue(*++text))
+        head = head * 10 + digit;
+    int64_t digits = head;
+    for (; digit <= 9; ++n, digit = DigitValue(*++text)) {
+        if (n == 18) return false;
+        digits = digits * 10 + digit;
+    }
+    value = negative ? -digits : digits;
+    return true;
+}
+
+// atol: decimal, clamped at the 32-bit limits. A sign and up to nine digits
+// always fit and are read here; the library reads any other text.
 int32_t ToInt(const char* text) {
-    return int32_t(std::strtol(text, nullptr, 10));
+    const char* p = text;
+    bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    uint32_t value = DigitValue(*p);
+    if (value > 9) return int32_t(std::strtol(text, nullptr, 10));
+    for (int32_t n = 1;; ++n) {
+        uint32_t digit = DigitValue(*++p);
+        if (digit > 9) break;
+        if (n == 9) return int32_t(std::strtol(text, nullptr, 10));
+        value = value * 10 + digit;
+    }
+    return negative ? -int32_t(value) : int32_t(value);
 }
 
 // "0x" prefix: unsigned hexadecimal up to 64 bits; otherwise signed decimal,
 // saturating at the 64-bit limits.
 int64_t ReadIntegerLiteral(const char* token) {
     if (token[0] && token[1] == 'x') return int64_t(std::strtoull(token + 2, nullptr, 16));
-    return std::strtoll(token, nullptr, 10);
+    int64_t value;
+    return ReadShortDecimal(token, value) ? value : std::strtoll(token, nullptr, 10);
 }
 
-WString* DecodeStringLiteral(const char* bytes, bool empty) {
-    WString* text = new WString;
-    int32_t n = int32_t(std::strlen(bytes));
+// Up to 15 digits with an optional point, no exponent: the digits are exact
+// in a double and so is the power of ten, and the one division rounds
+// exactly as the C library's conversion does. Other texts go to strtod.
+double ReadDouble(const char* token) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = token;
+    bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    uint64_t digits = 0; // wraps harmlessly past 15 digits, where strtod takes over
+    int32_t count = 0, decimals = -1;
+    for (;; ++p) {
+        if (DigitValue(*p) <= 9) {
+            digits = digits * 10 + DigitValue(*p);
+            ++count;
+            if (decimals >= 0) ++decimals;
+        } else if (*p == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    bool plain = count > 0 && count <= 15 && *p != 'e' && *p != 'E' && *p != 'x' && *p != 'X';
+    if (!plain) return std::strtod(token, nullptr);
+    double value = double(digits) / kPowers[decimals > 0 ? decimals : 0];
+    return negative ? -value : value;
+}
+
+// The string of a literal; record and units live in the code arena.
+WString* DecodeStringLiteral(CodeArena& arena, const char* bytes, int32_t n, bool empty) {
+    WString* text = new (arena.Allocate(sizeof(WString))) WString;
     if (empty || n == 0) return text;
-    char16_t* units = static_cast<char16_t*>(std::malloc((size_t(n) + 1) * sizeof(char16_t)));
-    int32_t count = platform::Utf8ToUtf16(bytes, n, units, n);
+    // A byte gives at most one unit; an ASCII byte is its own.
+    char16_t* units = static_cast<char16_t*>(arena.Allocate((size_t(n) + 1) * sizeof(char16_t)));
+    unsigned char seen = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        seen |= byte;
+        units[i] = byte;
+    }
+    int32_t count = seen < 0x80 ? n : platform::Utf8ToUtf16(bytes, n, units, n);
     units[count] = 0;
-    text->AppendUnits(units, count);
-    std::free(units);
+    text->buffer = units;
+    text->length = count;
+    text->capacity = count;
     return text;
 }
 
-char16_t* WidenName(const char* name) {
+// A COM member name, widened byte by byte, in the code arena.
+char16_t* WidenName(CodeArena& arena, const char* name) {
     size_t n = std::strlen(name);
-    char16_t* wide = static_cast<char16_t*>(std::malloc((n + 1) * sizeof(char16_t)));
+    char16_t* wide = static_cast<char16_t*>(arena.Allocate((n + 1) * sizeof(char16_t)));
     for (size_t i = 0; i <= n; ++i)
         wide[i] = char16_t(static_cast<unsigned char>(name[i]));
     return wide;
 }
-
-struct Assembler {
-    Program& program;
-    Tokenizer& tokens;
-    CodeStore& code;
-
-    // The operand word of an instruction; a missing one is reported.
-    const char* Operand(const Instruction& ins, const char* mnemonic) {
-        if (tokens.line_ended) {
-            ReportErrorf(11, "Missing operand of '%s' at line %d", mnemonic, int(ins.line));
-            return "";
-        }
-        tokens.Next();
-        return tokens.token;
-    }
-
-    void Literal(Instruction& ins, const char* mnemonic) {
-        switch (ins.opcode) {
-        case kOp_ldint:
-            ins.operand.i32 = int32_t(ReadIntegerLiteral(Operand(ins, mnemonic)));
-            break;
-        case kOp_ldlong: ins.operand.i64 = ReadIntegerLiteral(Operand(ins, mnemonic)); break;
-        case kOp_ldstr: {
-            if (tokens.line_ended) {
-                ins.ref = DecodeStringLiteral(Operand(ins, mnemonic), true);
-                break;
-            }
-            tokens.quoted = true;
-            tokens.Next();
-            tokens.quoted = false;
-            ins.ref = DecodeStringLiteral(tokens.token, tokens.empty_quoted);
-            break;
-        }
-        case kOp_lddbl:
-            tokens.split_dot = false;
-            ins.operand.f64 = std::strtod(Operand(ins, mnemonic), nullptr);
-            tokens.split_dot = true;
-            break;
-        default: break; // ldvlong reads nothing
-        }
-    }
-
-    void FieldOffset(Instruction& ins) {
-        if (tokens.line_ended) return;
-        tokens.Next();
-        const char* className = tokens.token;
-        const char* fieldName = tokens.Word();
-        ClassDef* cls = program.classes->Find(NameHash(className));
-        FieldDef* field = FindMember(
-            cls, &ClassDef::fields,
-            [&](const FieldDef& f) { return std::strcmp(f.name, fieldName) == 0; }, false);
-        if (field) {
-            ins.operand.i32 = field->address;
-            return;
-        }
-        if (!cls)
-            ReportErrorf(11, "Undefined class '%s' at line %d", className, int(ins.line));
-        else
-            ReportErrorf(11, "Undefined field '%s.%s' at line %d", className, fieldName,
-                         int(ins.line));
-        // Offset 0 would reach the class pointer.
-        ins.operand.i32 = ins.opcode;
-        ins.opcode = kOpUnresolvedField;
-        ins.name = CopyText(className);
-        ins.member = CopyText(fieldName);
-    }
-
-    void Decode(Instruction& ins, const MnemonicRow& row) {
-        switch (row.kind) {
-        case kOperandMethod: ins.name = CopyText(Operand(ins, row.mnemonic)); break;
-        case kOperandMember:
-            ins.name = CopyText(Operand(ins, row.mnemonic));
-            ins.member = CopyText(tokens.Word());
-            break;
-        case kOperandLiteral: Literal(ins, row.mnemonic); break;
-        case kOperandHashedName:
-            ins.name = CopyText(Operand(ins, row.mnemonic));
-            ins.operand.hash = NameHash(ins.name);
-            break;
-        case kOperandInteger:
-            ins.operand.i32 = ToInt(Operand(ins, row.mnemonic));
-            // inc 0 to inc 8 have instructions of their own.
-            if (ins.opcode == kOp_inc && ins.operand.i32 >= 0 && ins.operand.i32 <= 8)
-                ins.opcode = kOp_inc_0 + ins.operand.i32;
-            break;
-        case kOperandComName:
-            ins.ref = WidenName(Operand(ins, row.mnemonic));
-            ins.operand.i32 = ToInt(tokens.Word());
-            break;
-        case kOperandArgument: ins.operand.i32 = ToInt(Operand(ins, row.mnemonic)); break;
-        case kOperandField: FieldOffset(ins); break;
-        case kOperandSize: {
-            const char* name = Operand(ins, row.mnemonic);
-            ClassDef* cls = program.classes->Find(NameHash(name));
-            ins.operand.i32 = cls ? cls->size : BuiltinTypeSize(name);
-            break;
-        }
-        default: break;
-        }
-    }
-
-    // A count beyond the locals would build frames over foreign stack slots.
-    static int32_t ParameterCount(const Instruction& ins, const char* text, int32_t length,
-                                  int32_t letters) {
-        if (length <= kHeaderParams) return 0;
-        long count = std::strtol(text + kHeaderParams, nullptr, 16);
-        if (count >= 0 && count <= letters) return int32_t(count);
-        ReportErrorf(11, "Parameter count %ld out of range at line %d", count, int(ins.line));
-        return count < 0 ? 0 : letters;
-    }
-
-    void Header(Instruction& ins) {
-        const char* text = ins.member ? ins.member : "";
-        int32_t length = int32_t(std::strlen(text));
-        if (length < kHeaderFixed || std::strncmp(text, "[f:", 3) != 0 || text[length - 1] != ']')
-            ReportErrorf(11, "Malformed method header '%s.%s' at line %d", ins.name, text,
-                         int(ins.line));
-        MethodSignature* signature = new MethodSignature{};
-        signature->flag = length > kHeaderFlag ? uint8_t(text[kHeaderFlag] - '0') : 0;
-        signature->type = length > kHeaderReturn ? text[kHeaderReturn] : 'n';
-        int32_t letters = length > kHeaderFixed ? length - kHeaderFixed : 0;
-        if (letters > 0x7FFF) letters = 0x7FFF;
-        signature->var_counts = int16_t(letters);
-        signature->var_types = static_cast<char*>(std::malloc(size_t(letters) + 1));
-        if (letters > 0) std::memcpy(signature->var_types, text + kHeaderLetters, size_t(letters));
-        signature->var_types[letters] = 0;
-        ins.operand.i32 = ParameterCount(ins, text, length, letters);
-        // The operand's high word counts the string locals, so that frames
-        // of methods without any skip looking for them.
-        ins.operand.high =
-            int32_t(std::count(signature->var_types, signature->var_types + letters, 's'));
-        ins.ref = signature;
-        MethodInfo* info = code.AddMethod(&ins);
-        std::free(ins.member);
-        ins.member = nullptr;
-        FileUnderClass(ins, *info);
-    }
-
-    // "Class::Method" goes into its class's method list as well.
-    void FileUnderClass(const Instruction& ins, MethodInfo& info) {
-        const char* colon = std::strchr(ins.name, ':');
-        if (!colon) return;
-        char className[kNamePart + 1] = {0};
-        std::strncpy(className, ins.name, std::min(size_t(colon - ins.name), kNamePart));
-        const char* method = colon[1] == ':' ? colon + 2 : colon + 1;
-        char methodName[kNamePart + 1] = {0};
-        std::strncpy(methodName, method, kNamePart);
-        ClassDef* cls = program.classes->Find(NameHash(className));
-        if (!cls) return;
-        info.name_hash = NameHash(methodName);
-        cls->methods->Push(&info);
-    }
-
-    // One line; false when the text is exhausted.
-    void Line() {
-        const char* mnemonic = tokens.token;
-        const MnemonicRow* row = program.mnemonics->Find(mnemonic);
-        if (!row) {
-            if (!(tokens.at_end && mnemonic[0] == 0))
-                ReportErrorf(11, "Unknown instruction '%s' at line %d", mnemonic,
-                             int(tokens.line_count));
-            tokens.SkipLine();
-            return;
-        }
-        Instruction& ins = *code.current;
-        ins.opcode = row->opcode;
-        ins.line = tokens.line_count;
-        Decode(ins, *row);
-        if (ins.opcode == kOp_method) Header(ins);
-        tokens.SkipLine();
-        code.AppendEmpty();
-    }
-};
-
-} // namespace
-
-void AssembleSource(Program& program, Tokenizer& tokens) {
-    Assembler assembler{program, tokens, *program.code};
-    for (;;) {
-        if (std::strcmp(tokens.token, "[/SOURCE]") == 0) {
-            program.code->current->opcode = kOpNone;
-            if (!tokens.at_end) tokens.Next();
-            return;
-        }
-        assembler.Line();
-        if (tokens.at_end) return;
-        tokens.Next();
-    }
-}
-
-namespace {
 
 // Whether an instruction names a local, and which.
 bool NamedLocal(const Instruction& ins, int32_t& index) {
@@ -274,9 +164,10 @@ bool StoresNonString(int32_t opcode) {
 // Locals are reached by index without a check when the code runs, so an
 // instruction naming a local its method does not have, a string instruction
 // on a local that holds no string, or a store of anything else into a
-// string local (which holds the address of its string), is reported and
-// made empty.
-void CheckLocal(Instruction& ins, const Instruction* header) {
+// string local (which holds the address of its string), is made empty. Its
+// report waits for the others that the resolution after the last section
+// makes, in list order.
+void CheckLocal(CodeStore& code, Instruction& ins, const Instruction* header) {
     int32_t index;
     if (!NamedLocal(ins, index)) return;
     const MethodSignature* signature = header ? header->signature() : nullptr;
@@ -292,49 +183,303 @@ void CheckLocal(Instruction& ins, const Instruction* header) {
         else
             return;
     }
-    ReportErrorf(11, error, int(index), int(ins.line));
+    code.reports.push_back({int32_t(&ins - code.head), error, index, ins.line});
     ins.opcode = kOpNone;
+}
+
+// A jump's operand n counts from its method's header; the target must lie
+// in the method, before the next header or the list's end, which `end` is.
+// A jump out of range goes to the list's final empty instruction, which ends
+// the method; that is known after the last section.
+void CloseMethod(CodeStore& code, int32_t end) {
+    Instruction* header = code.head + code.method_header;
+    for (int32_t at : code.open_jumps) {
+        Instruction& ins = code.head[at];
+        int32_t n = ins.operand.i32;
+        Instruction* target = n <= 0 ? header : n < end - code.method_header ? header + n : nullptr;
+        if (!target) {
+            code.reports.push_back({at, "Jump target %d out of range at line %d", n, ins.line});
+            code.far_jumps.push_back(at);
+        }
+        ins.operand.i64 = 0;
+        ins.operand.target = target;
+    }
+    code.open_jumps.clear();
+}
+
+struct Assembler {
+    Program& program;
+    Tokenizer& tokens;
+    CodeStore& code;
+
+    // The operand word of an instruction; a missing one is reported.
+    const char* Operand(const Instruction& ins, const char* mnemonic) {
+        if (tokens.line_ended) {
+            ReportErrorf(11, "Missing operand of '%s' at line %d", mnemonic, int(ins.line));
+            return "";
+        }
+        tokens.Next();
+        return tokens.token;
+    }
+
+    void Literal(Instruction& ins, const char* mnemonic) {
+        switch (ins.opcode) {
+        case kOp_ldint:
+            ins.operand.i32 = int32_t(ReadIntegerLiteral(Operand(ins, mnemonic)));
+            break;
+        case kOp_ldlong: ins.operand.i64 = ReadIntegerLiteral(Operand(ins, mnemonic)); break;
+        case kOp_ldstr: {
+            if (tokens.line_ended) {
+                ins.ref = DecodeStringLiteral(code.arena, Operand(ins, mnemonic), 0, true);
+                break;
+            }
+            tokens.quoted = true;
+            tokens.Next();
+            tokens.quoted = false;
+            ins.ref = DecodeStringLiteral(code.arena, tokens.token, tokens.token_length,
+                                          tokens.empty_quoted);
+            break;
+        }
+        case kOp_lddbl:
+            tokens.split_dot = false;
+            ins.operand.f64 = ReadDouble(Operand(ins, mnemonic));
+            tokens.split_dot = true;
+            break;
+        default: break; // ldvlong reads nothing
+        }
+    }
+
+    void FieldOffset(Instruction& ins) {
+        if (tokens.line_ended) return;
+        tokens.Next();
+        const char* className = tokens.token;
+        const char* fieldName = tokens.Word();
+        ClassDef* cls = program.classes->Find(NameHash(className));
+        FieldDef* field = FindMember(
+            cls, &ClassDef::fields,
+            [&](const FieldDef& f) { return std::strcmp(f.name, fieldName) == 0; }, false);
+        if (field) {
+            ins.operand.i32 = field->address;
+            return;
+        }
+        if (!cls)
+            ReportErrorf(11, "Undefined class '%s' at line %d", className, int(ins.line));
+        else
+            ReportErrorf(11, "Undefined field '%s.%s' at line %d", className, fieldName,
+                         int(ins.line));
+        // Offset 0 would reach the class pointer.
+        ins.operand.i32 = ins.opcode;
+        ins.opcode = kOpUnresolvedField;
+        ins.name = code.arena.CopyText(className);
+        ins.member = code.arena.CopyText(fieldName);
+    }
+
+    // The header text of a method is read by Header and not kept.
+    void Decode(Instruction& ins, const MnemonicRow& row, const char*& headerText) {
+        switch (row.kind) {
+        case kOperandMethod:
+            // The hash waits in the operand for the call's resolution.
+            ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
+            ins.operand.hash = NameHash(ins.name);
+            break;
+        case kOperandMember:
+            ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
+            if (ins.opcode == kOp_method)
+                headerText = tokens.Word();
+            else
+                ins.member = code.arena.CopyText(tokens.Word());
+            break;
+        case kOperandLiteral: Literal(ins, row.mnemonic); break;
+        case kOperandHashedName:
+            ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
+            ins.operand.hash = NameHash(ins.name);
+            break;
+        case kOperandInteger:
+            ins.operand.i32 = ToInt(Operand(ins, row.mnemonic));
+            // inc 0 to inc 8 have instructions of their own.
+            if (ins.opcode == kOp_inc && ins.operand.i32 >= 0 && ins.operand.i32 <= 8)
+                ins.opcode = kOp_inc_0 + ins.operand.i32;
+            break;
+        case kOperandComName:
+            ins.ref = WidenName(code.arena, Operand(ins, row.mnemonic));
+            ins.operand.i32 = ToInt(tokens.Word());
+            break;
+        case kOperandArgument: ins.operand.i32 = ToInt(Operand(ins, row.mnemonic)); break;
+        case kOperandField: FieldOffset(ins); break;
+        case kOperandSize: {
+            const char* name = Operand(ins, row.mnemonic);
+            ClassDef* cls = program.classes->Find(NameHash(name));
+            ins.operand.i32 = cls ? cls->size : BuiltinTypeSize(name);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    // A count beyond the locals would build frames over foreign stack slots.
+    static int32_t ParameterCount(const Instruction& ins, const char* text, int32_t length,
+                                  int32_t letters) {
+        if (length <= kHeaderParams) return 0;
+        long count = std::strtol(text + kHeaderParams, nullptr, 16);
+        if (count >= 0 && count <= letters) return int32_t(count);
+        ReportErrorf(11, "Parameter count %ld out of range at line %d", count, int(ins.line));
+        return count < 0 ? 0 : letters;
+    }
+
+    void Header(Instruction& ins, const char* text) {
+        int32_t length = int32_t(std::strlen(text));
+        if (length < kHeaderFixed || std::strncmp(text, "[f:", 3) != 0 || text[length - 1] != ']')
+            ReportErrorf(11, "Malformed method header '%s.%s' at line %d", ins.name, text,
+                         int(ins.line));
+        int32_t letters = length > kHeaderFixed ? length - kHeaderFixed : 0;
+        if (letters > 0x7FFF) letters = 0x7FFF;
+        // The letters follow the signature in the arena.
+        void* block = code.arena.Allocate(sizeof(MethodSignature) + size_t(letters) + 1);
+        MethodSignature* signature = new (block) MethodSignature{};
+        signature->flag = length > kHeaderFlag ? uint8_t(text[kHeaderFlag] - '0') : 0;
+        signature->type = length > kHeaderReturn ? text[kHeaderReturn] : 'n';
+        signature->var_counts = int16_t(letters);
+        signature->var_types = reinterpret_cast<char*>(signature + 1);
+        if (letters > 0) std::memcpy(signature->var_types, text + kHeaderLetters, size_t(letters));
+        signature->var_types[letters] = 0;
+        ins.operand.i32 = ParameterCount(ins, text, length, letters);
+        // The operand's high word counts the string locals, so that frames
+        // of methods without any skip looking for them.
+        ins.operand.high =
+            int32_t(std::count(signature->var_types, signature->var_types + letters, 's'));
+        ins.ref = signature;
+        MethodInfo* info = code.AddMethod(&ins);
+        FileUnderClass(ins, *info);
+    }
+
+    // "Class::Method" goes into its class's method list as well.
+    void FileUnderClass(const Instruction& ins, MethodInfo& info) {
+        const char* colon = std::strchr(ins.name, ':');
+        if (!colon) return;
+        char className[kNamePart + 1] = {0};
+        std::strncpy(className, ins.name, std::min(size_t(colon - ins.name), kNamePart));
+        const char* method = colon[1] == ':' ? colon + 2 : colon + 1;
+        char methodName[kNamePart + 1] = {0};
+        std::strncpy(methodName, method, kNamePart);
+        ClassDef* cls = program.classes->Find(NameHash(className));
+        if (!cls) return;
+        info.name_hash = NameHash(methodName);
+        cls->methods->Push(&info);
+    }
+
+    // One line; false when the text is exhausted.
+    void Line() {
+        const char* mnemonic = tokens.token;
+        const MnemonicRow* row = program.mnemonics->Find(mnemonic, tokens.token_length);
+        if (!row) {
+            if (!(tokens.at_end && mnemonic[0] == 0))
+                ReportErrorf(11, "Unknown instruction '%s' at line %d", mnemonic,
+                             int(tokens.line_count));
+            tokens.SkipLine();
+            return;
+        }
+        Instruction& ins = *code.current;
+        ins.opcode = row->opcode;
+        ins.line = tokens.line_count;
+        const char* headerText = "";
+        Decode(ins, *row, headerText);
+        if (ins.opcode == kOp_method) Header(ins, headerText);
+        Note(ins);
+        tokens.SkipLine();
+        code.AppendEmpty();
+    }
+
+    // Checks the instruction's local while it is at hand, and notes what
+    // can be resolved only after the last section.
+    void Note(Instruction& ins) {
+        int32_t at = int32_t(&ins - code.head);
+        bool inMethod = code.method_header >= 0;
+        CheckLocal(code, ins, inMethod ? code.head + code.method_header : nullptr);
+        switch (ins.opcode) {
+        case kOp_method:
+            if (inMethod) CloseMethod(code, at);
+            code.method_header = at;
+            break;
+        case kOp_cmp:
+        case kOp_jmp:
+        case kOp_cmpjmp:
+        case kOp_try:
+        case kOp_catch:
+            if (inMethod) {
+                code.open_jumps.push_back(at);
+            } else {
+                code.reports.push_back(
+                    {at, "Jump target %d out of range at line %d", ins.operand.i32, ins.line});
+                code.far_jumps.push_back(at);
+                ins.operand.i64 = 0;
+            }
+            break;
+        case kOp_callmtd:
+        case kOp_call:
+        case kOp_ldftn: code.calls.push_back(at); break;
+        case kOp_libproc:
+        case kOp_newobj:
+        case kOp_create:
+        case kOp_throw: code.bindings.push_back(at); break;
+        default: break;
+        }
+    }
+};
+
+} // namespace
+
+void AssembleSource(Program& program, Tokenizer& tokens) {
+    Assembler assembler{program, tokens, *program.code};
+    for (;;) {
+        if (tokens.token[0] == '[' && std::strcmp(tokens.token, "[/SOURCE]") == 0) {
+            program.code->current->opcode = kOpNone;
+            if (!tokens.at_end) tokens.Next();
+            return;
+        }
+        assembler.Line();
+        if (tokens.at_end) return;
+        tokens.Next();
+    }
+}
+
+namespace {
+
+// The calls are resolved in list order; each instruction and the index slot
+// of its call lie elsewhere in memory, so they are fetched ahead of their
+// turn.
+void ResolveCalls(CodeStore& code) {
+    constexpr size_t kInstructionsAhead = 16, kSlotsAhead = 8;
+    const std::vector<int32_t>& calls = code.calls;
+    for (size_t next = 0; next < calls.size(); ++next) {
+        if (next + kInstructionsAhead < calls.size())
+            __builtin_prefetch(code.head + calls[next + kInstructionsAhead], 1);
+        if (next + kSlotsAhead < calls.size())
+            code.by_hash.Prefetch(code.head[calls[next + kSlotsAhead]].operand.hash);
+        Instruction& ins = code.head[calls[next]];
+        MethodInfo* method = ins.name ? code.by_hash.Find(ins.operand.hash) : nullptr;
+        ins.operand.i64 = 0;
+        ins.operand.method = method ? method->line : nullptr;
+    }
 }
 
 } // namespace
 
 void ResolveTargets(Program& program) {
     CodeStore& code = *program.code;
-    Instruction* header = nullptr;
-    for (Instruction* ins = code.head; ins; ins = ins->next) {
-        CheckLocal(*ins, header);
-        switch (ins->opcode) {
-        case kOp_method: header = ins; break;
-        case kOp_cmp:
-        case kOp_jmp:
-        case kOp_cmpjmp:
-        case kOp_try:
-        case kOp_catch: {
-            int32_t n = ins->operand.i32;
-            Instruction* target = header;
-            for (int32_t i = 0; target && i < n; ++i) {
-                target = target->next;
-                // A target in another method would run with this method's locals.
-                if (target && target->opcode == kOp_method) target = nullptr;
-            }
-            if (!target) {
-                // Out of range: the list's final empty instruction, which ends the method.
-                ReportErrorf(11, "Jump target %d out of range at line %d", int(n), int(ins->line));
-                target = code.current;
-            }
-            ins->operand.i64 = 0;
-            ins->operand.target = target;
-            break;
-        }
-        case kOp_callmtd:
-        case kOp_call:
-        case kOp_ldftn:
-            ins->operand.i64 = 0;
-            ins->operand.method = ins->name ? code.FindMethod(ins->name) : nullptr;
-            break;
-        default: break;
-        }
-    }
+    if (!code.head) return;
+    if (code.method_header >= 0) CloseMethod(code, int32_t(code.current - code.head) + 1);
+    for (int32_t at : code.far_jumps)
+        code.head[at].operand.target = code.current;
+    ResolveCalls(code);
+    // Locals and jumps are reported in list order.
+    std::stable_sort(
+        code.reports.begin(), code.reports.end(),
+        [](const CodeStore::Report& a, const CodeStore::Report& b) { return a.index < b.index; });
+    for (const CodeStore::Report& report : code.reports)
+        ReportErrorf(11, report.format, int(report.value), int(report.line));
+    std::vector<int32_t>().swap(code.calls);
+    std::vector<int32_t>().swap(code.far_jumps);
+    std::vector<CodeStore::Report>().swap(code.reports);
 }
 
 } // namespace zor

@@ -25,13 +25,14 @@ int ReadResourceText(ImageBuffer& text) {
     ImageBuffer copy{int32_t(size)};
     if (!copy.data) return Z_MEM_ERROR;
     std::memcpy(copy.data, bytes, size);
-    return InflateInto(text, copy.data, copy.size);
+    return InflateImage(text, copy.data, copy.size);
 }
 
 } // namespace
 
 void ReadImageText(const WString& source, ImageBuffer& text) {
-    int status = source.length > 0 ? ReadAndInflate(text, source.CStr()) : ReadResourceText(text);
+    int status =
+        source.length > 0 ? ReadAndInflateImage(text, source.CStr()) : ReadResourceText(text);
     if (status != Z_MEM_ERROR) return;
     // Too large to hold: loading goes on without image text.
     WString message;

@@ -28,7 +28,7 @@ struct MethodSignature {
     char type; // return letter, 'n' for none
     uint8_t flag;
     int16_t var_counts;
-    char* var_types; // owned: parameter letters, then the locals'
+    char* var_types; // in the code store's arena: parameter letters, then the locals'
 };
 
 // CMethodInfo: a method index entry.
@@ -45,8 +45,8 @@ struct Instruction {
     void* ref;
     int32_t opcode;
     Operand operand;
-    char* name;   // owned
-    char* member; // owned
+    char* name;   // in the code store's arena
+    char* member; // in the code store's arena
     Instruction* next;
     // What the interpreter runs here: the opcode, or the code of a fused
     // group of instructions that begins here. Set before the first run.

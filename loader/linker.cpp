@@ -1,7 +1,5 @@
 #include "loader/linker.h"
 
-#include <cstdlib>
-
 #include "base/name_hash.h"
 #include "loader/error_report.h"
 #include "loader/opcodes.h"
@@ -11,14 +9,15 @@
 namespace zor {
 
 void Link(Program& program) {
-    for (Instruction* ins = program.code->head; ins; ins = ins->next) {
+    CodeStore& code = *program.code;
+    for (int32_t at : code.bindings) {
+        Instruction* ins = code.head + at;
         switch (ins->opcode) {
         case kOp_libproc:
             ins->ref = program.procs->Find(ins->operand.hash);
             if (!ins->ref)
                 ReportErrorf(11, "Undefined lib function '%s'", ins->name ? ins->name : "");
-            std::free(ins->name);
-            ins->name = nullptr;
+            ins->name = nullptr; // the name stays in the store's arena
             break;
         case kOp_newobj:
         case kOp_create:

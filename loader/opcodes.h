@@ -174,4 +174,10 @@ constexpr int32_t kOpCount = 1 ZOR_INSTRUCTIONS(ZOR_COUNT_ROW);
 // keeps the opcode it was written with. No mnemonic assembles to it.
 constexpr int32_t kOpUnresolvedField = kOpCount;
 
+// The instructions whose operand, once resolved, is the target instruction.
+constexpr bool IsJumpOpcode(int32_t opcode) {
+    return opcode == kOp_cmp || opcode == kOp_jmp || opcode == kOp_cmpjmp || opcode == kOp_try ||
+           opcode == kOp_catch;
+}
+
 } // namespace zor

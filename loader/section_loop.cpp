@@ -1,5 +1,9 @@
 #include "loader/section_loop.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "loader/layout.h"
@@ -32,15 +36,25 @@ const Section* FindSection(const char* token) {
 
 // Every instruction line but a few crafted ones ends at a line end, so the
 // line ends of the text bound the instructions (the block grows past them).
+// Counted sixteen bytes at a time: a byte counter per lane, summed before
+// any can wrap.
 int32_t EstimateInstructions(const ImageBuffer& text) {
-    int32_t count = 1; // the final empty instruction
     const uint8_t* p = text.data;
     const uint8_t* end = p ? p + text.size : p;
-    while (p < end && (p = static_cast<const uint8_t*>(std::memchr(p, '\r', size_t(end - p))))) {
-        ++count;
-        ++p;
+    int64_t count = 1; // the final empty instruction
+    const __m128i lineEnd = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int32_t round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lineEnd));
+        }
+        __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
     }
-    return count;
+    for (; p < end; ++p)
+        count += *p == '\r';
+    return int32_t(std::min<int64_t>(count, INT32_MAX));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "loader/tables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,6 @@
 #include <string>
 
 #include "base/name_hash.h"
-#include "base/wstring.h"
 #include "loader/error_report.h"
 #include "loader/opcodes.h"
 #include "platform/library.h"
@@ -208,27 +208,10 @@ ClassDef* ClassTable::Create(const char* name, const char* baseName, bool intern
 
 // --- code
 
+// What instructions own and the method index entries lie in the arena.
 CodeStore::~CodeStore() {
-    for (Instruction* ins = head; ins; ins = ins->next) {
-        switch (ins->opcode) {
-        case kOp_ldstr: delete static_cast<WString*>(ins->ref); break;
-        case kOp_comget:
-        case kOp_comset: std::free(ins->ref); break;
-        case kOp_method:
-            if (MethodSignature* signature = ins->signature()) {
-                std::free(signature->var_types);
-                delete signature;
-            }
-            break;
-        default: break;
-        }
-        std::free(ins->name);
-        std::free(ins->member);
-    }
-    std::free(head);
-    for (int32_t i = 0; i < method_index->count; ++i)
-        delete static_cast<MethodInfo*>(method_index->Get(i));
     PtrList::Free(method_index);
+    std::free(head);
     for (int32_t i = 0; i < resources->count; ++i) {
         ResourceEntry* resource = static_cast<ResourceEntry*>(resources->Get(i));
         std::free(resource->name);
@@ -275,33 +258,117 @@ void CodeStore::Grow() {
         MethodInfo* info = static_cast<MethodInfo*>(method_index->Get(i));
         info->line = rebase(info->line);
     }
+    // The jumps of ended methods hold their targets.
+    for (int32_t i = 0; i < method_header; ++i)
+        if (IsJumpOpcode(block[i].opcode))
+            block[i].operand.target = rebase(block[i].operand.target);
     current = rebase(current);
     std::free(head);
     head = block;
     capacity *= 2;
 }
 
-void CodeStore::AppendEmpty() {
+void CodeStore::AppendToFullBlock() {
     if (!head) {
         Allocate();
         current = head;
         return;
     }
-    if (current + 1 == head + capacity) Grow();
+    Grow();
     current->next = current + 1;
     current = current->next;
 }
 
 MethodInfo* CodeStore::AddMethod(MethodHeader* header) {
-    MethodInfo* info = new MethodInfo{header->name, NameHash(header->name), 0, header};
+    MethodInfo* info = new (arena.Allocate(sizeof(MethodInfo)))
+        MethodInfo{header->name, NameHash(header->name), 0, header};
     method_index->Push(info);
-    by_hash.emplace(info->hash, info);
+    by_hash.Add(info);
     return info;
 }
 
 MethodHeader* CodeStore::FindMethod(const char* fullName) const {
-    auto found = by_hash.find(NameHash(fullName));
-    return found == by_hash.end() ? nullptr : found->second->line;
+    MethodInfo* found = by_hash.Find(NameHash(fullName));
+    return found ? found->line : nullptr;
+}
+
+// --- the code arena
+
+CodeArena::~CodeArena() {
+    while (last) {
+        Chunk* previous = last->previous;
+        std::free(last);
+        last = previous;
+    }
+}
+
+void* CodeArena::Allocate(size_t bytes) {
+    bytes = (bytes + 7) & ~size_t(7);
+    if (size_t(end - free_at) < bytes) {
+        // Chunks double up to the largest, so that small programs stay small
+        // and large ones take few blocks.
+        size_t room = std::max(bytes, chunk_bytes);
+        if (chunk_bytes < kLargestChunk) chunk_bytes *= 2;
+        if (room > SIZE_MAX - sizeof(Chunk)) throw std::bad_alloc();
+        Chunk* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + room));
+        if (!chunk) throw std::bad_alloc();
+        chunk->previous = last;
+        last = chunk;
+        free_at = reinterpret_cast<char*>(chunk + 1);
+        end = free_at + room;
+    }
+    void* block = free_at;
+    free_at += bytes;
+    return block;
+}
+
+char* CodeArena::CopyText(const char* text) {
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(Allocate(n));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+// --- the method hash index
+
+MethodHashIndex::~MethodHashIndex() {
+    std::free(slots);
+}
+
+void MethodHashIndex::Insert(uint32_t hash, MethodInfo* info) {
+    uint32_t mask = (1u << bits) - 1;
+    uint32_t slot = SlotOf(hash);
+    for (; slots[slot].info; slot = (slot + 1) & mask)
+        if (slots[slot].hash == hash) return;
+    slots[slot] = {hash, info};
+    ++count;
+}
+
+void MethodHashIndex::Grow() {
+    Slot* old = slots;
+    uint32_t oldSize = old ? 1u << bits : 0;
+    uint32_t newBits = bits ? bits + 1 : 6;
+    Slot* grown = static_cast<Slot*>(std::calloc(size_t(1) << newBits, sizeof(Slot)));
+    if (!grown) throw std::bad_alloc();
+    slots = grown;
+    bits = newBits;
+    count = 0;
+    for (uint32_t i = 0; i < oldSize; ++i)
+        if (old[i].info) Insert(old[i].hash, old[i].info);
+    std::free(old);
+}
+
+void MethodHashIndex::Add(MethodInfo* info) {
+    if (!slots || uint32_t(count + 1) * 2 > (1u << bits)) Grow();
+    Insert(info->hash, info);
+}
+
+MethodInfo* MethodHashIndex::Find(uint32_t hash) const {
+    if (!slots) return nullptr;
+    uint32_t mask = (1u << bits) - 1;
+    for (uint32_t slot = SlotOf(hash); slots[slot].info; slot = (slot + 1) & mask)
+        if (slots[slot].hash == hash) return slots[slot].info;
+    return nullptr;
 }
 
 ResourceEntry* CodeStore::FindResource(const char* name) const {

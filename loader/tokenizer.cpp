@@ -1,9 +1,41 @@
 #include "loader/tokenizer.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace zor {
+
+namespace {
+
+static_assert(offsetof(Tokenizer, split_comma) == offsetof(Tokenizer, split_dot) + 1 &&
+                  offsetof(Tokenizer, split_space) == offsetof(Tokenizer, split_dot) + 2 &&
+                  offsetof(Tokenizer, split_line) == offsetof(Tokenizer, split_dot) + 3,
+              "the split flags are four bytes in a row, as Stops reads them");
+
+constexpr TokenClasses MakeTokenClasses() {
+    TokenClasses classes{};
+    classes.of[0] = kNulByte;
+    classes.of[uint8_t(' ')] = kSplitSpace;
+    classes.of[uint8_t('.')] = kSplitDot;
+    classes.of[uint8_t(',')] = kSplitComma;
+    classes.of[uint8_t('\r')] = kSplitLine;
+    return classes;
+}
+
+// The first byte from `p` on of a class in `stops`.
+char* ScanTo(char* p, uint8_t stops) {
+    while (!(kTokenClasses.of[static_cast<uint8_t>(*p)] & stops))
+        ++p;
+    return p;
+}
+
+} // namespace
+
+constexpr TokenClasses kTokenClasses = MakeTokenClasses();
 
 void Tokenizer::EndAtLimit(char* start) {
     token = start;
+    token_length = int32_t(std::strlen(start));
     cur = limit;
     line_ended = true;
     at_end = true;
@@ -14,12 +46,13 @@ void Tokenizer::EndAtLimit(char* start) {
 // followed by anything else restarts the token behind it.
 void Tokenizer::NextQuoted(char* start) {
     for (char* p = cur;; ++p) {
-        if (p >= limit) return EndAtLimit(start);
-        if (*p != '"') continue;
+        if (p < limit) p = static_cast<char*>(std::memchr(p, '"', size_t(limit - p)));
+        if (!p || p >= limit) return EndAtLimit(start);
         if (p[1] == '\r' || p[1] == '"') {
             bool empty = p[1] == '"';
             *p = 0;
             token = start;
+            token_length = int32_t(std::strlen(start));
             ++line_count;
             line_ended = true;
             empty_quoted = empty;
@@ -30,42 +63,20 @@ void Tokenizer::NextQuoted(char* start) {
     }
 }
 
-void Tokenizer::Next() {
-    line_ended = false;
-    empty_quoted = false;
+void Tokenizer::NextRest() {
     char* start = cur;
     if (quoted) return NextQuoted(start);
-    for (char* p = cur;; ++p) {
+    if (cur >= limit) return EndAtLimit(start);
+    uint8_t stops = Stops();
+    char* p = ScanTo(cur, stops);
+    // The text's own NUL is at the limit; any other is part of the token,
+    // which the first of them cuts short.
+    char* cut = p;
+    while (*p == 0) {
         if (p >= limit) return EndAtLimit(start);
-        char c = *p;
-        if ((c == ' ' && split_space) || (c == '.' && split_dot) || (c == ',' && split_comma)) {
-            *p = 0;
-            token = start;
-            cur = p + 1;
-            return;
-        }
-        if (c == '\r' && split_line) {
-            *p = 0;
-            token = start;
-            ++line_count;
-            line_end_pos = p;
-            line_ended = true;
-            MoveTo(p + 2);
-            if (*cur == 0) at_end = true;
-            return;
-        }
+        p = ScanTo(p + 1, stops);
     }
-}
-
-const char* Tokenizer::Word() {
-    if (line_ended) return "";
-    Next();
-    return token;
-}
-
-void Tokenizer::SkipLine() {
-    while (!line_ended)
-        Next();
+    EndToken(start, p, cut);
 }
 
 } // namespace zor

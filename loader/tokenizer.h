@@ -3,8 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace zor {
+
+// What each byte can end a token as: a scan stops at the classes that the
+// split flags name, and always at NUL, which ends the text only at the
+// limit. The first four are the bits of the split flags in their order.
+enum TokenClass : uint8_t {
+    kSplitDot = 1,
+    kSplitComma = 2,
+    kSplitSpace = 4,
+    kSplitLine = 8,
+    kNulByte = 16
+};
+struct TokenClasses {
+    uint8_t of[256];
+};
+extern const TokenClasses kTokenClasses;
 
 struct Tokenizer {
     bool split_dot = false;
@@ -16,6 +32,7 @@ struct Tokenizer {
     bool at_end = false;
     bool empty_quoted = false;
     char* token = nullptr;
+    int32_t token_length = 0; // of `token` as a NUL-terminated string
     char* line_end_pos = nullptr;
     int32_t line_count = 0;
     char* base;
@@ -26,12 +43,31 @@ struct Tokenizer {
     // text[size - 1] must be the NUL that ends the text.
     Tokenizer(char* text, int32_t size) : base(text), cur(text), limit(text + size - 1) {}
 
-    void Next();
+    // The common token, ended by a separator with no NUL before it, is read
+    // here; quoted ones, NULs and the end of the text in NextRest.
+    void Next() {
+        line_ended = false;
+        empty_quoted = false;
+        if (quoted || cur >= limit) return NextRest();
+        uint8_t stops = Stops();
+        char* p = cur;
+        while (!(kTokenClasses.of[static_cast<uint8_t>(*p)] & stops))
+            ++p;
+        if (*p == 0) return NextRest();
+        EndToken(cur, p, p);
+    }
     // The next token of the current line, or "" once the line has ended, so
     // that a short line never takes the next line's tokens.
-    const char* Word();
+    const char* Word() {
+        if (line_ended) return "";
+        Next();
+        return token;
+    }
     // Reads on to the end of the current line.
-    void SkipLine();
+    void SkipLine() {
+        while (!line_ended)
+            Next();
+    }
     void SetSplits(bool dot, bool comma, bool space, bool line) {
         split_dot = dot;
         split_comma = comma;
@@ -40,6 +76,29 @@ struct Tokenizer {
     }
 
   private:
+    uint8_t Stops() const {
+        uint32_t flags; // one byte of 0 or 1 per split flag
+        std::memcpy(&flags, &split_dot, sizeof(flags));
+        return kNulByte | ((flags | flags >> 7 | flags >> 14 | flags >> 21) & 0x0F);
+    }
+    // The token from `start` ends at the separator at `p`; as a string it
+    // ends at `cut`, the first NUL in it or `p`.
+    void EndToken(char* start, char* p, char* cut) {
+        bool lineEnd = *p == '\r';
+        *p = 0;
+        token = start;
+        token_length = int32_t(cut - start);
+        if (!lineEnd) {
+            cur = p + 1;
+            return;
+        }
+        ++line_count;
+        line_end_pos = p;
+        line_ended = true;
+        MoveTo(p + 2);
+        if (*cur == 0) at_end = true;
+    }
+    void NextRest();
     void NextQuoted(char* start);
     void EndAtLimit(char* start);
     void MoveTo(char* position) { cur = position < limit ? position : limit; }

@@ -1,6 +1,7 @@
 #include "loader/container.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -167,6 +168,68 @@ TEST(Container, MalformedInputIsAnErrorNotACrash) {
     EXPECT_LT(InflateInto(text, nullptr, 0), 0);
 }
 
+TEST(Container, Adler32IsZlibs) {
+    const Bytes bytes = Noise(70000);
+    const Bytes ones(70000, 0xFF); // the largest lane sums
+    const size_t lengths[] = {0, 1, 15, 16, 17, 31, 4095, 4096, 4097, 5552, 5553, 65536, 69999};
+    for (const Bytes* input : {&bytes, &ones}) {
+        for (size_t length : lengths) {
+            for (size_t offset : {0, 1, 7}) {
+                if (offset + length > input->size()) continue;
+                const uint8_t* start = input->data() + offset;
+                EXPECT_EQ(Adler32(1, start, length), uint32_t(adler32(1, start, uInt(length))))
+                    << length << " bytes from " << offset;
+                // Continued from a sum near the base.
+                EXPECT_EQ(Adler32(0xFFF0FFF0, start, length),
+                          uint32_t(adler32(0xFFF0FFF0, start, uInt(length))))
+                    << length << " bytes from " << offset;
+            }
+        }
+    }
+}
+
+// Loading inflates in one pass; whatever the container, it gets what
+// InflateInto gives: the status, the text and its size.
+TEST(Container, ImageInflationGivesWhatInflateIntoGives) {
+    const Bytes small = Compress(ImageText(300));
+    const Bytes large = Compress(ImageText(200000));
+    const Bytes repetitive = Compress(Bytes(3000000, 'a')); // far beyond 8 times its container
+    Bytes badTrailer = large;
+    badTrailer.back() ^= 1;
+    Bytes badData = large;
+    badData[badData.size() / 2] ^= 0x55;
+    Bytes trailing = small;
+    trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
+    const Bytes cases[] = {small,
+                           large,
+                           repetitive,
+                           Compress(Noise(12000)),
+                           Compress(Bytes(1, 0)),
+                           badTrailer,
+                           badData,
+                           trailing,
+                           Bytes(large.begin(), large.end() - 1),
+                           Bytes(large.begin(), large.end() - 4),
+                           Bytes(large.begin(), large.begin() + large.size() / 2),
+                           Bytes(small.begin(), small.begin() + 2),
+                           Bytes{'z'},
+                           Bytes{}};
+    for (const Bytes& container : cases) {
+        SCOPED_TRACE(container.size());
+        Bytes first = container, second = container;
+        ImageBuffer image, reference;
+        int status = InflateImage(image, first.data(), int32_t(first.size()));
+        EXPECT_EQ(status, InflateInto(reference, second.data(), int32_t(second.size())));
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(image.size, reference.size);
+        EXPECT_LE(image.size, image.capacity);
+        // Failed inflations leave bytes that no pass has written.
+        if (status == kOk) {
+            EXPECT_EQ(ToBytes(image), ToBytes(reference));
+        }
+    }
+}
+
 TEST(Container, FileRoundTrip) {
     const std::filesystem::path path = test::ScratchPath(u"container.zor");
     const Bytes original = ImageText(10000);
@@ -180,6 +243,9 @@ TEST(Container, FileRoundTrip) {
     ImageBuffer text;
     EXPECT_EQ(ReadAndInflate(text, path.u16string().c_str()), kOk);
     EXPECT_EQ(ToBytes(text), original);
+    ImageBuffer image;
+    EXPECT_EQ(ReadAndInflateImage(image, path.u16string().c_str()), kOk);
+    EXPECT_EQ(ToBytes(image), original);
     std::filesystem::remove(path);
 }
 

@@ -2,6 +2,7 @@
 // method assembly and target resolution.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/name_hash.h"
@@ -194,6 +195,98 @@ TEST(Assembler, DecodesOperandsByKind) {
     }
 }
 
+// Numbers are read as the C library reads them, whatever the text: the
+// expected values come from the library itself.
+TEST(Assembler, NumbersReadAsTheCLibraryReadsThem) {
+    const char* integers[] = {"0",
+                              "7",
+                              "-0",
+                              "+12",
+                              "12345",
+                              "123456789",
+                              "1234567890",
+                              "2147483647",
+                              "2147483648",
+                              "-2147483648",
+                              "-2147483649",
+                              "999999999999999999",
+                              "9999999999999999999",
+                              "-9223372036854775808",
+                              "99999999999999999999999",
+                              "0000000000000000000000042",
+                              "12abc",
+                              "-",
+                              "+",
+                              "",
+                              "abc",
+                              "\t5",
+                              "0x1F",
+                              "0X1F",
+                              "0x0x12",
+                              "0xffffffffffffffffff",
+                              "1e3"};
+    const char* doubles[] = {"3.25",
+                             "0",
+                             "-0",
+                             "-0.0",
+                             ".5",
+                             "-.5",
+                             "5.",
+                             ".",
+                             "1.2.3",
+                             "0.1",
+                             "123456789012345",
+                             "1234567890123456",
+                             "0.000000000000001",
+                             "0.0000000000000001",
+                             "1.7976931348623157",
+                             "9007199254740993",
+                             "1e5",
+                             "1.5e-3",
+                             "2E2",
+                             "0x1p3",
+                             "0X10",
+                             "inf",
+                             "-Infinity",
+                             "nan",
+                             "12abc",
+                             "+7.5",
+                             "-",
+                             "",
+                             "\t1.5",
+                             "00000000000000000000.5",
+                             "98765432109876543210987654321.5"};
+    std::vector<std::string> source = {"method WinMain.[f:1][p:00][r:n][v:]"};
+    for (const char* text : integers) {
+        source.push_back(std::string("ldint ") + text);
+        source.push_back(std::string("ldlong ") + text);
+        source.push_back(std::string("ldarg ") + text);
+    }
+    for (const char* text : doubles)
+        source.push_back(std::string("lddbl ") + text);
+    LoadedImage image(WithSource(source));
+    EXPECT_TRUE(image.reports.empty());
+    auto literal = [](const char* text) {
+        if (text[0] && text[1] == 'x') return int64_t(std::strtoull(text + 2, nullptr, 16));
+        return int64_t(std::strtoll(text, nullptr, 10));
+    };
+    Instruction* ins = At(image, 1);
+    for (const char* text : integers) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ins->operand.i32, int32_t(literal(text)));
+        EXPECT_EQ(ins->next->operand.i64, literal(text));
+        EXPECT_EQ(ins->next->next->operand.i32, int32_t(std::strtol(text, nullptr, 10)));
+        ins = ins->next->next->next;
+    }
+    for (const char* text : doubles) {
+        SCOPED_TRACE(text);
+        double expected = std::strtod(text, nullptr);
+        EXPECT_EQ(std::memcmp(&ins->operand.f64, &expected, sizeof expected), 0)
+            << ins->operand.f64 << " for " << expected;
+        ins = ins->next;
+    }
+}
+
 TEST(Assembler, LiteralsNamesAndComMembers) {
     LoadedImage image(WithSource({"method WinMain.[f:1][p:00][r:n][v:]", "ldstr \"\"",
                                   "ldstr \"caf\xC3\xA9 1.5, ok\"", "lddbl 3.25", "comget Test.1",
@@ -305,16 +398,21 @@ TEST(InstructionBlock, GrowsPastItsEstimateAndKeepsEveryReference) {
     std::string literals;
     for (int i = 0; i < kLiterals; ++i)
         literals += "ldstr \"\"..";
-    LoadedImage image(WithSource({"method First.[f:1][p:00][r:n][v:]", "ret",
+    // First ends before the block grows, WinMain grows it.
+    LoadedImage image(WithSource({"method First.[f:1][p:00][r:n][v:]", "jmp 2", "jmp 50", "ret",
                                   "method WinMain.[f:1][p:00][r:n][v:]", "jmp 2999",
                                   literals + "call First", "ldftn WinMain", "ret"}));
-    EXPECT_TRUE(image.reports.empty());
+    ASSERT_EQ(image.reports.size(), 1u);
+    EXPECT_NE(image.reports[0].find("Jump target 50 out of range"), std::string::npos);
     ExpectOneBlockInListOrder(image);
     CodeStore& code = *image.runtime.code;
     EXPECT_GT(code.capacity, kLiterals);
-    EXPECT_EQ(code.FindMethod("First"), At(image, 0));
+    Instruction* first = code.FindMethod("First");
+    ASSERT_EQ(first, At(image, 0));
+    EXPECT_EQ(first[1].operand.target, first + 2);
+    EXPECT_EQ(first[2].operand.target, code.current);
     Instruction* main = code.FindMethod("WinMain");
-    ASSERT_EQ(main, At(image, 2));
+    ASSERT_EQ(main, At(image, 4));
     EXPECT_EQ(main->next->operand.target, main + 2999);
     for (int i = 2; i < kLiterals + 2; ++i) {
         ASSERT_EQ(main[i].opcode, kOp_ldstr);
@@ -322,7 +420,7 @@ TEST(InstructionBlock, GrowsPastItsEstimateAndKeepsEveryReference) {
     }
     Instruction* call = main + kLiterals + 2;
     EXPECT_EQ(call->opcode, kOp_call);
-    EXPECT_EQ(call->operand.method, At(image, 0));
+    EXPECT_EQ(call->operand.method, first);
     EXPECT_EQ(call[1].operand.method, main);
     EXPECT_EQ(call[2].opcode, kOp_ret);
     EXPECT_EQ(code.method_index->count, 2);

@@ -112,6 +112,15 @@ std::vector<MalformedCase> Cases() {
          std::string("[SOURCE]\r\nret\r\r\n\0", 17),
          {"Unknown instruction '\n' at line 2"}},
         {"manifest key without value", Lines({"[MANIFEST]", "project:name", "project:date"}), {}},
+        // Locals and jumps are reported after the last section, in list
+        // order; a method goes on into the next section.
+        {"reports of locals and jumps across sections",
+         Lines({"[SOURCE]", "method M.[f:1][p:00][r:n][v:i]", "ldvint 3", "jmp 9", "frob",
+                "[/SOURCE]", "[SOURCE]", "ldvint 2", "jmp 1", "method N.[f:1][p:00][r:n][v:]",
+                "jmp 5", "cmp 1", "ldvint 0", "[/SOURCE]"}),
+         {"Unknown instruction 'frob' at line 5", "Undefined local 3 at line 2",
+          "Jump target 9 out of range at line 3", "Undefined local 2 at line 7",
+          "Jump target 5 out of range at line 10", "Undefined local 0 at line 12"}},
     };
 }
 

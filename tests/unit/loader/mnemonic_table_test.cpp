@@ -1,6 +1,7 @@
 // The instruction table: every opcode with its mnemonic and operand kind.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -82,11 +83,28 @@ TEST(MnemonicTable, HoldsThe120Instructions) {
 
 TEST(MnemonicTable, LooksUpExactly) {
     MnemonicTable table;
-    for (const char* name : {"ADD", "Add", "add ", "", "inc_10", "ldvlongx"})
+    for (const char* name : {"ADD", "Add", "add ", "", "inc_10", "ldvlongx", "callvir", "callvirtx",
+                             "newstruc", "newstructs", "callrea\x01", "ldpint\x80"})
         EXPECT_EQ(table.Find(name), nullptr) << name;
     EXPECT_EQ(table.Find(0), nullptr);
     EXPECT_EQ(table.Find(121), nullptr);
     EXPECT_EQ(table.Find(-1), nullptr);
+}
+
+// A name of a known length: the bytes behind its NUL must not change what
+// it finds.
+TEST(MnemonicTable, FindsNamesOfAKnownLengthAsAlone) {
+    MnemonicTable table;
+    for (const char* name :
+         {"add", "or", "inc_9", "ldvlong", "callvirt", "callreal", "newstruct", "stevent",
+          "callvir", "callvirtx", "newstructs", "x", "", "ldpi", "ldpint", "abcdefg"}) {
+        SCOPED_TRACE(name);
+        for (const char* after : {"", "x", "ldstr \"text\"", "\r\n\xFF\xFF\xFF\xFF\xFF"}) {
+            std::string text = std::string(name) + '\0' + after;
+            EXPECT_EQ(table.Find(text.data(), int32_t(std::strlen(name))), table.Find(name))
+                << "with " << testing::PrintToString(after);
+        }
+    }
 }
 
 } // namespace

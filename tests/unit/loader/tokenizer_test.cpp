@@ -40,6 +40,7 @@ std::vector<std::string> ReadAll(Tokenizer& t, int limit = 20) {
     for (int i = 0; i < limit && !t.at_end; ++i) {
         t.Next();
         tokens.emplace_back(t.token);
+        EXPECT_EQ(t.token_length, int32_t(tokens.back().size())) << tokens.back();
     }
     return tokens;
 }
@@ -224,6 +225,9 @@ TEST(Tokenizer, MalformedTextsStopAtTheFinalNul) {
         {"a\r\nb", false, {"a", "b"}},
         // A NUL right after a line end ends the text.
         {std::string("a\r\n\0junk\r\n", 10), false, {"a"}},
+        // Anywhere else a NUL is part of the token, which it cuts short.
+        {std::string("ab\0cd ef", 8), false, {"ab", "ef"}},
+        {std::string("\0\0 x\0", 6), false, {"", "x"}},
         {"\"abc", true, {"abc"}}, // never closed
         {"\"abc\"\r", true, {"abc", ""}},
         {"\"\"", true, {"", ""}},
