@@ -1,7 +1,10 @@
 #include "vm/fusion.h"
 
+#include <new>
+
 #include "loader/program.h"
 #include "loader/tables.h"
+#include "vm/invoke.h"
 
 namespace zor {
 
@@ -114,8 +117,11 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
 
 void PrepareCode(Program& program) {
     Instruction* head = program.code->head;
-    for (Instruction* ins = head; ins; ins = ins->next)
+    for (Instruction* ins = head; ins; ins = ins->next) {
         ins->exec = ins->opcode;
+        if (ins->opcode == kOp_callvirt)
+            ins->ref = new (program.code->arena.Allocate(sizeof(VirtualCache))) VirtualCache;
+    }
     for (Instruction* ins = head; ins; ins = ins->next)
         if (IsJump(ins->opcode) && ins->operand.target) ins->operand.target->exec |= kTargetMark;
     // Marks are read ahead of the instruction being fused and cleared

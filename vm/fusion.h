@@ -53,7 +53,8 @@ enum FusedCode : int32_t {
         kExecCount
 };
 
-// Sets every instruction's `exec`, fusing the groups whose instructions lie
+// Prepares the code for running: gives every callvirt its cache and sets
+// every instruction's `exec`, fusing the groups whose instructions lie
 // one after the other and of which no instruction but the first is the
 // target of a jump or handler. Runs once, after linking.
 void PrepareCode(Program& program);

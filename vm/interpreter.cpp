@@ -681,7 +681,7 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(ldcnst) PROTECT(PushConstant(program, stack, ip->operand.hash));
             CASE(ldstr) PROTECT(stack.PushString(*static_cast<WString*>(ip->ref)));
             CASE(lddbl) FAST_PUSH(kTagDouble, f64, ip->operand.f64);
-            CASE(callvirt) CALL(InvokeVirtual(program, ip->operand.hash, PopSelf(stack), frame));
+            CASE(callvirt) CALL(InvokeVirtual(program, *ip, PopSelf(stack), frame));
             CASE(callreal)
             PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Call,
                                            ip->name, ip->member));

@@ -88,10 +88,27 @@ void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
     DestroyCaught(program, frame);
 }
 
-void InvokeVirtual(Program& program, uint32_t nameHash, void* object, Frame& caller) {
+MethodHeader* VirtualCache::Find(const ClassDef* cls, uint32_t nameHash) {
+    for (const Entry& entry : entries)
+        if (entry.cls.load(std::memory_order_acquire) == cls) return entry.method;
+    MethodHeader* method = FindVirtual(cls, nameHash);
+    int32_t slot = used.fetch_add(1, std::memory_order_relaxed);
+    if (slot < kEntries) {
+        entries[slot].method = method;
+        entries[slot].cls.store(cls, std::memory_order_release);
+    } else {
+        used.store(kEntries, std::memory_order_relaxed);
+    }
+    return method;
+}
+
+void InvokeVirtual(Program& program, const Instruction& site, void* object, Frame& caller) {
     if (!object) RaiseRuntimeError("Null object reference");
-    if (MethodHeader* method = FindVirtual(ClassOf(object), nameHash))
-        Invoke(program, method, object, caller);
+    VirtualCache* cache = static_cast<VirtualCache*>(site.ref);
+    const ClassDef* cls = ClassOf(object);
+    MethodHeader* method =
+        cache ? cache->Find(cls, site.operand.hash) : FindVirtual(cls, site.operand.hash);
+    if (method) Invoke(program, method, object, caller);
 }
 
 void CallMethodAddress(Program& program, Frame& caller) {

@@ -2,6 +2,7 @@
 // addresses and prepared calls by name.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "loader/instruction.h"
@@ -14,9 +15,26 @@ struct EvalStack;
 
 // Runs `method` with its arguments taken from the caller's stack.
 void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller);
+// The classes that one callvirt has met and the method each found. Entries
+// are filled once, in order, and never change afterwards, so threads that
+// share the code read them without a lock; a site that meets more classes
+// than there are entries looks the others up on every call.
+struct VirtualCache {
+    static constexpr int32_t kEntries = 4;
+    struct Entry {
+        std::atomic<const ClassDef*> cls{nullptr};
+        MethodHeader* method = nullptr; // null: the class has no such method
+    };
+    std::atomic<int32_t> used{0};
+    Entry entries[kEntries];
+
+    MethodHeader* Find(const ClassDef* cls, uint32_t nameHash);
+};
+
 // callvirt: the first method of that name up the object's class chain; no
-// match leaves the arguments and does nothing.
-void InvokeVirtual(Program& program, uint32_t nameHash, void* object, Frame& caller);
+// match leaves the arguments and does nothing. `site` is the instruction,
+// whose `ref` is its VirtualCache.
+void InvokeVirtual(Program& program, const Instruction& site, void* object, Frame& caller);
 // The standard function CallMethod: pops a MethodAddress and runs it.
 void CallMethodAddress(Program& program, Frame& caller);
 // A method without arguments on a root frame over `stack`.
