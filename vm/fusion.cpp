@@ -102,6 +102,10 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
             return self ? kFused_self_field_load : kFused_local_field_load;
         if (IsIntFieldStore(n->opcode))
             return self ? kFused_self_field_store : kFused_local_field_store;
+        if (n->opcode == kOp_ldpdbl)
+            return self ? kFused_self_double_field_load : kFused_local_double_field_load;
+        if (n->opcode == kOp_stpdbl)
+            return self ? kFused_self_double_field_store : kFused_local_double_field_store;
         return 0;
     }
     if (int32_t arithmetic = ArithmeticIndex(op); arithmetic >= 0 && IsIntLocalStore(n->opcode))

@@ -34,6 +34,10 @@ struct Program;
     X(local_field_store)                                /* ldvptr a; stpint f              */      \
     X(self_field_load)                                  /* ldarg; ldpint f                 */      \
     X(self_field_store)                                 /* ldarg; stpint f                 */      \
+    X(local_double_field_load)                          /* ldvptr a; ldpdbl f              */      \
+    X(local_double_field_store)                         /* ldvptr a; stpdbl f              */      \
+    X(self_double_field_load)                           /* ldarg; ldpdbl f                 */      \
+    X(self_double_field_store)                          /* ldarg; stpdbl f                 */      \
     X(append_literal)                                   /* ldvstr a; ldstr; add; stvstr a  */      \
     X(append_local)                                     /* ldvstr a; ldvstr b; add; stvstr a */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )        /* ldvint a; ldint k; op           */      \

@@ -450,22 +450,24 @@ const VmServices& RegisteredVmServices() {
 #define COMPARISON_GROUPS(name, op)                                                                \
     COMPARISON_GROUP(name##_cmp, op, false)                                                        \
     COMPARISON_GROUP(name##_cmpjmp, op, true)
-// ldvptr a or ldarg, then ldpint f or stpint f, on the object `obj`.
-#define FIELD_GROUPS(source, obj)                                                                  \
-    CASE(source##_field_load) {                                                                    \
+// ldvptr a or ldarg, then a load or store of an int or double field at f,
+// on the object `obj`: `group` names the groups, `type` and `valueTag` the
+// field's value.
+#define FIELD_GROUPS(group, obj, type, valueTag, field)                                            \
+    CASE(group##_load) {                                                                           \
         uint32_t object = (obj);                                                                   \
         if (FUSED(ROOM(1) && object)) {                                                            \
-            PUT(kTagInt, i32, Load<int32_t>(ObjectAt(object) + ip[1].operand.i32));                \
+            PUT(valueTag, field, Load<type>(ObjectAt(object) + ip[1].operand.i32));                \
             ip += 2;                                                                               \
             DISPATCH();                                                                            \
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
-    CASE(source##_field_store) {                                                                   \
+    CASE(group##_store) {                                                                          \
         uint32_t object = (obj);                                                                   \
-        if (FUSED(ROOM(1) && object && TOP_INTS(1))) {                                             \
+        if (FUSED(ROOM(1) && object && sp > base && sp[-1].tag == valueTag)) {                     \
             --sp;                                                                                  \
-            Store(ObjectAt(object) + ip[1].operand.i32, sp->payload.i32);                          \
+            Store(ObjectAt(object) + ip[1].operand.i32, sp->payload.field);                        \
             ip += 2;                                                                               \
             DISPATCH();                                                                            \
         }                                                                                          \
@@ -487,11 +489,15 @@ const VmServices& RegisteredVmServices() {
         }                                                                                          \
         SINGLE();                                                                                  \
     }
+#define LOCAL_OBJECT Load<uint32_t>(LOCAL(ip->operand.i32))
+#define SELF_OBJECT uint32_t(reinterpret_cast<uintptr_t>(frame.self))
 #define FUSED_GROUPS                                                                               \
     ZOR_FUSED_ARITHMETIC(ARITHMETIC_GROUPS)                                                        \
     ZOR_FUSED_COMPARISONS(COMPARISON_GROUPS)                                                       \
-    FIELD_GROUPS(local, Load<uint32_t>(LOCAL(ip->operand.i32)))                                    \
-    FIELD_GROUPS(self, uint32_t(reinterpret_cast<uintptr_t>(frame.self)))                          \
+    FIELD_GROUPS(local_field, LOCAL_OBJECT, int32_t, kTagInt, i32)                                 \
+    FIELD_GROUPS(self_field, SELF_OBJECT, int32_t, kTagInt, i32)                                   \
+    FIELD_GROUPS(local_double_field, LOCAL_OBJECT, double, kTagDouble, f64)                        \
+    FIELD_GROUPS(self_double_field, SELF_OBJECT, double, kTagDouble, f64)                          \
     APPEND_GROUP(append_literal, static_cast<const WString*>(ip[1].ref))                           \
     APPEND_GROUP(append_local, Load<WString*>(LOCAL(ip[1].operand.i32)))
 

@@ -13,7 +13,7 @@ namespace {
 using test::LoadedImage;
 
 const char kMain[] = "method WinMain.[f:1][p:04][r:i][v:pppi]\nldint 5\ncallmtd Bad\nreturn\n";
-const char kPair[] = "struct Pair 1 Demo\n0 1 i int A 0\n";
+const char kPair[] = "struct Pair 1 Demo\n0 1 i int A 0\n0 1 d double D 0\n";
 
 struct FusedErrorCase {
     const char* group;
@@ -38,6 +38,10 @@ std::vector<FusedErrorCase> Cases() {
         {"self field load", null + "ldarg 0\nldpint Pair.A\nret\n", 1, "ldpint",
          "Null pointer access"},
         {"self field store", null + "ldint 1\nldarg 0\nstpint Pair.A\nret\n", 2, "stpint",
+         "Null pointer access"},
+        {"local double field load", null + "ldvptr 0\nldpdbl Pair.D\nret\n", 1, "ldpdbl",
+         "Null pointer access"},
+        {"self double field store", null + "lddbl 1.5\nldarg 0\nstpdbl Pair.D\nret\n", 2, "stpdbl",
          "Null pointer access"},
         {"arithmetic and store", null + "ldstr \"a\"\nldint 1\nsub\nstvint 1\nret\n", 3, "sub",
          "Cannot convert 'int' to 'string'"},
@@ -116,6 +120,11 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "ldvstr 7\nldstr \"c\"\nadd\nstvstr 7\nldvstr 7\nldstr \"ababc\"\n"
          "beq\ncmp 17\nldint 1\nreturn\nldint 0\nreturn\n",
          1},
+        {"double field through a local",
+         "newstruct Pair\nstvptr 0\nlddbl 2.5\nldvptr 0\nstpdbl Pair.D\nldvptr 0\nldpdbl Pair.D\n"
+         "lddbl 2.5\nbeq\ncmp 15\nldvptr 0\ncallstd free\nldint 1\nreturn\nldvptr 0\n"
+         "callstd free\nldint 0\nreturn\n",
+         1},
         {"appending nothing",
          "ldvstr 7\nldstr \"\"\nadd\nstvstr 7\nldvstr 7\nldstr \"\"\nbeq\n"
          "cmp 11\nldint 1\nreturn\nldint 0\nreturn\n",
@@ -123,7 +132,7 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
     };
     for (const FusedResultCase& c : cases) {
         LoadedImage image =
-            LoadedImage::Program("", "method WinMain.[f:1][p:04][r:i][v:pppiiiiss]\n" + c.body);
+            LoadedImage::Program(kPair, "method WinMain.[f:1][p:04][r:i][v:pppiiiiss]\n" + c.body);
         EXPECT_EQ(image.Run(), c.exit_code) << c.what;
         EXPECT_TRUE(image.reports.empty())
             << c.what << (image.reports.empty() ? "" : image.reports[0]);

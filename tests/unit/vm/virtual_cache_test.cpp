@@ -29,8 +29,8 @@ std::string Methods() {
         std::string c(1, names[i]);
         source += "method " + c + "::" + c + ".[f:1][p:00][r:n][v:]\ncreate A\nret\n";
         if (c != "D")
-            source += "method " + c + "::Get.[f:1][p:00][r:i][v:]\nldint " +
-                      std::to_string(i + 2) + "\nreturn\n";
+            source += "method " + c + "::Get.[f:1][p:00][r:i][v:]\nldint " + std::to_string(i + 2) +
+                      "\nreturn\n";
     }
     // One call site: Get's result, or the 100 below it when there is no Get.
     source += "method Call.[f:1][p:01][r:i][v:p]\nldint 100\nldvptr 0\ncallvirt Get\nreturn\n";
