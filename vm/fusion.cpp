@@ -106,6 +106,10 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
             return self ? kFused_self_double_field_load : kFused_local_double_field_load;
         if (n->opcode == kOp_stpdbl)
             return self ? kFused_self_double_field_store : kFused_local_double_field_store;
+        if (n->opcode == kOp_ldpptr)
+            return self ? kFused_self_pointer_field_load : kFused_local_pointer_field_load;
+        if (n->opcode == kOp_stpptr)
+            return self ? kFused_self_pointer_field_store : kFused_local_pointer_field_store;
         return 0;
     }
     if (int32_t arithmetic = ArithmeticIndex(op); arithmetic >= 0 && IsIntLocalStore(n->opcode))

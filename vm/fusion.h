@@ -38,6 +38,10 @@ struct Program;
     X(local_double_field_store)                         /* ldvptr a; stpdbl f              */      \
     X(self_double_field_load)                           /* ldarg; ldpdbl f                 */      \
     X(self_double_field_store)                          /* ldarg; stpdbl f                 */      \
+    X(local_pointer_field_load)                         /* ldvptr a; ldpptr f              */      \
+    X(local_pointer_field_store)                        /* ldvptr a; stpptr f              */      \
+    X(self_pointer_field_load)                          /* ldarg; ldpptr f                 */      \
+    X(self_pointer_field_store)                         /* ldarg; stpptr f                 */      \
     X(append_literal)                                   /* ldvstr a; ldstr; add; stvstr a  */      \
     X(append_local)                                     /* ldvstr a; ldvstr b; add; stvstr a */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )        /* ldvint a; ldint k; op           */      \

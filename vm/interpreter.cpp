@@ -498,6 +498,8 @@ const VmServices& RegisteredVmServices() {
     FIELD_GROUPS(self_field, SELF_OBJECT, int32_t, kTagInt, i32)                                   \
     FIELD_GROUPS(local_double_field, LOCAL_OBJECT, double, kTagDouble, f64)                        \
     FIELD_GROUPS(self_double_field, SELF_OBJECT, double, kTagDouble, f64)                          \
+    FIELD_GROUPS(local_pointer_field, LOCAL_OBJECT, uint32_t, kTagPointer, u32)                    \
+    FIELD_GROUPS(self_pointer_field, SELF_OBJECT, uint32_t, kTagPointer, u32)                      \
     APPEND_GROUP(append_literal, static_cast<const WString*>(ip[1].ref))                           \
     APPEND_GROUP(append_local, Load<WString*>(LOCAL(ip[1].operand.i32)))
 
@@ -603,7 +605,13 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
                 NEXT();
             }
             CASE(ldplng) PROTECT(LoadField<'l'>(stack, ip->operand.i32));
-            CASE(ldpptr) PROTECT(LoadField<'p'>(stack, ip->operand.i32));
+            CASE(ldpptr) {
+                uint32_t obj;
+                POP_POINTER(obj);
+                uint8_t* at = FAST_ADDRESS(obj);
+                PUSH(kTagPointer)->payload.u32 = Load<uint32_t>(at);
+                NEXT();
+            }
             CASE(ldpchr) PROTECT(LoadField<'c'>(stack, ip->operand.i32));
             CASE(ldpbyt) PROTECT(LoadField<'e'>(stack, ip->operand.i32));
             CASE(ldpshrt) PROTECT(LoadField<'m'>(stack, ip->operand.i32));
@@ -626,7 +634,14 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
                 NEXT();
             }
             CASE(stplng) PROTECT(StoreField<'l'>(stack, ip->operand.i32));
-            CASE(stpptr) PROTECT(StoreField<'p'>(stack, ip->operand.i32));
+            CASE(stpptr) {
+                uint32_t obj;
+                POP_POINTER(obj);
+                uint32_t v;
+                POP_POINTER(v);
+                Store(FAST_ADDRESS(obj), v);
+                NEXT();
+            }
             CASE(stpchr) PROTECT(StoreField<'c'>(stack, ip->operand.i32));
             CASE(stpbyt) PROTECT(StoreField<'e'>(stack, ip->operand.i32));
             CASE(stpshrt) PROTECT(StoreField<'m'>(stack, ip->operand.i32));

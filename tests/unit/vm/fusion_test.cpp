@@ -13,7 +13,7 @@ namespace {
 using test::LoadedImage;
 
 const char kMain[] = "method WinMain.[f:1][p:04][r:i][v:pppi]\nldint 5\ncallmtd Bad\nreturn\n";
-const char kPair[] = "struct Pair 1 Demo\n0 1 i int A 0\n0 1 d double D 0\n";
+const char kPair[] = "struct Pair 1 Demo\n0 1 i int A 0\n0 1 d double D 0\n0 1 p pointer P 0\n";
 
 struct FusedErrorCase {
     const char* group;
@@ -42,6 +42,10 @@ std::vector<FusedErrorCase> Cases() {
         {"local double field load", null + "ldvptr 0\nldpdbl Pair.D\nret\n", 1, "ldpdbl",
          "Null pointer access"},
         {"self double field store", null + "lddbl 1.5\nldarg 0\nstpdbl Pair.D\nret\n", 2, "stpdbl",
+         "Null pointer access"},
+        {"self pointer field load", null + "ldarg 0\nldpptr Pair.P\nret\n", 1, "ldpptr",
+         "Null pointer access"},
+        {"local pointer field store", null + "ldint 0\nldvptr 0\nstpptr Pair.P\nret\n", 2, "stpptr",
          "Null pointer access"},
         {"arithmetic and store", null + "ldstr \"a\"\nldint 1\nsub\nstvint 1\nret\n", 3, "sub",
          "Cannot convert 'int' to 'string'"},
