@@ -26,13 +26,23 @@ bool IsIntLocalStore(int32_t opcode) {
     return opcode == kOp_stvint || opcode == kOp_stvvlg;
 }
 
-bool IsIntFieldLoad(int32_t opcode) {
-    return opcode == kOp_ldpint || opcode == kOp_ldpvlg;
-}
-
-bool IsIntFieldStore(int32_t opcode) {
-    return opcode == kOp_stpint || opcode == kOp_stpvlg;
-}
+// The field instructions that follow ldvptr or ldarg in a group, and the
+// groups they make.
+struct FieldGroup {
+    int32_t opcode;
+    int32_t through_local; // after ldvptr a
+    int32_t through_self;  // after ldarg
+};
+const FieldGroup kFieldGroups[] = {
+    {kOp_ldpint, kFused_local_field_load, kFused_self_field_load},
+    {kOp_ldpvlg, kFused_local_field_load, kFused_self_field_load},
+    {kOp_stpint, kFused_local_field_store, kFused_self_field_store},
+    {kOp_stpvlg, kFused_local_field_store, kFused_self_field_store},
+    {kOp_ldpdbl, kFused_local_double_field_load, kFused_self_double_field_load},
+    {kOp_stpdbl, kFused_local_double_field_store, kFused_self_double_field_store},
+    {kOp_ldpptr, kFused_local_pointer_field_load, kFused_self_pointer_field_load},
+    {kOp_stpptr, kFused_local_pointer_field_store, kFused_self_pointer_field_store},
+};
 
 // The position of an operator in ZOR_FUSED_ARITHMETIC, or -1.
 int32_t ArithmeticIndex(int32_t opcode) {
@@ -97,19 +107,9 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
     }
     length = 2;
     if (op == kOp_ldvptr || op == kOp_ldarg) {
-        bool self = op == kOp_ldarg;
-        if (IsIntFieldLoad(n->opcode))
-            return self ? kFused_self_field_load : kFused_local_field_load;
-        if (IsIntFieldStore(n->opcode))
-            return self ? kFused_self_field_store : kFused_local_field_store;
-        if (n->opcode == kOp_ldpdbl)
-            return self ? kFused_self_double_field_load : kFused_local_double_field_load;
-        if (n->opcode == kOp_stpdbl)
-            return self ? kFused_self_double_field_store : kFused_local_double_field_store;
-        if (n->opcode == kOp_ldpptr)
-            return self ? kFused_self_pointer_field_load : kFused_local_pointer_field_load;
-        if (n->opcode == kOp_stpptr)
-            return self ? kFused_self_pointer_field_store : kFused_local_pointer_field_store;
+        for (const FieldGroup& group : kFieldGroups)
+            if (group.opcode == n->opcode)
+                return op == kOp_ldarg ? group.through_self : group.through_local;
         return 0;
     }
     if (int32_t arithmetic = ArithmeticIndex(op); arithmetic >= 0 && IsIntLocalStore(n->opcode))

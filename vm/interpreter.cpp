@@ -284,74 +284,59 @@ const VmServices& RegisteredVmServices() {
 #define FAST_PUSH(tag, field, value)                                                               \
     PUSH(tag)->payload.field = (value);                                                            \
     NEXT()
-#define POP_INT(var)                                                                               \
-    if (sp > base && sp[-1].tag == kTagInt) {                                                      \
-        var = (--sp)->payload.i32;                                                                 \
+// Tests of the top slot, or of the two top slots, for a tag.
+#define TOP_IS(tag_) (sp > base && sp[-1].tag == (tag_))
+#define TOP_TWO(tag_) (sp >= base + 2 && sp[-1].tag == (tag_) && sp[-2].tag == (tag_))
+// The top value: `read` from its payload when it carries `tag`, else popped
+// through the stack's conversion `Pop`.
+#define POP_AS(var, tag_, read, Pop)                                                               \
+    if (TOP_IS(tag_)) {                                                                            \
+        var = (--sp)->payload.read;                                                                \
     } else {                                                                                       \
         SYNC();                                                                                    \
-        var = stack.PopInt();                                                                      \
+        var = stack.Pop();                                                                         \
         RELOAD();                                                                                  \
     }
-#define POP_POINTER(var)                                                                           \
-    if (sp > base && sp[-1].tag == kTagPointer) {                                                  \
-        var = (--sp)->payload.u32;                                                                 \
-    } else {                                                                                       \
-        SYNC();                                                                                    \
-        var = stack.PopPointer();                                                                  \
-        RELOAD();                                                                                  \
-    }
-#define POP_CONDITION(var)                                                                         \
-    if (sp > base && sp[-1].tag == kTagBool) {                                                     \
-        var = (--sp)->payload.i32 != 0;                                                            \
-    } else {                                                                                       \
-        SYNC();                                                                                    \
-        var = stack.PopBool();                                                                     \
-        RELOAD();                                                                                  \
-    }
+#define POP_INT(var) POP_AS(var, kTagInt, i32, PopInt)
+#define POP_POINTER(var) POP_AS(var, kTagPointer, u32, PopPointer)
+#define POP_CONDITION(var) POP_AS(var, kTagBool, i32 != 0, PopBool)
+#define POP_DOUBLE(var) POP_AS(var, kTagDouble, f64, PopDouble)
+// An instruction's general case: the operator on the stack record.
+#define OPERATOR(Operator)                                                                         \
+    SYNC();                                                                                        \
+    Operator(stack);                                                                               \
+    RELOAD()
 #define FAST_ADDRESS(obj)                                                                          \
     (obj ? reinterpret_cast<uint8_t*>(uintptr_t(obj)) + ip->operand.i32 : (SYNC(), Address(obj, 0)))
-// A = A op B for two ints (wrapping), else the operator.
+// The two top ints become A op B, wrapping.
+#define INT_RESULT(op)                                                                             \
+    --sp;                                                                                          \
+    sp[-1].payload.i32 = WRAP(sp[-1].payload.i32, op, sp->payload.i32)
+// A = A op B for two ints, else the operator.
 #define INT_ARITHMETIC(op, Operator)                                                               \
-    if (sp >= base + 2 && sp[-1].tag == kTagInt && sp[-2].tag == kTagInt) {                        \
-        --sp;                                                                                      \
-        sp[-1].payload.i32 = int32_t(uint32_t(sp[-1].payload.i32) op uint32_t(sp->payload.i32));   \
+    if (TOP_TWO(kTagInt)) {                                                                        \
+        INT_RESULT(op);                                                                            \
     } else {                                                                                       \
-        SYNC();                                                                                    \
-        Operator(stack);                                                                           \
-        RELOAD();                                                                                  \
+        OPERATOR(Operator);                                                                        \
     }
-// A = A op B for two ints (wrapping) or two doubles, else the operator.
+// A = A op B for two ints or two doubles, else the operator.
 #define NUMBER_ARITHMETIC(op, Operator)                                                            \
-    if (sp >= base + 2 && sp[-1].tag == kTagInt && sp[-2].tag == kTagInt) {                        \
-        --sp;                                                                                      \
-        sp[-1].payload.i32 = int32_t(uint32_t(sp[-1].payload.i32) op uint32_t(sp->payload.i32));   \
-    } else if (sp >= base + 2 && sp[-1].tag == kTagDouble && sp[-2].tag == kTagDouble) {           \
+    if (TOP_TWO(kTagInt)) {                                                                        \
+        INT_RESULT(op);                                                                            \
+    } else if (TOP_TWO(kTagDouble)) {                                                              \
         --sp;                                                                                      \
         sp[-1].payload.f64 = sp[-1].payload.f64 op sp->payload.f64;                                \
     } else {                                                                                       \
-        SYNC();                                                                                    \
-        Operator(stack);                                                                           \
-        RELOAD();                                                                                  \
-    }
-// The top value as a double: the double itself, or a conversion.
-#define POP_DOUBLE(var)                                                                            \
-    if (sp > base && sp[-1].tag == kTagDouble) {                                                   \
-        var = (--sp)->payload.f64;                                                                 \
-    } else {                                                                                       \
-        SYNC();                                                                                    \
-        var = stack.PopDouble();                                                                   \
-        RELOAD();                                                                                  \
+        OPERATOR(Operator);                                                                        \
     }
 // A = (A op B) as a bool for two ints, else the operator.
 #define INT_COMPARE(op, Operator)                                                                  \
-    if (sp >= base + 2 && sp[-1].tag == kTagInt && sp[-2].tag == kTagInt) {                        \
+    if (TOP_TWO(kTagInt)) {                                                                        \
         --sp;                                                                                      \
         sp[-1].payload.i32 = sp[-1].payload.i32 op sp->payload.i32;                                \
         sp[-1].tag = kTagBool;                                                                     \
     } else {                                                                                       \
-        SYNC();                                                                                    \
-        Operator(stack);                                                                           \
-        RELOAD();                                                                                  \
+        OPERATOR(Operator);                                                                        \
     }
 #if defined(ZOR_FUZZ_LIMITS)
 // The fuzz build: once the instruction budget is spent, every activation
@@ -386,7 +371,6 @@ const VmServices& RegisteredVmServices() {
 #endif
 #define SINGLE() goto* kLabels[ip->opcode]
 #define ROOM(n) (sp + (n) <= limit)
-#define TOP_INTS(n) (sp >= base + (n) && sp[-1].tag == kTagInt && (n < 2 || sp[-2].tag == kTagInt))
 #define WRAP(a, op, b) int32_t(uint32_t(a) op uint32_t(b))
 
 // The fused groups (vm/fusion.h). Each checks that no instruction of the
@@ -417,7 +401,7 @@ const VmServices& RegisteredVmServices() {
         SINGLE();                                                                                  \
     }                                                                                              \
     CASE(name##_store) {                                                                           \
-        if (FUSED(TOP_INTS(2))) {                                                                  \
+        if (FUSED(TOP_TWO(kTagInt))) {                                                             \
             sp -= 2;                                                                               \
             Store(LOCAL(ip[1].operand.i32), WRAP(sp[0].payload.i32, op, sp[1].payload.i32));       \
             ip += 2;                                                                               \
@@ -441,7 +425,7 @@ const VmServices& RegisteredVmServices() {
         SINGLE();                                                                                  \
     }                                                                                              \
     CASE(label) {                                                                                  \
-        if (FUSED(TOP_INTS(2))) {                                                                  \
+        if (FUSED(TOP_TWO(kTagInt))) {                                                             \
             sp -= 2;                                                                               \
             BRANCH(sp[0].payload.i32 op sp[1].payload.i32, jumpIfTrue, ip[1], 2);                  \
         }                                                                                          \
@@ -465,7 +449,7 @@ const VmServices& RegisteredVmServices() {
     }                                                                                              \
     CASE(group##_store) {                                                                          \
         uint32_t object = (obj);                                                                   \
-        if (FUSED(ROOM(1) && object && sp > base && sp[-1].tag == valueTag)) {                     \
+        if (FUSED(ROOM(1) && object && TOP_IS(valueTag))) {                                        \
             --sp;                                                                                  \
             Store(ObjectAt(object) + ip[1].operand.i32, sp->payload.field);                        \
             ip += 2;                                                                               \
