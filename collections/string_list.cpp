@@ -1,5 +1,8 @@
 #include "collections/string_list.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace zor {
 
 StringItem* StringItem::New(const char16_t* units, int32_t n, void* object) {
@@ -94,11 +97,15 @@ void StringList::SetValue(const WString& name, const WString& value) {
 }
 
 void StringList::GetText(WString& out) const {
-    int32_t needed = 2;
+    // Room for the items and their line breaks, and never less than two
+    // units beyond the items (the capacity that an empty or one-item list
+    // has always given), so the joins below never reallocate.
+    int64_t items = 0;
     for (int32_t i = 0; i < Count(); ++i)
-        needed += At(i).text.length;
+        items += At(i).text.length;
+    int64_t breaks = Count() > 1 ? 2 * int64_t(Count() - 1) : 0;
     out.Clear();
-    out.Reserve(needed);
+    out.Reserve(int32_t(std::min<int64_t>(items + std::max<int64_t>(breaks, 2), INT32_MAX)));
     for (int32_t i = 0; i < Count(); ++i) {
         if (i > 0) out.AppendNarrow("\r\n");
         out.Append(At(i).text);
