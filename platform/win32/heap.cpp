@@ -36,11 +36,10 @@ constexpr uint32_t kMaxBlocks = kSpanSize / kSmallest;
 // The small block sizes: steps of 16 up to 128, then four steps per
 // doubling, so that a block growing by realloc moves once per quarter of
 // its size.
-constexpr uint32_t kSizes[] = {16,    32,    48,    64,    80,    96,    112,   128,   160,
-                               192,   224,   256,   320,   384,   448,   512,   640,   768,
-                               896,   1024,  1280,  1536,  1792,  2048,  2560,  3072,  3584,
-                               4096,  5120,  6144,  7168,  8192,  10240, 12288, 14336, 16384,
-                               20480, 24576, 28672, 32768};
+constexpr uint32_t kSizes[] = {16,   32,   48,    64,    80,    96,    112,   128,   160,   192,
+                               224,  256,  320,   384,   448,   512,   640,   768,   896,   1024,
+                               1280, 1536, 1792,  2048,  2560,  3072,  3584,  4096,  5120,  6144,
+                               7168, 8192, 10240, 12288, 14336, 16384, 20480, 24576, 28672, 32768};
 constexpr int32_t kClasses = sizeof kSizes / sizeof kSizes[0];
 constexpr uint32_t kLargestSmall = 32768;
 // A large block of n bytes takes the spans for n + n / 4.
@@ -51,7 +50,8 @@ struct ClassTable {
     constexpr ClassTable() : of() {
         int32_t c = 0;
         for (uint32_t i = 0; i <= kLargestSmall / kSmallest; ++i) {
-            while (kSizes[c] < i * kSmallest) ++c;
+            while (kSizes[c] < i * kSmallest)
+                ++c;
             of[i] = uint8_t(c);
         }
     }
@@ -250,7 +250,8 @@ void Give(Span* span, void* p) {
     if (index < 0 || !span->InUse(index)) return;
     span->Unmark(index);
     auto* block = static_cast<FreeBlock*>(p);
-    FreeBlock*& list = span->size_class < 0 ? gLargeFree[span->spans] : gClasses[span->size_class].free;
+    FreeBlock*& list =
+        span->size_class < 0 ? gLargeFree[span->spans] : gClasses[span->size_class].free;
     block->next = list;
     list = block;
 }

@@ -16,8 +16,8 @@
 namespace {
 
 // Class edges, the large blocks of whole spans, and msvcrt's blocks.
-const size_t kSizes[] = {0,     1,     15,    16,     17,     128,    129,     2048,   2049,
-                         32768, 32769, 65536, 100000, 838860, 838861, 3000000, 7, 48};
+const size_t kSizes[] = {0,     1,     15,    16,     17,     128,    129,     2048, 2049,
+                         32768, 32769, 65536, 100000, 838860, 838861, 3000000, 7,    48};
 
 // What a program hands to free: a value the compiler cannot follow.
 template <typename T> T Opaque(T value) {
@@ -57,8 +57,8 @@ TEST(Heap, BlocksOfEverySizeAreAlignedAndKeepTheirContent) {
 
 TEST(Heap, ReallocKeepsTheContentAcrossClassesSpansAndMsvcrt) {
     // Up through every kind of block and back down again.
-    const size_t steps[] = {1,      10,     100,  1000, 20000, 40000,   500000,
-                            900000, 2000000, 600000, 3000, 33,  8};
+    const size_t steps[] = {1,      10,      100,    1000, 20000, 40000, 500000,
+                            900000, 2000000, 600000, 3000, 33,    8};
     size_t kept = 0;
     void* p = nullptr;
     for (size_t n : steps) {
