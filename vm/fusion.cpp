@@ -56,6 +56,18 @@ int32_t ArithmeticIndex(int32_t opcode) {
     return -1;
 }
 
+// The position of an operator in ZOR_FUSED_DOUBLE_ARITHMETIC, or -1.
+int32_t DoubleArithmeticIndex(int32_t opcode) {
+    static const int32_t kOrder[] = {
+#define ZOR_DOUBLE_OPCODE(mnemonic, op) kOp_##mnemonic,
+        ZOR_FUSED_DOUBLE_ARITHMETIC(ZOR_DOUBLE_OPCODE)
+#undef ZOR_DOUBLE_OPCODE
+    };
+    for (int32_t i = 0; i < int32_t(sizeof kOrder / sizeof kOrder[0]); ++i)
+        if (kOrder[i] == opcode) return i;
+    return -1;
+}
+
 // The position of a comparison in ZOR_FUSED_COMPARISONS (beq to ble are
 // consecutive opcodes), or -1.
 int32_t ComparisonIndex(int32_t opcode) {
@@ -105,6 +117,16 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
             return kFused_local_local_add + arithmetic;
         return 0;
     }
+    if (op == kOp_ldvdbl) {
+        if (n->opcode == kOp_ldvdbl && n->next) {
+            int32_t arithmetic = DoubleArithmeticIndex(n->next->opcode);
+            length = 3;
+            return arithmetic >= 0 ? kFused_local_local_double_add + arithmetic : 0;
+        }
+        int32_t arithmetic = DoubleArithmeticIndex(n->opcode);
+        length = 2;
+        return arithmetic >= 0 ? kFused_top_local_double_add + arithmetic : 0;
+    }
     length = 2;
     if (op == kOp_ldvptr || op == kOp_ldarg) {
         for (const FieldGroup& group : kFieldGroups)
@@ -114,6 +136,8 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
     }
     if (int32_t arithmetic = ArithmeticIndex(op); arithmetic >= 0 && IsIntLocalStore(n->opcode))
         return kFused_add_store + arithmetic;
+    if (int32_t arithmetic = DoubleArithmeticIndex(op); arithmetic >= 0 && n->opcode == kOp_stvdbl)
+        return kFused_double_add_store + arithmetic;
     if (int32_t compare = ComparisonIndex(op); compare >= 0) {
         if (n->opcode == kOp_cmp) return kFused_beq_cmp + compare;
         if (n->opcode == kOp_cmpjmp) return kFused_beq_cmpjmp + compare;

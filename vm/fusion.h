@@ -16,19 +16,23 @@ struct Program;
 // The int operators of the groups, in the order of their codes:
 // X(mnemonic, C operator).
 #define ZOR_FUSED_ARITHMETIC(X) X(add, +) X(sub, -) X(mul, *) X(band, &) X(bor, |) X(bxor, ^)
+#define ZOR_FUSED_DOUBLE_ARITHMETIC(X) X(add, +) X(sub, -) X(mul, *)
 #define ZOR_FUSED_COMPARISONS(X) X(beq, ==) X(bne, !=) X(bgt, >) X(blt, <) X(bge, >=) X(ble, <=)
 
 // clang-format off
 #define ZOR_FUSED_ARITHMETIC_FAMILY(X, before, after)                                              \
     X(before##add##after) X(before##sub##after) X(before##mul##after)                              \
     X(before##band##after) X(before##bor##after) X(before##bxor##after)
+#define ZOR_FUSED_DOUBLE_FAMILY(X, before, after)                                                  \
+    X(before##add##after) X(before##sub##after) X(before##mul##after)
 #define ZOR_FUSED_COMPARISON_FAMILY(X, before, after)                                              \
     X(before##beq##after) X(before##bne##after) X(before##bgt##after)                              \
     X(before##blt##after) X(before##bge##after) X(before##ble##after)
 // clang-format on
 
-// Every group, X(name), in code order; op stands for an int operator or
-// comparison of the lists above, a for a local, k for an int literal.
+// Every group, X(name), in code order; op stands for an operator or
+// comparison of the lists above (dop for a double one), a and b for locals,
+// k for an int literal.
 #define ZOR_FUSED_GROUPS(X)                                                                        \
     X(local_field_load)                                 /* ldvptr a; ldpint f              */      \
     X(local_field_store)                                /* ldvptr a; stpint f              */      \
@@ -47,6 +51,9 @@ struct Program;
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )        /* ldvint a; ldint k; op           */      \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )      /* ldvint a; ldvint b; op          */      \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store)            /* op; stvint a                    */      \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_, )   /* ldvdbl a; ldvdbl b; dop         */      \
+    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, )     /* ldvdbl a; dop                   */      \
+    ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store)         /* dop; stvdbl a                   */      \
     ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)    /* ldvint a; ldint k; op; cmp      */      \
     ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmpjmp) /* ldvint a; ldint k; op; cmpjmp   */      \
     ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp)              /* op; cmp                         */      \

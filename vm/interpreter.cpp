@@ -409,6 +409,33 @@ const VmServices& RegisteredVmServices() {
         }                                                                                          \
         SINGLE();                                                                                  \
     }
+#define DOUBLE_ARITHMETIC_GROUPS(name, op)                                                         \
+    CASE(local_local_double_##name) {                                                              \
+        if (FUSED(ROOM(2))) {                                                                      \
+            PUT(kTagDouble, f64,                                                                   \
+                Load<double>(LOCAL(ip->operand.i32)) op Load<double>(LOCAL(ip[1].operand.i32)));   \
+            ip += 3;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }                                                                                              \
+    CASE(top_local_double_##name) {                                                                \
+        if (FUSED(ROOM(1) && TOP_IS(kTagDouble))) {                                                \
+            sp[-1].payload.f64 = sp[-1].payload.f64 op Load<double>(LOCAL(ip->operand.i32));       \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }                                                                                              \
+    CASE(double_##name##_store) {                                                                  \
+        if (FUSED(TOP_TWO(kTagDouble))) {                                                          \
+            sp -= 2;                                                                               \
+            Store(LOCAL(ip[1].operand.i32), sp[0].payload.f64 op sp[1].payload.f64);               \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 // cmp jumps when the condition is false, cmpjmp when it is true.
 #define BRANCH(condition, jumpIfTrue, branch, after)                                               \
     if (bool(condition) == jumpIfTrue)                                                             \
@@ -477,6 +504,7 @@ const VmServices& RegisteredVmServices() {
 #define SELF_OBJECT uint32_t(reinterpret_cast<uintptr_t>(frame.self))
 #define FUSED_GROUPS                                                                               \
     ZOR_FUSED_ARITHMETIC(ARITHMETIC_GROUPS)                                                        \
+    ZOR_FUSED_DOUBLE_ARITHMETIC(DOUBLE_ARITHMETIC_GROUPS)                                          \
     ZOR_FUSED_COMPARISONS(COMPARISON_GROUPS)                                                       \
     FIELD_GROUPS(local_field, LOCAL_OBJECT, int32_t, kTagInt, i32)                                 \
     FIELD_GROUPS(self_field, SELF_OBJECT, int32_t, kTagInt, i32)                                   \
@@ -519,7 +547,15 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(add) NUMBER_ARITHMETIC(+, Add) NEXT();
             CASE(mul) NUMBER_ARITHMETIC(*, Mul) NEXT();
             CASE(sub) NUMBER_ARITHMETIC(-, Sub) NEXT();
-            CASE(div) PROTECT(Div(stack));
+            CASE(div) {
+                // Two doubles and a divisor other than zero cannot fail.
+                if (TOP_TWO(kTagDouble) && sp[-1].payload.f64 != 0.0) {
+                    --sp;
+                    sp[-1].payload.f64 = sp[-1].payload.f64 / sp->payload.f64;
+                    NEXT();
+                }
+                PROTECT(Div(stack));
+            }
             CASE(inc) {
                 AddToLocal(LOCAL(ip->operand.i32 & 0xFF), 1);
                 NEXT();

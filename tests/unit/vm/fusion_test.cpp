@@ -55,6 +55,12 @@ std::vector<FusedErrorCase> Cases() {
          "Stack overflow"},
         {"local, local, arithmetic", null + Filling("ldvint 1\nldvint 1\nmul\n"), 1, "ldvint",
          "Stack overflow"},
+        {"local, local, double arithmetic", null + Filling("ldvdbl 1\nldvdbl 1\nsub\n"), 1,
+         "ldvdbl", "Stack overflow"},
+        {"top and local, double arithmetic", null + "ldstr \"a\"\nldvdbl 1\nmul\nret\n", 2, "mul",
+         "Cannot convert 'double' to 'string'"},
+        {"double arithmetic and store", null + "ldstr \"a\"\nlddbl 1\nadd\nstvdbl 1\nret\n", 3,
+         "add", "Cannot convert 'double' to 'string'"},
         {"local, literal, comparison, branch",
          null + Filling("ldint 7\nldvint 1\nldint 9\nbgt\ncmpjmp 1\n"), 2, "ldint",
          "Stack overflow"},
@@ -101,7 +107,7 @@ TEST(Fusion, AnErrorInsideAGroupReportsAsTheSingleInstructionsDo) {
 
 struct FusedResultCase {
     const char* what;
-    std::string body; // WinMain's, locals 4 to 6 ints, 7 and 8 strings
+    std::string body; // WinMain's, locals 4 to 6 ints, 7 and 8 strings, 9 and 10 doubles
     int32_t exit_code;
 };
 
@@ -129,14 +135,19 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "lddbl 2.5\nbeq\ncmp 15\nldvptr 0\ncallstd free\nldint 1\nreturn\nldvptr 0\n"
          "callstd free\nldint 0\nreturn\n",
          1},
+        {"double groups keep the order of their operands",
+         "lddbl 1.5\nstvdbl 9\nlddbl 4\nstvdbl 10\nldvdbl 10\nldvdbl 9\nsub\nldvdbl 10\nmul\n"
+         "ldvdbl 9\nsub\nlddbl 0.5\ndiv\nlddbl 3\nsub\nstvdbl 9\nldvdbl 9\nlddbl 14\nbeq\n"
+         "cmp 23\nldint 1\nreturn\nldint 0\nreturn\n",
+         1},
         {"appending nothing",
          "ldvstr 7\nldstr \"\"\nadd\nstvstr 7\nldvstr 7\nldstr \"\"\nbeq\n"
          "cmp 11\nldint 1\nreturn\nldint 0\nreturn\n",
          1},
     };
     for (const FusedResultCase& c : cases) {
-        LoadedImage image =
-            LoadedImage::Program(kPair, "method WinMain.[f:1][p:04][r:i][v:pppiiiiss]\n" + c.body);
+        LoadedImage image = LoadedImage::Program(
+            kPair, "method WinMain.[f:1][p:04][r:i][v:pppiiiissdd]\n" + c.body);
         EXPECT_EQ(image.Run(), c.exit_code) << c.what;
         EXPECT_TRUE(image.reports.empty())
             << c.what << (image.reports.empty() ? "" : image.reports[0]);
