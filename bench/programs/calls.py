@@ -5,6 +5,6 @@ class Counter:
     def add(self, x):
         self.count = (self.count + x) & 0xFFFFFFFF
 c = Counter()
-for i in range(2000000):
+for i in range(20000000):
     c.add(i)
 sys.exit(c.count & 255)

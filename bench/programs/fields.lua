@@ -1,5 +1,5 @@
 local p = {a = 0, b = 1}
-for i = 1, 5000000 do
+for i = 1, 20000000 do
   p.a = (p.a + p.b) & 0xFFFFFFFF
   p.b = p.b ~ p.a
 end

@@ -3,7 +3,7 @@ class Pair:
     __slots__ = ("a", "b")
 p = Pair()
 p.a, p.b = 0, 1
-for i in range(5000000):
+for i in range(20000000):
     p.a = (p.a + p.b) & 0xFFFFFFFF
     p.b = p.b ^ p.a
 sys.exit(p.a & 255)

@@ -1,5 +1,5 @@
 import sys
 total = 0
-for i in range(10000000):
+for i in range(50000000):
     total = (total + i * 3 - (i & 7)) & 0xFFFFFFFF
 sys.exit(total & 255)

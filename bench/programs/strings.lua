@@ -1,3 +1,3 @@
 local s = ""
-for i = 1, 20000 do s = s .. "abc" end
+for i = 1, 60000 do s = s .. "abc" end
 os.exit(s == s and 1 or 0)
