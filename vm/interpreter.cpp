@@ -299,7 +299,16 @@ const VmServices& RegisteredVmServices() {
     }
 #define POP_INT(var) POP_AS(var, kTagInt, i32, PopInt)
 #define POP_POINTER(var) POP_AS(var, kTagPointer, u32, PopPointer)
-#define POP_CONDITION(var) POP_AS(var, kTagBool, i32 != 0, PopBool)
+// A bool, int or pointer tests its word for zero, as PopBool does.
+static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int differ in bit 0");
+#define POP_CONDITION(var)                                                                         \
+    if (sp > base && (sp[-1].tag == kTagBool || (sp[-1].tag | 1) == kTagInt)) {                    \
+        var = (--sp)->payload.i32 != 0;                                                            \
+    } else {                                                                                       \
+        SYNC();                                                                                    \
+        var = stack.PopBool();                                                                     \
+        RELOAD();                                                                                  \
+    }
 #define POP_DOUBLE(var) POP_AS(var, kTagDouble, f64, PopDouble)
 // An instruction's general case: the operator on the stack record.
 #define OPERATOR(Operator)                                                                         \
@@ -587,7 +596,16 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(and) PROTECT(LogicalAnd(stack));
             CASE(shl) PROTECT(Shl(stack));
             CASE(shr) PROTECT(Shr(stack));
-            CASE(rem) PROTECT(Rem(stack));
+            CASE(rem) {
+                // Two ints and a divisor other than zero cannot fail.
+                if (TOP_TWO(kTagInt) && sp[-1].payload.i32 != 0) {
+                    --sp;
+                    int32_t divisor = sp->payload.i32;
+                    sp[-1].payload.i32 = divisor == -1 ? 0 : sp[-1].payload.i32 % divisor;
+                    NEXT();
+                }
+                PROTECT(Rem(stack));
+            }
             CASE(bor) INT_ARITHMETIC(|, BitOr) NEXT();
             CASE(bxor) INT_ARITHMETIC(^, BitXor) NEXT();
             CASE(band) INT_ARITHMETIC(&, BitAnd) NEXT();

@@ -32,12 +32,13 @@ void MoveArguments(Frame& frame) {
     if (parameters > frame.local_count) RaiseRuntimeError("Stack Error : pop_stack_to_variable");
     EvalStack& stack = *frame.stack;
     for (int32_t i = parameters - 1; i >= 0; --i) {
-        // An int into an i local, a pointer into a p local: the common case.
+        // An int into an i local, a pointer or int into a p local: the
+        // common cases, which keep the value's 32 bits.
         char letter = frame.local_types[i];
         if (stack.count > 0) {
             Value& top = stack.slots[stack.count - 1];
             if ((letter == 'i' && top.tag == kTagInt) ||
-                (letter == 'p' && top.tag == kTagPointer)) {
+                (letter == 'p' && (top.tag == kTagPointer || top.tag == kTagInt))) {
                 std::memcpy(frame.Local(i), &top.payload.u32, 4);
                 --stack.count;
                 continue;
@@ -88,9 +89,7 @@ void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
     DestroyCaught(program, frame);
 }
 
-MethodHeader* VirtualCache::Find(const ClassDef* cls, uint32_t nameHash) {
-    for (const Entry& entry : entries)
-        if (entry.cls.load(std::memory_order_acquire) == cls) return entry.method;
+MethodHeader* VirtualCache::Miss(const ClassDef* cls, uint32_t nameHash) {
     MethodHeader* method = FindVirtual(cls, nameHash);
     int32_t slot = used.fetch_add(1, std::memory_order_relaxed);
     if (slot < kEntries) {

@@ -28,7 +28,15 @@ struct VirtualCache {
     std::atomic<int32_t> used{0};
     Entry entries[kEntries];
 
-    MethodHeader* Find(const ClassDef* cls, uint32_t nameHash);
+    MethodHeader* Find(const ClassDef* cls, uint32_t nameHash) {
+        for (const Entry& entry : entries)
+            if (entry.cls.load(std::memory_order_acquire) == cls) return entry.method;
+        return Miss(cls, nameHash);
+    }
+
+  private:
+    // The lookup, and the entry it fills while there is room.
+    MethodHeader* Miss(const ClassDef* cls, uint32_t nameHash);
 };
 
 // callvirt: the first method of that name up the object's class chain; no

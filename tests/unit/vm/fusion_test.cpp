@@ -154,5 +154,48 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
     }
 }
 
+// The single instructions' fast paths: a condition from an int or pointer,
+// rem of two ints, div of two doubles; the cases they leave to the general
+// operators still fail as those do.
+TEST(Fusion, FastPathsComputeAsTheOperators) {
+    struct Case {
+        const char* what;
+        std::string body; // WinMain's, local 0 a null pointer
+        int32_t exit_code;
+        const char* message; // of the report, or null for none
+    };
+    const Case cases[] = {
+        {"int conditions",
+         "ldint 7\ncmp 9\nldint 0\ncmp 7\nldint 1\nreturn\nldint 2\nreturn\nldint 3\nreturn\n", 2,
+         nullptr},
+        {"pointer conditions",
+         "newstruct Pair\nstvptr 1\nldvptr 1\ncmp 11\nldvptr 0\ncmpjmp 11\nldvptr 1\n"
+         "callstd free\nldint 1\nreturn\nldint 2\nreturn\n",
+         1, nullptr},
+        {"remainders", "ldint -7\nldint 3\nrem\nldint -2147483648\nldint -1\nrem\nadd\nreturn\n",
+         -1, nullptr},
+        {"remainder by zero", "ldint 7\nldint 0\nrem\nreturn\n", 0, "Division by zero."},
+        {"double quotients",
+         "lddbl 7.5\nlddbl 2.5\ndiv\nlddbl 3\nbeq\ncmp 9\nldint 1\nreturn\nldint 0\nreturn\n", 1,
+         nullptr},
+        {"double quotient by zero", "lddbl 7.5\nlddbl -0.0\ndiv\nldint 1\nreturn\n", 0,
+         "Division by zero."},
+    };
+    for (const Case& c : cases) {
+        LoadedImage image =
+            LoadedImage::Program(kPair, "method WinMain.[f:1][p:04][r:i][v:pppi]\n" + c.body);
+        int32_t code = image.Run();
+        if (!c.message) {
+            EXPECT_EQ(code, c.exit_code) << c.what;
+            EXPECT_TRUE(image.reports.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(image.reports.size(), 1u) << c.what;
+        EXPECT_NE(image.reports[0].find(std::string("Exception Message;\r\n") + c.message),
+                  std::string::npos)
+            << c.what << image.reports[0].substr(0, 400);
+    }
+}
+
 } // namespace
 } // namespace zor
