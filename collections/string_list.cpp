@@ -112,16 +112,27 @@ void StringList::GetText(WString& out) const {
     }
 }
 
+namespace {
+
+// The end of the line that starts at `i`: a CR, LF or NUL unit, or n. Units
+// above CR are the common case and need one test.
+int32_t LineEnd(const char16_t* text, int32_t i, int32_t n) {
+    for (; i < n; ++i) {
+        char16_t unit = text[i];
+        if (unit > u'\r') continue;
+        if (unit == 0 || unit == u'\r' || unit == u'\n') break;
+    }
+    return i;
+}
+
+} // namespace
+
 void StringList::SetText(const char16_t* text, int32_t n) {
     Clear();
     int32_t start = 0;
     int32_t i = 0;
-    while (i < n && text[i]) {
+    while ((i = LineEnd(text, i, n)) < n && text[i]) {
         char16_t unit = text[i];
-        if (unit != u'\r' && unit != u'\n') {
-            ++i;
-            continue;
-        }
         Add(text + start, i - start, nullptr);
         i += unit == u'\r' && i + 1 < n && text[i + 1] == u'\n' ? 2 : 1;
         start = i;

@@ -16,11 +16,12 @@ bool IsBlank(char16_t unit) {
     return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r';
 }
 
+// One unsigned comparison per unit, without a branch.
 char16_t Lower(char16_t unit) {
-    return unit >= 'A' && unit <= 'Z' ? char16_t(unit + 32) : unit;
+    return uint32_t(unit - u'A') < 26u ? char16_t(unit + 32) : unit;
 }
 char16_t Upper(char16_t unit) {
-    return unit >= 'a' && unit <= 'z' ? char16_t(unit - 32) : unit;
+    return uint32_t(unit - u'a') < 26u ? char16_t(unit - 32) : unit;
 }
 
 // How units compare in a search: Fold maps a unit to its compared form,
@@ -101,8 +102,9 @@ void Trim(StdCall& call) {
 
 template <char16_t (*Map)(char16_t)> void MapCase(StdCall& call) {
     WString& s = TopText(call.stack);
-    for (int32_t i = 0; i < s.length; ++i)
-        s.buffer[i] = Map(s.buffer[i]);
+    char16_t* units = s.buffer;
+    for (int32_t i = 0, n = s.length; i < n; ++i)
+        units[i] = Map(units[i]);
 }
 
 void LeftStr(StdCall& call) {

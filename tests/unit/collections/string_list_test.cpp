@@ -57,6 +57,7 @@ TEST(StringList, SetTextCutsLinesAtEachKindOfBreak) {
         {u"a\n\nb\n", {u"a", u"", u"b"}},
         {u"a\r\rb", {u"a", u"", u"b"}},
         {std::u16string(u"ab\0cd", 5), {u"ab"}}, // the text ends at a zero unit
+        {u"\t\x01\x0b\x0c\x0e\r\n\x0d", {u"\t\x01\x0b\x0c\x0e", u""}}, // units below CR
     };
     for (const Case& c : cases) {
         OwnList own({u"old"});
