@@ -101,15 +101,6 @@ MethodHeader* VirtualCache::Miss(const ClassDef* cls, uint32_t nameHash) {
     return method;
 }
 
-void InvokeVirtual(Program& program, const Instruction& site, void* object, Frame& caller) {
-    if (!object) RaiseRuntimeError("Null object reference");
-    VirtualCache* cache = static_cast<VirtualCache*>(site.ref);
-    const ClassDef* cls = ClassOf(object);
-    MethodHeader* method =
-        cache ? cache->Find(cls, site.operand.hash) : FindVirtual(cls, site.operand.hash);
-    if (method) Invoke(program, method, object, caller);
-}
-
 void CallMethodAddress(Program& program, Frame& caller) {
     MethodAddress* address =
         reinterpret_cast<MethodAddress*>(uintptr_t(caller.stack->PopPointer()));

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "loader/instruction.h"
+#include "objects/object.h"
+#include "vm/runtime_error.h"
 
 namespace zor {
 
@@ -41,8 +43,15 @@ struct VirtualCache {
 
 // callvirt: the first method of that name up the object's class chain; no
 // match leaves the arguments and does nothing. `site` is the instruction,
-// whose `ref` is its VirtualCache.
-void InvokeVirtual(Program& program, const Instruction& site, void* object, Frame& caller);
+// whose `ref` is its VirtualCache. Inline: a hit costs a few loads.
+inline void InvokeVirtual(Program& program, const Instruction& site, void* object, Frame& caller) {
+    if (!object) RaiseRuntimeError("Null object reference");
+    VirtualCache* cache = static_cast<VirtualCache*>(site.ref);
+    const ClassDef* cls = ClassOf(object);
+    MethodHeader* method =
+        cache ? cache->Find(cls, site.operand.hash) : FindVirtual(cls, site.operand.hash);
+    if (method) Invoke(program, method, object, caller);
+}
 // The standard function CallMethod: pops a MethodAddress and runs it.
 void CallMethodAddress(Program& program, Frame& caller);
 // A method without arguments on a root frame over `stack`.
