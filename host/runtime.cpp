@@ -47,8 +47,8 @@ void FormatReportStamp(double serial, WString& out) {
 
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
-    RegisterVmServices({&CallStandardFunction, &GlobalAddress, &CreateNativeObject,
-                        &NativeMemberAccess, &CallProcedure, &ComInvoke});
+    RegisterVmServices({&CallStandardFunction, &BindStandardFunction, &GlobalAddress,
+                        &CreateNativeObject, &NativeMemberAccess, &CallProcedure, &ComInvoke});
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);

@@ -80,6 +80,10 @@ void CallStandardFunction(Program& program, uint32_t key, Frame& frame) {
     }
 }
 
+StdHandler BindStandardFunction(uint32_t key) {
+    return Table().Find(key);
+}
+
 StdHandler FindStandardFunction(const char* name) {
     return Table().Find(NameHash(name));
 }

@@ -5,20 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vm/services.h"
+
 namespace zor {
-
-struct Program;
-struct Frame;
-struct EvalStack;
-
-// What a handler works on, built by the dispatch once per call.
-struct StdCall {
-    Frame& frame;
-    EvalStack& stack;
-    Program& program;
-};
-
-using StdHandler = void (*)(StdCall& call);
 
 struct StdEntry {
     const char* name;
@@ -37,6 +26,8 @@ template <size_t N> StdFamily Family(const StdEntry (&entries)[N]) {
 
 // Runs the function of that key; an unknown key does nothing.
 void CallStandardFunction(Program& program, uint32_t key, Frame& frame);
+// The handler of a key, or null.
+StdHandler BindStandardFunction(uint32_t key);
 // The handler of a name, or null (tests and tools).
 StdHandler FindStandardFunction(const char* name);
 // The number of distinct names in the table.

@@ -5,6 +5,7 @@
 #include "loader/program.h"
 #include "loader/tables.h"
 #include "vm/invoke.h"
+#include "vm/services.h"
 
 namespace zor {
 
@@ -149,10 +150,14 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
 
 void PrepareCode(Program& program) {
     Instruction* head = program.code->head;
+    StdHandler (*bind)(uint32_t) = RegisteredVmServices().bindStandard;
     for (Instruction* ins = head; ins; ins = ins->next) {
         ins->exec = ins->opcode;
         if (ins->opcode == kOp_callvirt)
             ins->ref = new (program.code->arena.Allocate(sizeof(VirtualCache))) VirtualCache;
+        // A callstd's ref is its handler, or null.
+        if (ins->opcode == kOp_callstd)
+            ins->ref = bind ? reinterpret_cast<void*>(bind(ins->operand.hash)) : nullptr;
     }
     for (Instruction* ins = head; ins; ins = ins->next)
         if (IsJump(ins->opcode) && ins->operand.target) ins->operand.target->exec |= kTargetMark;

@@ -68,10 +68,11 @@ enum FusedCode : int32_t {
         kExecCount
 };
 
-// Prepares the code for running: gives every callvirt its cache and sets
-// every instruction's `exec`, fusing the groups whose instructions lie
-// one after the other and of which no instruction but the first is the
-// target of a jump or handler. Runs once, after linking.
+// Prepares the code for running: gives every callvirt its cache and every
+// callstd its bound handler, and sets every instruction's `exec`, fusing
+// the groups whose instructions lie one after the other and of which no
+// instruction but the first is the target of a jump or handler. Runs once,
+// after linking.
 void PrepareCode(Program& program);
 
 } // namespace zor

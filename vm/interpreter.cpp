@@ -632,7 +632,13 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
                 }
                 NEXT();
             }
-            CASE(callstd) CALL(gServices.callStandard(program, ip->operand.hash, frame));
+            CASE(callstd) {
+                if (StdHandler handler = reinterpret_cast<StdHandler>(ip->ref)) {
+                    StdCall call{frame, stack, program};
+                    CALL(handler(call));
+                }
+                CALL(gServices.callStandard(program, ip->operand.hash, frame));
+            }
             CASE(callmtd) CALL(Invoke(program, ip->operand.method, nullptr, frame));
             CASE(libproc) PROTECT(CallNative(ip, stack));
             CASE(ldpint) CASE(ldpvlg) {

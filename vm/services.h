@@ -12,6 +12,14 @@ struct EvalStack;
 struct ProcDef;
 struct Instruction;
 
+// What a standard function works on, built for each call.
+struct StdCall {
+    Frame& frame;
+    EvalStack& stack;
+    Program& program;
+};
+using StdHandler = void (*)(StdCall& call);
+
 // What a member of a native class is asked for: callreal calls it, ldnpp
 // reads it, stnpp writes it.
 enum class NativeSelector : int32_t { Call, Get, Set };
@@ -20,6 +28,10 @@ struct VmServices {
     // callstd: runs the standard function of that key on the frame's stack;
     // an unknown key does nothing.
     void (*callStandard)(Program& program, uint32_t key, Frame& frame);
+    // Before the first run: the handler that callstd of that key calls
+    // directly, or null (or no binding at all) to leave the key to
+    // callStandard.
+    StdHandler (*bindStandard)(uint32_t key);
     // ldcnst Application: the address registered under the name, or null.
     void* (*globalAddress)(Program& program, const char16_t* name);
     // newobj and create of an internal class: pops the class's creation

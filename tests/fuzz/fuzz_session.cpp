@@ -112,6 +112,7 @@ Session::Session() {
     gRuntimeServices = RegisteredVmServices();
     VmServices guarded = gRuntimeServices;
     guarded.callStandard = CallStandard;
+    guarded.bindStandard = nullptr; // every call through the guard
     guarded.nativeMember = NativeMember;
     guarded.callNative = CallNative;
     RegisterVmServices(guarded);

@@ -6,6 +6,7 @@
 #include "interop/native_boundary.h"
 #include "loader/tables.h"
 #include "tests/unit/support/image_fixture.h"
+#include "vm/services.h"
 
 namespace zor {
 namespace {
@@ -194,6 +195,37 @@ TEST(Fusion, FastPathsComputeAsTheOperators) {
         EXPECT_NE(image.reports[0].find(std::string("Exception Message;\r\n") + c.message),
                   std::string::npos)
             << c.what << image.reports[0].substr(0, 400);
+    }
+}
+
+// callstd calls its handler bound before the first run, or, left unbound,
+// finds it by key on every call: the same result and the same error.
+TEST(Fusion, StandardCallsRunBoundOrByKey) {
+    const std::string body = "ldstr \"abc\"\ncallstd Length\nldint 1\nldint 0\ndiv\nreturn\n";
+    std::string first;
+    for (bool bound : {true, false}) {
+        LoadedImage image =
+            LoadedImage::Program(kPair, "method WinMain.[f:1][p:04][r:i][v:pppi]\n" + body);
+        // The runtime registered its services; the code is bound at Start.
+        const VmServices registered = RegisteredVmServices();
+        VmServices services = registered;
+        if (!bound) services.bindStandard = nullptr;
+        RegisterVmServices(services);
+        EXPECT_TRUE(image.runtime.Start());
+        RegisterVmServices(registered);
+        Instruction* call = image.runtime.code->FindMethod("WinMain")->next->next;
+        EXPECT_EQ(call->ref != nullptr, bound);
+        RunWinMain(image.runtime, nullptr, nullptr, u"", 1);
+        ASSERT_EQ(image.reports.size(), 1u) << bound;
+        // Length's result lies under the division's operands.
+        EXPECT_NE(image.reports[0].find("{0} : (int) 3\r\n{1} : (int) 1\r\n{2} : (int) 0\r\n"),
+                  std::string::npos)
+            << bound;
+        EXPECT_NE(image.reports[0].find("Division by zero."), std::string::npos) << bound;
+        if (bound)
+            first = image.reports[0];
+        else
+            EXPECT_EQ(image.reports[0], first);
     }
 }
 
