@@ -99,7 +99,8 @@ void StringList::SetValue(const WString& name, const WString& value) {
 void StringList::GetText(WString& out) const {
     // Room for the items and their line breaks, and never less than two
     // units beyond the items (the capacity that an empty or one-item list
-    // has always given), so the joins below never reallocate.
+    // has always given), so the joins below never reallocate while the
+    // text is not empty.
     int64_t items = 0;
     for (int32_t i = 0; i < Count(); ++i)
         items += At(i).text.length;
@@ -107,7 +108,7 @@ void StringList::GetText(WString& out) const {
     out.Clear();
     out.Reserve(int32_t(std::min<int64_t>(items + std::max<int64_t>(breaks, 2), INT32_MAX)));
     for (int32_t i = 0; i < Count(); ++i) {
-        if (i > 0) out.AppendNarrow("\r\n");
+        if (i > 0) out.AppendUnits(u"\r\n", 2);
         out.Append(At(i).text);
     }
 }

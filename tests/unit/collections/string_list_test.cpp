@@ -68,17 +68,21 @@ TEST(StringList, SetTextCutsLinesAtEachKindOfBreak) {
     }
 }
 
+// The capacity, which native code sees, is the text's length, or two units
+// more for a list of one item or none.
 TEST(StringList, GetTextJoinsWithLineBreaksBetweenItems) {
     struct Case {
         std::vector<std::u16string> items;
         std::u16string text;
+        int32_t capacity;
     };
     const Case cases[] = {
-        {{u"a", u"", u"b"}, u"a\r\n\r\nb"},
-        {{}, u""},
-        {{u""}, u""},
-        {{u"", u""}, u"\r\n"},
-        {{u"one"}, u"one"},
+        {{u"a", u"", u"b"}, u"a\r\n\r\nb", 6},
+        {{}, u"", 2},
+        {{u""}, u"", 2},
+        {{u"", u""}, u"\r\n", 2},
+        {{u"", u"", u"x"}, u"\r\n\r\nx", 5},
+        {{u"one"}, u"one", 5},
     };
     for (const Case& c : cases) {
         OwnList own(c.items);
@@ -86,6 +90,7 @@ TEST(StringList, GetTextJoinsWithLineBreaksBetweenItems) {
         out.AssignWide(u"previous");
         own.list.GetText(out);
         EXPECT_EQ(Text(out), c.text);
+        EXPECT_EQ(out.capacity, c.capacity) << Text(out).size();
     }
 }
 
