@@ -27,7 +27,7 @@ namespace {
 }
 
 // The last argument is on top and goes to the last parameter.
-void MoveArguments(Frame& frame) {
+[[gnu::always_inline]] inline void MoveArguments(Frame& frame) {
     int32_t parameters = frame.method->parameterCount();
     if (parameters > frame.local_count) RaiseRuntimeError("Stack Error : pop_stack_to_variable");
     EvalStack& stack = *frame.stack;
