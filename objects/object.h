@@ -16,8 +16,9 @@ struct Frame;
 void* Allocate(const ClassDef* cls);
 
 // How objects run their destructor methods: the interpreter's invocation,
-// registered at start.
-using MethodRunner = void (*)(Program& program, MethodHeader* method, void* self, Frame& caller);
+// registered at start, which takes its arguments in registers.
+using MethodRunner = void(__attribute__((regparm(3))) *)(Program& program, MethodHeader* method,
+                                                         void* self, Frame& caller);
 void RegisterMethodRunner(MethodRunner run);
 
 // Runs the destructors from the object's own class up to the root, deletes

@@ -15,8 +15,9 @@ struct Program;
 struct Frame;
 struct EvalStack;
 
-// Runs `method` with its arguments taken from the caller's stack.
-void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller);
+// Runs `method` with its arguments taken from the caller's stack. Invoke and
+// Interpret take their first arguments in registers: they run on every call.
+[[gnu::regparm(3)]] void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller);
 // The classes that one callvirt has met and the method each found. Entries
 // are filled once, in order, and never change afterwards, so threads that
 // share the code read them without a lock; a site that meets more classes
@@ -86,6 +87,6 @@ struct MethodCall {
 MethodCall PrepareCall(Program& program, EvalStack& stack, const char* name);
 
 // Executes the frame's method from `first` until it ends.
-void Interpret(Program& program, Frame& frame, Instruction* first);
+[[gnu::regparm(3)]] void Interpret(Program& program, Frame& frame, Instruction* first);
 
 } // namespace zor
