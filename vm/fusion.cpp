@@ -1,5 +1,6 @@
 #include "vm/fusion.h"
 
+#include <cstddef>
 #include <new>
 
 #include "loader/program.h"
@@ -45,28 +46,26 @@ const FieldGroup kFieldGroups[] = {
     {kOp_stpptr, kFused_local_pointer_field_store, kFused_self_pointer_field_store},
 };
 
+// The position of `opcode` in an operator list, or -1.
+template <size_t N> int32_t IndexIn(const int32_t (&order)[N], int32_t opcode) {
+    for (size_t i = 0; i < N; ++i)
+        if (order[i] == opcode) return int32_t(i);
+    return -1;
+}
+
+#define ZOR_OPERATOR_OPCODE(mnemonic, op) kOp_##mnemonic,
+const int32_t kArithmetic[] = {ZOR_FUSED_ARITHMETIC(ZOR_OPERATOR_OPCODE)};
+const int32_t kDoubleArithmetic[] = {ZOR_FUSED_DOUBLE_ARITHMETIC(ZOR_OPERATOR_OPCODE)};
+#undef ZOR_OPERATOR_OPCODE
+
 // The position of an operator in ZOR_FUSED_ARITHMETIC, or -1.
 int32_t ArithmeticIndex(int32_t opcode) {
-    static const int32_t kOrder[] = {
-#define ZOR_ARITHMETIC_OPCODE(mnemonic, op) kOp_##mnemonic,
-        ZOR_FUSED_ARITHMETIC(ZOR_ARITHMETIC_OPCODE)
-#undef ZOR_ARITHMETIC_OPCODE
-    };
-    for (int32_t i = 0; i < int32_t(sizeof kOrder / sizeof kOrder[0]); ++i)
-        if (kOrder[i] == opcode) return i;
-    return -1;
+    return IndexIn(kArithmetic, opcode);
 }
 
 // The position of an operator in ZOR_FUSED_DOUBLE_ARITHMETIC, or -1.
 int32_t DoubleArithmeticIndex(int32_t opcode) {
-    static const int32_t kOrder[] = {
-#define ZOR_DOUBLE_OPCODE(mnemonic, op) kOp_##mnemonic,
-        ZOR_FUSED_DOUBLE_ARITHMETIC(ZOR_DOUBLE_OPCODE)
-#undef ZOR_DOUBLE_OPCODE
-    };
-    for (int32_t i = 0; i < int32_t(sizeof kOrder / sizeof kOrder[0]); ++i)
-        if (kOrder[i] == opcode) return i;
-    return -1;
+    return IndexIn(kDoubleArithmetic, opcode);
 }
 
 // The position of a comparison in ZOR_FUSED_COMPARISONS (beq to ble are

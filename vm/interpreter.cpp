@@ -390,6 +390,30 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     sp->tag = (tag_);                                                                              \
     sp->payload.field = (value);                                                                   \
     ++sp
+// A op B of two locals, and the two top values' A op B into a local, for
+// values of type T tagged `tag_` in `field`; COMBINE(a, op, b) applies op.
+#define LOCAL_LOCAL_GROUP(label, T, tag_, field, COMBINE, op)                                      \
+    CASE(label) {                                                                                  \
+        if (FUSED(ROOM(2))) {                                                                      \
+            PUT(tag_, field,                                                                       \
+                COMBINE(Load<T>(LOCAL(ip->operand.i32)), op, Load<T>(LOCAL(ip[1].operand.i32))));  \
+            ip += 3;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
+#define OP_STORE_GROUP(label, tag_, field, COMBINE, op)                                            \
+    CASE(label) {                                                                                  \
+        if (FUSED(TOP_TWO(tag_))) {                                                                \
+            sp -= 2;                                                                               \
+            Store(LOCAL(ip[1].operand.i32),                                                        \
+                  COMBINE(sp[0].payload.field, op, sp[1].payload.field));                          \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
+#define PLAIN(a, op, b) ((a)op(b))
 #define ARITHMETIC_GROUPS(name, op)                                                                \
     CASE(local_int_##name) {                                                                       \
         if (FUSED(ROOM(2))) {                                                                      \
@@ -399,35 +423,10 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
-    CASE(local_local_##name) {                                                                     \
-        if (FUSED(ROOM(2))) {                                                                      \
-            PUT(kTagInt, i32,                                                                      \
-                WRAP(Load<int32_t>(LOCAL(ip->operand.i32)), op,                                    \
-                     Load<int32_t>(LOCAL(ip[1].operand.i32))));                                    \
-            ip += 3;                                                                               \
-            DISPATCH();                                                                            \
-        }                                                                                          \
-        SINGLE();                                                                                  \
-    }                                                                                              \
-    CASE(name##_store) {                                                                           \
-        if (FUSED(TOP_TWO(kTagInt))) {                                                             \
-            sp -= 2;                                                                               \
-            Store(LOCAL(ip[1].operand.i32), WRAP(sp[0].payload.i32, op, sp[1].payload.i32));       \
-            ip += 2;                                                                               \
-            DISPATCH();                                                                            \
-        }                                                                                          \
-        SINGLE();                                                                                  \
-    }
+    LOCAL_LOCAL_GROUP(local_local_##name, int32_t, kTagInt, i32, WRAP, op)                         \
+    OP_STORE_GROUP(name##_store, kTagInt, i32, WRAP, op)
 #define DOUBLE_ARITHMETIC_GROUPS(name, op)                                                         \
-    CASE(local_local_double_##name) {                                                              \
-        if (FUSED(ROOM(2))) {                                                                      \
-            PUT(kTagDouble, f64,                                                                   \
-                Load<double>(LOCAL(ip->operand.i32)) op Load<double>(LOCAL(ip[1].operand.i32)));   \
-            ip += 3;                                                                               \
-            DISPATCH();                                                                            \
-        }                                                                                          \
-        SINGLE();                                                                                  \
-    }                                                                                              \
+    LOCAL_LOCAL_GROUP(local_local_double_##name, double, kTagDouble, f64, PLAIN, op)               \
     CASE(top_local_double_##name) {                                                                \
         if (FUSED(ROOM(1) && TOP_IS(kTagDouble))) {                                                \
             sp[-1].payload.f64 = sp[-1].payload.f64 op Load<double>(LOCAL(ip->operand.i32));       \
@@ -436,15 +435,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
-    CASE(double_##name##_store) {                                                                  \
-        if (FUSED(TOP_TWO(kTagDouble))) {                                                          \
-            sp -= 2;                                                                               \
-            Store(LOCAL(ip[1].operand.i32), sp[0].payload.f64 op sp[1].payload.f64);               \
-            ip += 2;                                                                               \
-            DISPATCH();                                                                            \
-        }                                                                                          \
-        SINGLE();                                                                                  \
-    }
+    OP_STORE_GROUP(double_##name##_store, kTagDouble, f64, PLAIN, op)
 // cmp jumps when the condition is false, cmpjmp when it is true.
 #define BRANCH(condition, jumpIfTrue, branch, after)                                               \
     if (bool(condition) == jumpIfTrue)                                                             \
