@@ -241,9 +241,9 @@ struct Assembler {
             break;
         }
         case kOp_lddbl:
-            tokens.split_dot = false;
+            tokens.SetSplit(kSplitDot, false);
             ins.operand.f64 = ReadDouble(Operand(ins, mnemonic));
-            tokens.split_dot = true;
+            tokens.SetSplit(kSplitDot, true);
             break;
         default: break; // ldvlong reads nothing
         }

@@ -9,7 +9,9 @@
 
 namespace zor {
 
-// The 8-byte operand: its meaning depends on the opcode.
+// The 8-byte operand: its meaning depends on the opcode. Four-byte aligned
+// on every target, so that records keep one layout (no padding before it).
+#pragma pack(push, 4)
 union Operand {
     int64_t i64;
     double f64;
@@ -21,7 +23,8 @@ union Operand {
     Instruction* target;  // jumps and handlers, after resolution
     MethodHeader* method; // direct calls and ldftn, after resolution
 };
-static_assert(sizeof(Operand) == 8, "8-byte operand");
+#pragma pack(pop)
+static_assert(sizeof(Operand) == 8 && alignof(Operand) == 4, "8-byte operand");
 
 // CMethod: the signature of a method header.
 struct MethodSignature {

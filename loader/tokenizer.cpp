@@ -1,16 +1,10 @@
 #include "loader/tokenizer.h"
 
-#include <cstddef>
 #include <cstring>
 
 namespace zor {
 
 namespace {
-
-static_assert(offsetof(Tokenizer, split_comma) == offsetof(Tokenizer, split_dot) + 1 &&
-                  offsetof(Tokenizer, split_space) == offsetof(Tokenizer, split_dot) + 2 &&
-                  offsetof(Tokenizer, split_line) == offsetof(Tokenizer, split_dot) + 3,
-              "the split flags are four bytes in a row, as Stops reads them");
 
 constexpr TokenClasses MakeTokenClasses() {
     TokenClasses classes{};
@@ -67,7 +61,6 @@ void Tokenizer::NextRest() {
     char* start = cur;
     if (quoted) return NextQuoted(start);
     if (cur >= limit) return EndAtLimit(start);
-    uint8_t stops = Stops();
     char* p = ScanTo(cur, stops);
     // The text's own NUL is at the limit; any other is part of the token,
     // which the first of them cuts short.

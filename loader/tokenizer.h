@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 namespace zor {
 
@@ -23,10 +22,9 @@ struct TokenClasses {
 extern const TokenClasses kTokenClasses;
 
 struct Tokenizer {
-    bool split_dot = false;
-    bool split_comma = false;
-    bool split_space = false;
-    bool split_line = true;
+    // The classes of bytes that end a token (kNulByte always); line ends
+    // only at first.
+    uint8_t stops = kSplitLine | kNulByte;
     bool quoted = false;
     bool line_ended = false;
     bool at_end = false;
@@ -49,7 +47,6 @@ struct Tokenizer {
         line_ended = false;
         empty_quoted = false;
         if (quoted || cur >= limit) return NextRest();
-        uint8_t stops = Stops();
         char* p = cur;
         while (!(kTokenClasses.of[static_cast<uint8_t>(*p)] & stops))
             ++p;
@@ -69,18 +66,15 @@ struct Tokenizer {
             Next();
     }
     void SetSplits(bool dot, bool comma, bool space, bool line) {
-        split_dot = dot;
-        split_comma = comma;
-        split_space = space;
-        split_line = line;
+        stops = uint8_t(kNulByte | (dot ? kSplitDot : 0) | (comma ? kSplitComma : 0) |
+                        (space ? kSplitSpace : 0) | (line ? kSplitLine : 0));
+    }
+    bool Splits(TokenClass separator) const { return stops & separator; }
+    void SetSplit(TokenClass separator, bool on) {
+        stops = uint8_t(on ? stops | separator : stops & ~separator);
     }
 
   private:
-    uint8_t Stops() const {
-        uint32_t flags; // one byte of 0 or 1 per split flag
-        std::memcpy(&flags, &split_dot, sizeof(flags));
-        return kNulByte | ((flags | flags >> 7 | flags >> 14 | flags >> 21) & 0x0F);
-    }
     // The token from `start` ends at the separator at `p`; as a string it
     // ends at `cut`, the first NUL in it or `p`.
     void EndToken(char* start, char* p, char* cut) {

@@ -27,6 +27,8 @@ const char* TagName(int32_t tag);
 // Message names of the TypeCode letters ("undefined type" for others).
 const char* LetterName(char letter);
 
+// Four-byte aligned on every target: a slot is 24 bytes without padding.
+#pragma pack(push, 4)
 union Payload {
     int32_t i32;
     uint32_t u32;
@@ -34,6 +36,7 @@ union Payload {
     double f64;
     void* ptr;
 };
+#pragma pack(pop)
 
 // One stack slot. `text` lives as long as the slot and keeps its buffer from
 // push to push; only a slot tagged string gives it a meaning.

@@ -49,9 +49,9 @@ TEST(Tokenizer, NewTokenizerState) {
     TextBuffer text("abc\r\n");
     Tokenizer t(text.data(), text.size());
     EXPECT_EQ(t.line_count, 0);
-    EXPECT_TRUE(t.split_line);
-    EXPECT_FALSE(t.split_dot || t.split_comma || t.split_space || t.quoted || t.line_ended ||
-                 t.at_end || t.empty_quoted);
+    EXPECT_TRUE(t.Splits(kSplitLine));
+    EXPECT_FALSE(t.Splits(kSplitDot) || t.Splits(kSplitComma) || t.Splits(kSplitSpace) ||
+                 t.quoted || t.line_ended || t.at_end || t.empty_quoted);
     EXPECT_EQ(t.base, text.data());
     EXPECT_EQ(t.cur, text.data());
 }
@@ -85,7 +85,7 @@ TEST(Tokenizer, SplitFlags) {
 TEST(Tokenizer, LineEnds) {
     TextBuffer text("ab cd\r\nef\r\ngh\r\n");
     Tokenizer t(text.data(), text.size());
-    t.split_space = true;
+    t.SetSplit(kSplitSpace, true);
     struct Step {
         const char* token;
         bool line_ended, at_end;
@@ -175,7 +175,7 @@ TEST(Tokenizer, WithoutSplitLineTheLineEndIsPartOfTheToken) {
 TEST(Tokenizer, WordStaysOnItsLine) {
     TextBuffer text("class A\r\nret\r\n");
     Tokenizer t(text.data(), text.size());
-    t.split_space = true;
+    t.SetSplit(kSplitSpace, true);
     t.Next();
     EXPECT_STREQ(t.token, "class");
     EXPECT_STREQ(t.Word(), "A");
@@ -200,7 +200,7 @@ TEST(Tokenizer, SkipLineReadsToTheLineEnd) {
     for (const Case& c : cases) {
         TextBuffer text(c.text);
         Tokenizer t(text.data(), text.size());
-        t.split_space = true;
+        t.SetSplit(kSplitSpace, true);
         t.Next();
         t.SkipLine();
         EXPECT_TRUE(t.line_ended) << c.text;
@@ -239,7 +239,7 @@ TEST(Tokenizer, MalformedTextsStopAtTheFinalNul) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         TextBuffer text(c.text);
         Tokenizer t(text.data(), text.size());
-        t.split_space = true;
+        t.SetSplit(kSplitSpace, true);
         t.quoted = c.quoted;
         EXPECT_EQ(ReadAll(t), c.tokens);
         ASSERT_TRUE(t.at_end);
