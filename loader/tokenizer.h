@@ -6,9 +6,9 @@
 
 namespace zor {
 
-// What each byte can end a token as: a scan stops at the classes that the
-// split flags name, and always at NUL, which ends the text only at the
-// limit. The first four are the bits of the split flags in their order.
+// What each byte can end a token as: a scan stops at the classes in the
+// tokenizer's `stops`, which always holds NUL; NUL ends the text only at
+// the limit.
 enum TokenClass : uint8_t {
     kSplitDot = 1,
     kSplitComma = 2,

@@ -45,5 +45,6 @@ struct Value {
     Payload payload;
     WString text;
 };
+static_assert(sizeof(Value) == 24, "one slot layout on every target");
 
 } // namespace zor
