@@ -93,15 +93,12 @@ Pending CheckPending(Program& program, Frame& frame) {
     return Pending::Escapes;
 }
 
-// A new top slot of the fast path, with its tag; the caller fills the payload.
-inline Value* PushFast(EvalStack& stack, Value* base, Value* limit, Value*& sp, int32_t tag) {
+// Room for one more slot at `sp` on the fast path, or the overflow error.
+inline void CheckRoom(EvalStack& stack, Value* base, Value* limit, Value* sp) {
     if (sp >= limit) {
         stack.count = int32_t(sp - base);
         RaiseRuntimeError("Stack overflow");
     }
-    Value* slot = sp++;
-    slot->tag = tag;
-    return slot;
 }
 
 // Program calls nest natively: deep recursion ends in a program error while
@@ -279,7 +276,8 @@ const VmServices& RegisteredVmServices() {
     case Pending::Escapes: goto escape;                                                            \
     }
 #define LOCAL(index) (locals + 8 * (index))
-#define PUSH(tag) PushFast(stack, base, limit, sp, tag)
+// A new top slot of the fast path, with its tag; the caller fills the payload.
+#define PUSH(tag_) (CheckRoom(stack, base, limit, sp), (++sp)[-1].tag = (tag_), sp - 1)
 // An instruction whose whole work is one push of the fast path.
 #define FAST_PUSH(tag, field, value)                                                               \
     PUSH(tag)->payload.field = (value);                                                            \
@@ -515,6 +513,19 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     APPEND_GROUP(append_literal, static_cast<const WString*>(ip[1].ref))                           \
     APPEND_GROUP(append_local, Load<WString*>(LOCAL(ip[1].operand.i32)))
 
+// The stack top is pinned to a callee-saved register on i386. Left to
+// itself, GCC keeps the top and `ip` in registers for some targets but
+// spills `ip` to the native stack for others (MinGW), which puts a store
+// and a reload into the chain of every dispatch and costs the Windows build
+// a third of its speed. With the top pinned, both targets keep both in
+// registers. A pinned variable's address cannot be taken: the fast paths
+// pass the top by value.
+#if defined(__i386__) && !defined(__clang__)
+#define PINNED(type, name, reg) register type name asm(reg)
+#else
+#define PINNED(type, name, reg) type name
+#endif
+
 // This file is compiled with -fno-crossjumping (vm/CMakeLists.txt): every
 // instruction ends in a dispatch jump of its own.
 void Interpret(Program& program, Frame& frame, Instruction* ip) {
@@ -522,7 +533,7 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
     CheckNativeStack(stack);
     Value* const base = stack.slots;
     Value* const limit = base + EvalStack::kCapacity;
-    Value* sp = base + stack.count;
+    PINNED(Value*, sp, "edi") = base + stack.count;
     try {
         uint8_t* const locals = frame.locals;
         static void* const kLabels[kExecCount] = {&&op_none,
