@@ -1,6 +1,7 @@
 #include "vm/fusion.h"
 
 #include <cstddef>
+#include <iterator>
 #include <new>
 
 #include "loader/program.h"
@@ -120,8 +121,18 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
     if (op == kOp_ldvdbl) {
         if (n->opcode == kOp_ldvdbl && n->next) {
             int32_t arithmetic = DoubleArithmeticIndex(n->next->opcode);
+            if (arithmetic < 0) return 0;
+            // A following operator takes the result into the value below:
+            // the four make one group where they lie together.
+            const Instruction* fourth = n->next->next;
+            int32_t then = fourth ? DoubleArithmeticIndex(fourth->opcode) : -1;
+            if (then >= 0 && Contiguous(ins, 4)) {
+                length = 4;
+                return kFused_local_local_double_add_add +
+                       int32_t(std::size(kDoubleArithmetic)) * arithmetic + then;
+            }
             length = 3;
-            return arithmetic >= 0 ? kFused_local_local_double_add + arithmetic : 0;
+            return kFused_local_local_double_add + arithmetic;
         }
         int32_t arithmetic = DoubleArithmeticIndex(n->opcode);
         length = 2;

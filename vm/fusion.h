@@ -34,30 +34,33 @@ struct Program;
 // comparison of the lists above (dop for a double one), a and b for locals,
 // k for an int literal.
 #define ZOR_FUSED_GROUPS(X)                                                                        \
-    X(local_field_load)                                 /* ldvptr a; ldpint f              */      \
-    X(local_field_store)                                /* ldvptr a; stpint f              */      \
-    X(self_field_load)                                  /* ldarg; ldpint f                 */      \
-    X(self_field_store)                                 /* ldarg; stpint f                 */      \
-    X(local_double_field_load)                          /* ldvptr a; ldpdbl f              */      \
-    X(local_double_field_store)                         /* ldvptr a; stpdbl f              */      \
-    X(self_double_field_load)                           /* ldarg; ldpdbl f                 */      \
-    X(self_double_field_store)                          /* ldarg; stpdbl f                 */      \
-    X(local_pointer_field_load)                         /* ldvptr a; ldpptr f              */      \
-    X(local_pointer_field_store)                        /* ldvptr a; stpptr f              */      \
-    X(self_pointer_field_load)                          /* ldarg; ldpptr f                 */      \
-    X(self_pointer_field_store)                         /* ldarg; stpptr f                 */      \
-    X(append_literal)                                   /* ldvstr a; ldstr; add; stvstr a  */      \
-    X(append_local)                                     /* ldvstr a; ldvstr b; add; stvstr a */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )        /* ldvint a; ldint k; op           */      \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )      /* ldvint a; ldvint b; op          */      \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store)            /* op; stvint a                    */      \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_, )   /* ldvdbl a; ldvdbl b; dop         */      \
-    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, )     /* ldvdbl a; dop                   */      \
-    ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store)         /* dop; stvdbl a                   */      \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)    /* ldvint a; ldint k; op; cmp      */      \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmpjmp) /* ldvint a; ldint k; op; cmpjmp   */      \
-    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp)              /* op; cmp                         */      \
-    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp)           /* op; cmpjmp                      */
+    X(local_field_load)                                   /* ldvptr a; ldpint f              */    \
+    X(local_field_store)                                  /* ldvptr a; stpint f              */    \
+    X(self_field_load)                                    /* ldarg; ldpint f                 */    \
+    X(self_field_store)                                   /* ldarg; stpint f                 */    \
+    X(local_double_field_load)                            /* ldvptr a; ldpdbl f              */    \
+    X(local_double_field_store)                           /* ldvptr a; stpdbl f              */    \
+    X(self_double_field_load)                             /* ldarg; ldpdbl f                 */    \
+    X(self_double_field_store)                            /* ldarg; stpdbl f                 */    \
+    X(local_pointer_field_load)                           /* ldvptr a; ldpptr f              */    \
+    X(local_pointer_field_store)                          /* ldvptr a; stpptr f              */    \
+    X(self_pointer_field_load)                            /* ldarg; ldpptr f                 */    \
+    X(self_pointer_field_store)                           /* ldarg; stpptr f                 */    \
+    X(append_literal)                                     /* ldvstr a; ldstr; add; stvstr a  */    \
+    X(append_local)                                       /* ldvstr a; ldvstr b; add; stvstr a */  \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )          /* ldvint a; ldint k; op           */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )        /* ldvint a; ldvint b; op          */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store)              /* op; stvint a                    */    \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_, )     /* ldvdbl a; ldvdbl b; dop         */    \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_add_, ) /* ldvdbl a; ldvdbl b; add; dop   */     \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_sub_, ) /* ldvdbl a; ldvdbl b; sub; dop   */     \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_mul_, ) /* ldvdbl a; ldvdbl b; mul; dop   */     \
+    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, )       /* ldvdbl a; dop                   */    \
+    ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store)           /* dop; stvdbl a                   */    \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)      /* ldvint a; ldint k; op; cmp      */    \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmpjmp)   /* ldvint a; ldint k; op; cmpjmp   */    \
+    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp)                /* op; cmp                         */    \
+    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp)             /* op; cmpjmp                      */
 
 // Execution codes of the groups, after the instructions' own.
 enum FusedCode : int32_t {

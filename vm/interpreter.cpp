@@ -106,8 +106,7 @@ inline void CheckRoom(EvalStack& stack, Value* base, Value* limit, Value* sp) {
 constexpr uintptr_t kNativeStackReserve = 512 * 1024;
 
 inline void CheckNativeStack(EvalStack& stack) {
-    char here = 0;
-    uintptr_t position = reinterpret_cast<uintptr_t>(&here);
+    uintptr_t position = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (!stack.native_limit) stack.native_limit = platform::ThreadStackLow() + kNativeStackReserve;
     if (position < stack.native_limit) RaiseRuntimeError("Stack overflow");
 }
@@ -433,7 +432,22 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
-    OP_STORE_GROUP(double_##name##_store, kTagDouble, f64, PLAIN, op)
+    OP_STORE_GROUP(double_##name##_store, kTagDouble, f64, PLAIN, op)                              \
+    DOUBLE_PAIR_GROUP(name, op, add, +)                                                            \
+    DOUBLE_PAIR_GROUP(name, op, sub, -)                                                            \
+    DOUBLE_PAIR_GROUP(name, op, mul, *)
+// Two locals' A op B taken into the double below them: top = top then (A op B).
+#define DOUBLE_PAIR_GROUP(name, op, then_name, then)                                               \
+    CASE(local_local_double_##name##_##then_name) {                                                \
+        if (FUSED(ROOM(2) && TOP_IS(kTagDouble))) {                                                \
+            double right =                                                                         \
+                Load<double>(LOCAL(ip->operand.i32)) op Load<double>(LOCAL(ip[1].operand.i32));    \
+            sp[-1].payload.f64 = sp[-1].payload.f64 then right;                                    \
+            ip += 4;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 // cmp jumps when the condition is false, cmpjmp when it is true.
 #define BRANCH(condition, jumpIfTrue, branch, after)                                               \
     if (bool(condition) == jumpIfTrue)                                                             \

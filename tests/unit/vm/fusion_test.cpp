@@ -62,6 +62,9 @@ std::vector<FusedErrorCase> Cases() {
          "Cannot convert 'double' to 'string'"},
         {"double arithmetic and store", null + "ldstr \"a\"\nlddbl 1\nadd\nstvdbl 1\nret\n", 3,
          "add", "Cannot convert 'double' to 'string'"},
+        {"two locals' double arithmetic into the value below",
+         null + "ldstr \"a\"\nldvdbl 1\nldvdbl 1\nmul\nadd\nret\n", 2, "add",
+         "Cannot convert 'double' to 'string'"},
         {"local, literal, comparison, branch",
          null + Filling("ldint 7\nldvint 1\nldint 9\nbgt\ncmpjmp 1\n"), 2, "ldint",
          "Stack overflow"},
@@ -139,6 +142,11 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
         {"double groups keep the order of their operands",
          "lddbl 1.5\nstvdbl 9\nlddbl 4\nstvdbl 10\nldvdbl 10\nldvdbl 9\nsub\nldvdbl 10\nmul\n"
          "ldvdbl 9\nsub\nlddbl 0.5\ndiv\nlddbl 3\nsub\nstvdbl 9\nldvdbl 9\nlddbl 14\nbeq\n"
+         "cmp 23\nldint 1\nreturn\nldint 0\nreturn\n",
+         1},
+        {"two locals' double arithmetic into the value below",
+         "lddbl 1.5\nstvdbl 9\nlddbl 4\nstvdbl 10\nlddbl 10\nldvdbl 9\nldvdbl 10\nmul\nsub\n"
+         "ldvdbl 10\nldvdbl 9\nsub\nmul\nldvdbl 9\nldvdbl 9\nadd\nadd\nlddbl 13\nbeq\n"
          "cmp 23\nldint 1\nreturn\nldint 0\nreturn\n",
          1},
         {"appending nothing",
