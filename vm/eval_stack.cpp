@@ -27,8 +27,8 @@ void StringPool::Give(WString* s) {
 
 EvalStack::EvalStack()
     : slots(new Value[kCapacity]),
-      arena(static_cast<uint8_t*>(std::malloc(8 * size_t(kArenaSlots)))),
-      arena_slots(arena ? kArenaSlots : 0) {}
+      arena(static_cast<uint8_t*>(std::malloc(8 * size_t(kArenaSlots)))), arena_next(arena),
+      arena_end(arena ? arena + 8 * kArenaSlots : nullptr) {}
 
 EvalStack::~EvalStack() {
     delete[] slots;

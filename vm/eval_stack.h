@@ -44,15 +44,15 @@ struct EvalStack {
     // order (runs nest), so that a call allocates nothing. Runs beyond the
     // arena take their locals from the heap.
     uint8_t* TakeLocals(int32_t n) {
-        if (arena_top + n > arena_slots) return TakeHeapLocals(n);
-        uint8_t* locals = arena + 8 * arena_top;
-        arena_top += n;
+        uint8_t* locals = arena_next;
+        if (arena_end - locals < 8 * n) return TakeHeapLocals(n);
+        arena_next = locals + 8 * n;
         return locals;
     }
     // Arena locals are always the newest taken; anything else came from the heap.
     void ReturnLocals(uint8_t* locals, int32_t n) {
-        if (arena_top >= n && locals == arena + 8 * (arena_top - n))
-            arena_top -= n;
+        if (locals + 8 * n == arena_next && locals >= arena)
+            arena_next = locals;
         else
             std::free(locals);
     }
@@ -140,8 +140,8 @@ struct EvalStack {
   private:
     static constexpr int32_t kArenaSlots = 32768;
     uint8_t* arena;
-    int32_t arena_slots;
-    int32_t arena_top = 0; // slots in use
+    uint8_t* arena_next; // the first slot not in use
+    uint8_t* arena_end;
 
     uint8_t* TakeHeapLocals(int32_t n);
     int32_t PopIntSlow();

@@ -48,9 +48,10 @@ namespace {
     }
 }
 
-// Exceptions that handlers took with `exc` and never released.
-void DestroyCaught(Program& program, Frame& frame) {
-    while (frame.caught && frame.caught->count > 0) {
+// Exceptions that handlers took with `exc` and never released. Rare: the
+// call paths test `caught` and come here only when it is set.
+[[gnu::noinline]] void DestroyCaught(Program& program, Frame& frame) {
+    while (frame.caught->count > 0) {
         void* exception = frame.caught->items[--frame.caught->count];
         DeleteObject(program, exception, frame);
     }
@@ -86,7 +87,7 @@ void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
     frame.self = self;
     if (frame.local_count > 0) MoveArguments(frame);
     Interpret(program, frame, method->next);
-    DestroyCaught(program, frame);
+    if (frame.caught) DestroyCaught(program, frame);
 }
 
 MethodHeader* VirtualCache::Miss(const ClassDef* cls, uint32_t nameHash) {
@@ -112,12 +113,12 @@ void RunRoot(Program& program, EvalStack& stack, MethodHeader* method) {
     Frame frame;
     Frame::InitRoot(frame, Checked(method), &stack);
     Interpret(program, frame, method->next);
-    DestroyCaught(program, frame);
+    if (frame.caught) DestroyCaught(program, frame);
 }
 
 void RunFrame(Program& program, Frame& frame) {
     Interpret(program, frame, Checked(frame.method)->next);
-    DestroyCaught(program, frame);
+    if (frame.caught) DestroyCaught(program, frame);
 }
 
 void NewObject(Program& program, const ClassDef* cls, Frame& caller) {
