@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "vm/exceptions.h"
 #include "vm/frame.h"
@@ -246,6 +247,32 @@ TEST(EvalStack, PushesOfAFullStackRaiseOverflow) {
         EXPECT_EQ(stack.slots[2047].tag, kInt);
         EXPECT_EQ(stack.slots[2047].payload.i32, 2047);
     }
+}
+
+// Locals come from the stack's arena in nesting order, each block right
+// after the previous one; runs beyond it take theirs from the heap, and
+// returning everything makes the whole arena free again.
+TEST(EvalStack, LocalsNestInTheArenaAndOverflowToTheHeap) {
+    EvalStack stack;
+    std::vector<uint8_t*> blocks;
+    blocks.push_back(stack.TakeLocals(3));
+    uint8_t* const first = blocks[0];
+    for (int32_t taken = 3; taken + 4 <= 32768; taken += 4) {
+        blocks.push_back(stack.TakeLocals(4));
+        ASSERT_EQ(blocks.back(), blocks[blocks.size() - 2] + (blocks.size() == 2 ? 24 : 32));
+    }
+    // One slot is left: a block of two does not fit, a block of one does.
+    uint8_t* heap = stack.TakeLocals(2);
+    EXPECT_TRUE(heap < first || heap >= first + 8 * 32768);
+    uint8_t* last = stack.TakeLocals(1);
+    EXPECT_EQ(last, first + 8 * 32767);
+    stack.ReturnLocals(last, 1);
+    stack.ReturnLocals(heap, 2);
+    for (size_t i = blocks.size(); i-- > 1;)
+        stack.ReturnLocals(blocks[i], 4);
+    stack.ReturnLocals(first, 3);
+    EXPECT_EQ(stack.TakeLocals(32768), first);
+    stack.ReturnLocals(first, 32768);
 }
 
 // Arguments go into their locals by the local's letter: a number by its
