@@ -116,7 +116,11 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
         if (arithmetic >= 0 && n->opcode == kOp_ldint) return kFused_local_int_add + arithmetic;
         if (arithmetic >= 0 && IsIntLocalLoad(n->opcode))
             return kFused_local_local_add + arithmetic;
-        return 0;
+    }
+    if (IsIntLocalLoad(op)) {
+        int32_t arithmetic = ArithmeticIndex(n->opcode);
+        length = 2;
+        return arithmetic >= 0 ? kFused_top_local_add + arithmetic : 0;
     }
     if (op == kOp_ldvdbl) {
         if (n->opcode == kOp_ldvdbl && n->next) {

@@ -50,11 +50,12 @@ struct Program;
     X(append_local)                                       /* ldvstr a; ldvstr b; add; stvstr a */  \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )          /* ldvint a; ldint k; op           */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )        /* ldvint a; ldvint b; op          */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_local_, )          /* ldvint a; op                    */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store)              /* op; stvint a                    */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_, )     /* ldvdbl a; ldvdbl b; dop         */    \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_add_, ) /* ldvdbl a; ldvdbl b; add; dop   */     \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_sub_, ) /* ldvdbl a; ldvdbl b; sub; dop   */     \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_mul_, ) /* ldvdbl a; ldvdbl b; mul; dop   */     \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_add_, ) /* ldvdbl a; ldvdbl b; add; dop    */    \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_sub_, ) /* ldvdbl a; ldvdbl b; sub; dop    */    \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_mul_, ) /* ldvdbl a; ldvdbl b; mul; dop    */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, )       /* ldvdbl a; dop                   */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store)           /* dop; stvdbl a                   */    \
     ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)      /* ldvint a; ldint k; op; cmp      */    \
