@@ -100,16 +100,17 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
     }
     if (IsIntLocalLoad(op) && n->next) {
         const Instruction* third = n->next;
-        if (n->opcode == kOp_ldint) {
-            int32_t compare = ComparisonIndex(third->opcode);
-            const Instruction* branch = third->next;
-            if (compare >= 0 && branch &&
-                (branch->opcode == kOp_cmp || branch->opcode == kOp_cmpjmp)) {
-                length = 4;
-                return (branch->opcode == kOp_cmp ? kFused_local_int_beq_cmp
-                                                  : kFused_local_int_beq_cmpjmp) +
+        int32_t compare = ComparisonIndex(third->opcode);
+        const Instruction* branch = third->next;
+        if (compare >= 0 && branch && (branch->opcode == kOp_cmp || branch->opcode == kOp_cmpjmp)) {
+            bool jumpIfTrue = branch->opcode == kOp_cmpjmp;
+            length = 4;
+            if (n->opcode == kOp_ldint)
+                return (jumpIfTrue ? kFused_local_int_beq_cmpjmp : kFused_local_int_beq_cmp) +
                        compare;
-            }
+            if (IsIntLocalLoad(n->opcode))
+                return (jumpIfTrue ? kFused_local_local_beq_cmpjmp : kFused_local_local_beq_cmp) +
+                       compare;
         }
         int32_t arithmetic = ArithmeticIndex(third->opcode);
         length = 3;

@@ -60,6 +60,8 @@ struct Program;
     ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store)           /* dop; stvdbl a                   */    \
     ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)      /* ldvint a; ldint k; op; cmp      */    \
     ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmpjmp)   /* ldvint a; ldint k; op; cmpjmp   */    \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmp)    /* ldvint a; ldvint b; op; cmp     */    \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmpjmp) /* ldvint a; ldvint b; op; cmpjmp */     \
     ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp)                /* op; cmp                         */    \
     ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp)             /* op; cmpjmp                      */
 

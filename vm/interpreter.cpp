@@ -472,6 +472,14 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
+    CASE(local_local_##label) {                                                                    \
+        if (FUSED(ROOM(2))) {                                                                      \
+            BRANCH(Load<int32_t>(LOCAL(ip->operand.i32))                                           \
+                       op Load<int32_t>(LOCAL(ip[1].operand.i32)),                                 \
+                   jumpIfTrue, ip[3], 4);                                                          \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }                                                                                              \
     CASE(label) {                                                                                  \
         if (FUSED(TOP_TWO(kTagInt))) {                                                             \
             sp -= 2;                                                                               \
