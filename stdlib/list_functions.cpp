@@ -41,8 +41,19 @@ void ListInsert(StdCall& call) {
 }
 
 void ListGet(StdCall& call) {
-    int32_t index = call.stack.PopInt();
-    call.stack.PushPointer(PopList(call.stack)->Get(index));
+    EvalStack& stack = call.stack;
+    // An int index above a list pointer, the common case, turns into the
+    // item in place: the list's slot already carries the pointer tag.
+    int32_t n = stack.count;
+    if (n >= 2 && stack.slots[n - 1].tag == kTagInt && stack.slots[n - 2].tag == kTagPointer) {
+        Value& list = stack.slots[n - 2];
+        list.payload.ptr =
+            reinterpret_cast<PtrList*>(list.payload.ptr)->Get(stack.slots[n - 1].payload.i32);
+        stack.count = n - 1;
+        return;
+    }
+    int32_t index = stack.PopInt();
+    stack.PushPointer(PopList(stack)->Get(index));
 }
 
 void ListSet(StdCall& call) {

@@ -85,6 +85,14 @@ TEST_F(ListFunctions, EditsInOrder) {
     Call("list_get");
     EXPECT_EQ(stack.PopPointer(), 15u);
     EXPECT_EQ(stack.count, 0);
+    // A list address that arrives as an int takes the converting pops; the
+    // item is a pointer all the same.
+    stack.PushInt(int32_t(reinterpret_cast<uintptr_t>(list)));
+    stack.PushInt(2);
+    Call("list_get");
+    ASSERT_EQ(stack.count, 1);
+    EXPECT_EQ(stack.slots[0].tag, kTagPointer);
+    EXPECT_EQ(stack.PopPointer(), 11u);
     PtrList::Free(list);
 }
 
