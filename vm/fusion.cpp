@@ -118,10 +118,11 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
         if (arithmetic >= 0 && IsIntLocalLoad(n->opcode))
             return kFused_local_local_add + arithmetic;
     }
-    if (IsIntLocalLoad(op)) {
+    if (IsIntLocalLoad(op) || op == kOp_ldint) {
         int32_t arithmetic = ArithmeticIndex(n->opcode);
         length = 2;
-        return arithmetic >= 0 ? kFused_top_local_add + arithmetic : 0;
+        if (arithmetic < 0) return 0;
+        return (op == kOp_ldint ? kFused_top_int_add : kFused_top_local_add) + arithmetic;
     }
     if (op == kOp_ldvdbl) {
         if (n->opcode == kOp_ldvdbl && n->next) {

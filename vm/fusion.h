@@ -51,6 +51,7 @@ struct Program;
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )          /* ldvint a; ldint k; op           */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )        /* ldvint a; ldvint b; op          */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, top_local_, )          /* ldvint a; op                    */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_int_, )            /* ldint k; op                     */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store)              /* op; stvint a                    */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_, )     /* ldvdbl a; ldvdbl b; dop         */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_add_, ) /* ldvdbl a; ldvdbl b; add; dop    */    \

@@ -421,6 +421,14 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         SINGLE();                                                                                  \
     }                                                                                              \
     LOCAL_LOCAL_GROUP(local_local_##name, int32_t, kTagInt, i32, WRAP, op)                         \
+    CASE(top_int_##name) {                                                                         \
+        if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
+            sp[-1].payload.i32 = WRAP(sp[-1].payload.i32, op, ip->operand.i32);                    \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }                                                                                              \
     CASE(top_local_##name) {                                                                       \
         if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
             sp[-1].payload.i32 =                                                                   \
