@@ -410,6 +410,16 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }
+// The top value, tagged `tag_`, takes `right` in: top = COMBINE(top, op, right).
+#define TOP_GROUP(label, tag_, field, COMBINE, op, right)                                          \
+    CASE(label) {                                                                                  \
+        if (FUSED(ROOM(1) && TOP_IS(tag_))) {                                                      \
+            sp[-1].payload.field = COMBINE(sp[-1].payload.field, op, (right));                     \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 #define PLAIN(a, op, b) ((a)op(b))
 #define ARITHMETIC_GROUPS(name, op)                                                                \
     CASE(local_int_##name) {                                                                       \
@@ -421,34 +431,13 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         SINGLE();                                                                                  \
     }                                                                                              \
     LOCAL_LOCAL_GROUP(local_local_##name, int32_t, kTagInt, i32, WRAP, op)                         \
-    CASE(top_int_##name) {                                                                         \
-        if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
-            sp[-1].payload.i32 = WRAP(sp[-1].payload.i32, op, ip->operand.i32);                    \
-            ip += 2;                                                                               \
-            DISPATCH();                                                                            \
-        }                                                                                          \
-        SINGLE();                                                                                  \
-    }                                                                                              \
-    CASE(top_local_##name) {                                                                       \
-        if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
-            sp[-1].payload.i32 =                                                                   \
-                WRAP(sp[-1].payload.i32, op, Load<int32_t>(LOCAL(ip->operand.i32)));               \
-            ip += 2;                                                                               \
-            DISPATCH();                                                                            \
-        }                                                                                          \
-        SINGLE();                                                                                  \
-    }                                                                                              \
+    TOP_GROUP(top_int_##name, kTagInt, i32, WRAP, op, ip->operand.i32)                             \
+    TOP_GROUP(top_local_##name, kTagInt, i32, WRAP, op, Load<int32_t>(LOCAL(ip->operand.i32)))     \
     OP_STORE_GROUP(name##_store, kTagInt, i32, WRAP, op)
 #define DOUBLE_ARITHMETIC_GROUPS(name, op)                                                         \
     LOCAL_LOCAL_GROUP(local_local_double_##name, double, kTagDouble, f64, PLAIN, op)               \
-    CASE(top_local_double_##name) {                                                                \
-        if (FUSED(ROOM(1) && TOP_IS(kTagDouble))) {                                                \
-            sp[-1].payload.f64 = sp[-1].payload.f64 op Load<double>(LOCAL(ip->operand.i32));       \
-            ip += 2;                                                                               \
-            DISPATCH();                                                                            \
-        }                                                                                          \
-        SINGLE();                                                                                  \
-    }                                                                                              \
+    TOP_GROUP(top_local_double_##name, kTagDouble, f64, PLAIN, op,                                 \
+              Load<double>(LOCAL(ip->operand.i32)))                                                \
     OP_STORE_GROUP(double_##name##_store, kTagDouble, f64, PLAIN, op)                              \
     DOUBLE_PAIR_GROUP(name, op, add, +)                                                            \
     DOUBLE_PAIR_GROUP(name, op, sub, -)                                                            \
