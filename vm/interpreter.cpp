@@ -546,8 +546,10 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // spills `ip` to the native stack for others (MinGW), which puts a store
 // and a reload into the chain of every dispatch and costs the Windows build
 // a third of its speed. With the top pinned, both targets keep both in
-// registers. A pinned variable's address cannot be taken: the fast paths
-// pass the top by value.
+// registers. The pin only places the variable (its value is the same
+// wherever GCC keeps it), so the loop means the same with any compiler. A
+// pinned variable's address cannot be taken: the fast paths pass the top by
+// value.
 #if defined(__i386__) && !defined(__clang__)
 #define PINNED(type, name, reg) register type name asm(reg)
 #else
