@@ -144,6 +144,16 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
         length = 2;
         return arithmetic >= 0 ? kFused_top_local_double_add + arithmetic : 0;
     }
+    if ((op == kOp_ldvptr || op == kOp_ldarg) && n->opcode == kOp_ldpdbl && n->next) {
+        // A double operator after the field takes it into the double below.
+        int32_t arithmetic = DoubleArithmeticIndex(n->next->opcode);
+        if (arithmetic >= 0 && Contiguous(ins, 3)) {
+            length = 3;
+            return (op == kOp_ldarg ? kFused_self_double_field_add
+                                    : kFused_local_double_field_add) +
+                   arithmetic;
+        }
+    }
     length = 2;
     if (op == kOp_ldvptr || op == kOp_ldarg) {
         for (const FieldGroup& group : kFieldGroups)

@@ -57,6 +57,8 @@ struct Program;
     ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_add_, ) /* ldvdbl a; ldvdbl b; add; dop    */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_sub_, ) /* ldvdbl a; ldvdbl b; sub; dop    */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_mul_, ) /* ldvdbl a; ldvdbl b; mul; dop    */    \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, )     /* ldvptr a; ldpdbl f; dop         */    \
+    ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, )      /* ldarg; ldpdbl f; dop            */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, )       /* ldvdbl a; dop                   */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store)           /* dop; stvdbl a                   */    \
     ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)      /* ldvint a; ldint k; op; cmp      */    \

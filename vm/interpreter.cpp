@@ -438,10 +438,25 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     LOCAL_LOCAL_GROUP(local_local_double_##name, double, kTagDouble, f64, PLAIN, op)               \
     TOP_GROUP(top_local_double_##name, kTagDouble, f64, PLAIN, op,                                 \
               Load<double>(LOCAL(ip->operand.i32)))                                                \
+    DOUBLE_FIELD_GROUP(local_double_field_##name, LOCAL_OBJECT, op)                                \
+    DOUBLE_FIELD_GROUP(self_double_field_##name, SELF_OBJECT, op)                                  \
     OP_STORE_GROUP(double_##name##_store, kTagDouble, f64, PLAIN, op)                              \
     DOUBLE_PAIR_GROUP(name, op, add, +)                                                            \
     DOUBLE_PAIR_GROUP(name, op, sub, -)                                                            \
     DOUBLE_PAIR_GROUP(name, op, mul, *)
+// A double field of `obj` (ldvptr a or ldarg, then ldpdbl f) taken into the
+// double on top: top = top op field.
+#define DOUBLE_FIELD_GROUP(label, obj, op)                                                         \
+    CASE(label) {                                                                                  \
+        uint32_t object = (obj);                                                                   \
+        if (FUSED(ROOM(1) && object && TOP_IS(kTagDouble))) {                                      \
+            sp[-1].payload.f64 =                                                                   \
+                sp[-1].payload.f64 op Load<double>(ObjectAt(object) + ip[1].operand.i32);          \
+            ip += 3;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 // Two locals' A op B taken into the double below them: top = top then (A op B).
 #define DOUBLE_PAIR_GROUP(name, op, then_name, then)                                               \
     CASE(local_local_double_##name##_##then_name) {                                                \

@@ -42,6 +42,11 @@ std::vector<FusedErrorCase> Cases() {
          "Null pointer access"},
         {"local double field load", null + "ldvptr 0\nldpdbl Pair.D\nret\n", 1, "ldpdbl",
          "Null pointer access"},
+        {"local double field into the top",
+         null + "ldstr \"a\"\nldvptr 0\nldpdbl Pair.D\nmul\nret\n", 2, "ldpdbl",
+         "Null pointer access"},
+        {"self double field into the top", null + "lddbl 1\nldarg 0\nldpdbl Pair.D\nadd\nret\n", 2,
+         "ldpdbl", "Null pointer access"},
         {"self double field store", null + "lddbl 1.5\nldarg 0\nstpdbl Pair.D\nret\n", 2, "stpdbl",
          "Null pointer access"},
         {"self pointer field load", null + "ldarg 0\nldpptr Pair.P\nret\n", 1, "ldpptr",
@@ -151,6 +156,11 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "newstruct Pair\nstvptr 0\nlddbl 2.5\nldvptr 0\nstpdbl Pair.D\nldvptr 0\nldpdbl Pair.D\n"
          "lddbl 2.5\nbeq\ncmp 15\nldvptr 0\ncallstd free\nldint 1\nreturn\nldvptr 0\n"
          "callstd free\nldint 0\nreturn\n",
+         1},
+        {"double field into the top",
+         "newstruct Pair\nstvptr 0\nlddbl 2.5\nldvptr 0\nstpdbl Pair.D\nlddbl 10\nldvptr 0\n"
+         "ldpdbl Pair.D\nsub\nlddbl 7.5\nbeq\ncmp 17\nldvptr 0\ncallstd free\nldint 1\nreturn\n"
+         "ldvptr 0\ncallstd free\nldint 0\nreturn\n",
          1},
         {"double groups keep the order of their operands",
          "lddbl 1.5\nstvdbl 9\nlddbl 4\nstvdbl 10\nldvdbl 10\nldvdbl 9\nsub\nldvdbl 10\nmul\n"
