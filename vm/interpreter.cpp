@@ -106,7 +106,10 @@ inline void CheckRoom(EvalStack& stack, Value* base, Value* limit, Value* sp) {
 constexpr uintptr_t kNativeStackReserve = 512 * 1024;
 
 inline void CheckNativeStack(EvalStack& stack) {
-    uintptr_t position = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    // A local's address: __builtin_frame_address would make GCC keep a
+    // frame pointer in the loop, one register fewer for its values.
+    char here = 0;
+    uintptr_t position = reinterpret_cast<uintptr_t>(&here);
     if (!stack.native_limit) stack.native_limit = platform::ThreadStackLow() + kNativeStackReserve;
     if (position < stack.native_limit) RaiseRuntimeError("Stack overflow");
 }
