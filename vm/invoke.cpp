@@ -48,13 +48,17 @@ namespace {
     }
 }
 
-// Exceptions that handlers took with `exc` and never released. Rare: the
-// call paths test `caught` and come here only when it is set.
-[[gnu::noinline]] void DestroyCaught(Program& program, Frame& frame) {
+// Exceptions that handlers took with `exc` and never released. Rare, so
+// the loop stays out of line and the call paths pay only the test.
+[[gnu::noinline]] void DestroyEachCaught(Program& program, Frame& frame) {
     while (frame.caught->count > 0) {
         void* exception = frame.caught->items[--frame.caught->count];
         DeleteObject(program, exception, frame);
     }
+}
+
+inline void DestroyCaught(Program& program, Frame& frame) {
+    if (frame.caught) DestroyEachCaught(program, frame);
 }
 
 MethodHeader* Checked(MethodHeader* method) {
@@ -87,7 +91,7 @@ void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
     frame.self = self;
     if (frame.local_count > 0) MoveArguments(frame);
     Interpret(program, frame, method->next);
-    if (frame.caught) DestroyCaught(program, frame);
+    DestroyCaught(program, frame);
 }
 
 MethodHeader* VirtualCache::Miss(const ClassDef* cls, uint32_t nameHash) {
@@ -113,12 +117,12 @@ void RunRoot(Program& program, EvalStack& stack, MethodHeader* method) {
     Frame frame;
     Frame::InitRoot(frame, Checked(method), &stack);
     Interpret(program, frame, method->next);
-    if (frame.caught) DestroyCaught(program, frame);
+    DestroyCaught(program, frame);
 }
 
 void RunFrame(Program& program, Frame& frame) {
     Interpret(program, frame, Checked(frame.method)->next);
-    if (frame.caught) DestroyCaught(program, frame);
+    DestroyCaught(program, frame);
 }
 
 void NewObject(Program& program, const ClassDef* cls, Frame& caller) {
