@@ -113,6 +113,16 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
                        compare;
         }
         int32_t arithmetic = ArithmeticIndex(third->opcode);
+        if (arithmetic >= 0 && n->opcode == kOp_ldint && third->next) {
+            // A following operator takes the result into the value below:
+            // the four make one group where they lie together.
+            int32_t then = ArithmeticIndex(third->next->opcode);
+            if (then >= 0 && Contiguous(ins, 4)) {
+                length = 4;
+                return kFused_local_int_add_add + int32_t(std::size(kArithmetic)) * arithmetic +
+                       then;
+            }
+        }
         length = 3;
         if (arithmetic >= 0 && n->opcode == kOp_ldint) return kFused_local_int_add + arithmetic;
         if (arithmetic >= 0 && IsIntLocalLoad(n->opcode))

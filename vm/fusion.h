@@ -49,6 +49,12 @@ struct Program;
     X(append_literal)                                     /* ldvstr a; ldstr; add; stvstr a  */    \
     X(append_local)                                       /* ldvstr a; ldvstr b; add; stvstr a */  \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )          /* ldvint a; ldint k; op           */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_add_, )      /* ldvint a; ldint k; add; op      */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_sub_, )      /* ldvint a; ldint k; sub; op      */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_mul_, )      /* ldvint a; ldint k; mul; op      */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_band_, )     /* ldvint a; ldint k; band; op     */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bor_, )      /* ldvint a; ldint k; bor; op      */    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bxor_, )     /* ldvint a; ldint k; bxor; op     */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )        /* ldvint a; ldvint b; op          */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, top_local_, )          /* ldvint a; op                    */    \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, top_int_, )            /* ldint k; op                     */    \

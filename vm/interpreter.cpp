@@ -435,6 +435,12 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     }                                                                                              \
     LOCAL_LOCAL_GROUP(local_local_##name, int32_t, kTagInt, i32, WRAP, op)                         \
     TOP_GROUP(top_int_##name, kTagInt, i32, WRAP, op, ip->operand.i32)                             \
+    INT_PAIR_GROUP(name, op, add, +)                                                               \
+    INT_PAIR_GROUP(name, op, sub, -)                                                               \
+    INT_PAIR_GROUP(name, op, mul, *)                                                               \
+    INT_PAIR_GROUP(name, op, band, &)                                                              \
+    INT_PAIR_GROUP(name, op, bor, |)                                                               \
+    INT_PAIR_GROUP(name, op, bxor, ^)                                                              \
     TOP_GROUP(top_local_##name, kTagInt, i32, WRAP, op, Load<int32_t>(LOCAL(ip->operand.i32)))     \
     OP_STORE_GROUP(name##_store, kTagInt, i32, WRAP, op)
 #define DOUBLE_ARITHMETIC_GROUPS(name, op)                                                         \
@@ -447,6 +453,17 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     DOUBLE_PAIR_GROUP(name, op, add, +)                                                            \
     DOUBLE_PAIR_GROUP(name, op, sub, -)                                                            \
     DOUBLE_PAIR_GROUP(name, op, mul, *)
+// A local's A op k taken into the int below it: top = top then (A op k).
+#define INT_PAIR_GROUP(name, op, then_name, then)                                                  \
+    CASE(local_int_##name##_##then_name) {                                                         \
+        if (FUSED(ROOM(2) && TOP_IS(kTagInt))) {                                                   \
+            int32_t right = WRAP(Load<int32_t>(LOCAL(ip->operand.i32)), op, ip[1].operand.i32);    \
+            sp[-1].payload.i32 = WRAP(sp[-1].payload.i32, then, right);                            \
+            ip += 4;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 // A double field of `obj` (ldvptr a or ldarg, then ldpdbl f) taken into the
 // double on top: top = top op field.
 #define DOUBLE_FIELD_GROUP(label, obj, op)                                                         \

@@ -59,6 +59,9 @@ std::vector<FusedErrorCase> Cases() {
          "Cannot convert 'int' to 'string'"},
         {"local, literal, arithmetic", null + Filling("ldvint 1\nldint 1\nadd\n"), 1, "ldint",
          "Stack overflow"},
+        {"local and literal's arithmetic into the value below",
+         null + "ldstr \"a\"\nldvint 1\nldint 3\nmul\nadd\nret\n", 2, "add",
+         "Cannot convert 'int' to 'string'"},
         {"local, local, arithmetic", null + Filling("ldvint 1\nldvint 1\nmul\n"), 1, "ldvint",
          "Stack overflow"},
         {"local, local, double arithmetic", null + Filling("ldvdbl 1\nldvdbl 1\nsub\n"), 1,
@@ -138,6 +141,11 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "ldint 6\nstvint 4\nldint 7\nstvint 5\nldvint 4\nldvint 5\nmul\nreturn\n", 42},
         {"top op literal", "ldint 50\nldint 20\nsub\nldint 255\nband\nreturn\n", 30},
         {"top op local", "ldint 20\nstvint 4\nldint 50\nldvint 4\nsub\nreturn\n", 30},
+        {"local and literal's arithmetic into the value below, wrapping",
+         "ldint 7\nstvint 4\nldint 100\nldvint 4\nldint 3\nmul\nsub\n"
+         "ldint -2147483648\nldvint 4\nldint 1\nadd\nsub\nldint 2147483640\nbeq\ncmp 17\n"
+         "return\nldint 0\nreturn\n",
+         79},
         {"op and store", "ldint 12\nldint 10\nbxor\nstvint 6\nldvint 6\nreturn\n", 6},
         {"comparison branches both ways",
          "ldint 3\nstvint 4\nldvint 4\nldint 3\nbge\ncmp 9\nldint 1\nreturn\nldint 2\nreturn\n", 1},
