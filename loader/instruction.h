@@ -54,6 +54,8 @@ struct Instruction {
     // What the interpreter runs here: the opcode, or the code of a fused
     // group of instructions that begins here. Set before the first run.
     int32_t exec;
+    // Where the interpreter's loop runs `exec`: dispatch jumps here.
+    const void* handler;
 
     MethodSignature* signature() const { return static_cast<MethodSignature*>(ref); }
     int32_t parameterCount() const { return operand.i32; }

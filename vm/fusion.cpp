@@ -212,6 +212,7 @@ void PrepareCode(Program& program) {
         ins->exec &= ~kTargetMark;
         ins = ins->next;
     }
+    BindHandlers(program);
 }
 
 } // namespace zor

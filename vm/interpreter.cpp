@@ -3,11 +3,13 @@
 // instruction (computed goto with GCC, a switch elsewhere); every operand was
 // resolved when the image was loaded. The loop holds each instruction's fast
 // path; the slow paths are the functions above it.
+#include <atomic>
 #include <cstdlib>
 
 #include "base/name_hash.h"
 #include "loader/opcodes.h"
 #include "loader/program.h"
+#include "loader/tables.h"
 #include "objects/object.h"
 #include "platform/stack.h"
 #include "vm/eval_stack.h"
@@ -28,13 +30,17 @@ namespace {
 
 VmServices gServices = {};
 
+// The loop's case addresses by execution code, once an activation has
+// made them known.
+std::atomic<void* const*> gHandlers{nullptr};
+
 #ifdef ZOR_TRACE
 TraceHook gTrace = nullptr;
 // The opcode to dispatch on, after the trace hook has seen the instruction.
-#define TRACED(opcode)                                                                             \
-    (gTrace ? gTrace(program, frame, *ip, sp > base ? sp - 1 : nullptr) : void(), opcode)
+#define TRACED(handler)                                                                            \
+    (gTrace ? gTrace(program, frame, *ip, sp > base ? sp - 1 : nullptr) : void(), handler)
 #else
-#define TRACED(opcode) opcode
+#define TRACED(handler) handler
 #endif
 
 // libproc, out of line and cold. A call in the hot code changes how GCC
@@ -243,6 +249,16 @@ void SetTraceHook(TraceHook hook) {
 }
 #endif
 
+void BindHandlers(Program& program) {
+    if (!gHandlers.load(std::memory_order_acquire)) {
+        Frame bare;
+        Interpret(program, bare, nullptr);
+    }
+    void* const* handlers = gHandlers.load(std::memory_order_acquire);
+    for (Instruction* ins = program.code->head; ins; ins = ins->next)
+        ins->handler = handlers[ins->exec];
+}
+
 void RegisterVmServices(const VmServices& services) {
     gServices = services;
 }
@@ -363,10 +379,11 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #endif
 // Every instruction has a successor but the list's final empty one, whose
 // case ends the run: dispatch needs no check for the end. The instructions
-// lie in one block in list order, so the successor is the next record.
+// lie in one block in list order, so the successor is the next record, and
+// each holds the address of its case (BindHandlers).
 #define DISPATCH()                                                                                 \
     SPEND();                                                                                       \
-    goto* kLabels[TRACED(ip->exec)]
+    goto* TRACED(ip->handler)
 #define CASE(name) op_##name:
 #define NEXT()                                                                                     \
     ++ip;                                                                                          \
@@ -594,6 +611,20 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // This file is compiled with -fno-crossjumping (vm/CMakeLists.txt): every
 // instruction ends in a dispatch jump of its own.
 void Interpret(Program& program, Frame& frame, Instruction* ip) {
+    static void* const kLabels[kExecCount] = {&&op_none,
+#define ZOR_LABEL(code, mnemonic, kind) &&op_##mnemonic,
+                                              ZOR_INSTRUCTIONS(ZOR_LABEL)
+#undef ZOR_LABEL
+                                                  && op_unresolved_field,
+#define ZOR_FUSED_LABEL(name) &&op_##name,
+                                              ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
+#undef ZOR_FUSED_LABEL
+    };
+    if (!ip) {
+        // A frame without a stack asks only for the table (BindHandlers).
+        if (!frame.stack) gHandlers.store(kLabels, std::memory_order_release);
+        return;
+    }
     EvalStack& stack = *frame.stack;
     CheckNativeStack(stack);
     Value* const base = stack.slots;
@@ -601,16 +632,6 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
     PINNED(Value*, sp, "edi") = base + stack.count;
     try {
         uint8_t* const locals = frame.locals;
-        static void* const kLabels[kExecCount] = {&&op_none,
-#define ZOR_LABEL(code, mnemonic, kind) &&op_##mnemonic,
-                                                  ZOR_INSTRUCTIONS(ZOR_LABEL)
-#undef ZOR_LABEL
-                                                      && op_unresolved_field,
-#define ZOR_FUSED_LABEL(name) &&op_##name,
-                                                  ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
-#undef ZOR_FUSED_LABEL
-        };
-        if (!ip) return;
         DISPATCH();
         {
             CASE(none) { // an empty instruction does nothing; the last one ends the run

@@ -88,5 +88,8 @@ MethodCall PrepareCall(Program& program, EvalStack& stack, const char* name);
 
 // Executes the frame's method from `first` until it ends.
 [[gnu::regparm(3)]] void Interpret(Program& program, Frame& frame, Instruction* first);
+// Points every instruction at the interpreter's case for its `exec`: at the
+// end of PrepareCode, and again after any change of `exec`.
+void BindHandlers(Program& program);
 
 } // namespace zor

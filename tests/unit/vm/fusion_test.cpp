@@ -6,6 +6,7 @@
 #include "interop/native_boundary.h"
 #include "loader/tables.h"
 #include "tests/unit/support/image_fixture.h"
+#include "vm/invoke.h"
 #include "vm/services.h"
 
 namespace zor {
@@ -102,9 +103,11 @@ std::string ReportOf(const FusedErrorCase& c, bool unfused) {
     for (int32_t i = 0; first && i < c.first; ++i)
         first = first->next;
     EXPECT_TRUE(first && first->exec != first->opcode) << c.group << ": not fused";
-    if (unfused)
+    if (unfused) {
         for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next)
             ins->exec = ins->opcode;
+        BindHandlers(image.runtime);
+    }
     EXPECT_EQ(RunWinMain(image.runtime, nullptr, nullptr, u"", 1), 5) << c.group;
     EXPECT_EQ(image.reports.size(), 1u) << c.group;
     return image.reports.empty() ? "" : image.reports.back();
