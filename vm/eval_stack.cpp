@@ -26,12 +26,15 @@ void StringPool::Give(WString* s) {
 }
 
 EvalStack::EvalStack()
-    : slots(new Value[kCapacity]),
+    : slots(new Value[kGuardSlots + kCapacity] + kGuardSlots),
       arena(static_cast<uint8_t*>(std::malloc(8 * size_t(kArenaSlots)))), arena_next(arena),
-      arena_end(arena ? arena + 8 * kArenaSlots : nullptr) {}
+      arena_end(arena ? arena + 8 * kArenaSlots : nullptr) {
+    for (int32_t i = 1; i <= kGuardSlots; ++i)
+        slots[-i].tag = kTagGuard;
+}
 
 EvalStack::~EvalStack() {
-    delete[] slots;
+    delete[](slots - kGuardSlots);
     std::free(arena);
 }
 

@@ -33,6 +33,11 @@ struct StringPool {
 
 struct EvalStack {
     static constexpr int32_t kCapacity = 2048;
+    // Slots below the first, tagged kTagGuard and never written: the fast
+    // paths here and in the interpreter read the tags below the top without
+    // testing for the bottom first.
+    static constexpr int32_t kGuardSlots = 2;
+    static constexpr int32_t kTagGuard = -1;
 
     int32_t count = 0;
     Value* slots;
@@ -67,7 +72,7 @@ struct EvalStack {
     EvalStack& operator=(const EvalStack&) = delete;
 
     Value& Top() { return slots[count - 1]; }
-    bool TopIs(int32_t tag) const { return count > 0 && slots[count - 1].tag == tag; }
+    bool TopIs(int32_t tag) const { return slots[count - 1].tag == tag; }
     void Drop() { PopSlot(); }
 
     // A 32-bit payload fills the low word only; readers go by the tag.
@@ -81,10 +86,11 @@ struct EvalStack {
     void PushString(const char16_t* s) { PushScalar(kTagString).text.AssignWide(s); }
     void PushStringNarrow(const char* s) { PushScalar(kTagString).text.AssignNarrow(s); }
 
-    // The common tags are taken here; the others go to the full conversions.
+    // The common tags are taken here; the others, and an empty stack (its
+    // guard slot), go to the full conversions.
     int32_t PopInt() {
         int32_t n = count - 1;
-        if (n >= 0 && slots[n].tag == kTagInt) {
+        if (slots[n].tag == kTagInt) {
             count = n;
             return slots[n].payload.i32;
         }
@@ -92,7 +98,7 @@ struct EvalStack {
     }
     uint32_t PopPointer() {
         int32_t n = count - 1;
-        if (n >= 0 && slots[n].tag == kTagPointer) {
+        if (slots[n].tag == kTagPointer) {
             count = n;
             return slots[n].payload.u32;
         }

@@ -301,8 +301,10 @@ const VmServices& RegisteredVmServices() {
     PUSH(tag)->payload.field = (value);                                                            \
     NEXT()
 // Tests of the top slot, or of the two top slots, for a tag.
-#define TOP_IS(tag_) (sp > base && sp[-1].tag == (tag_))
-#define TOP_TWO(tag_) (sp >= base + 2 && sp[-1].tag == (tag_) && sp[-2].tag == (tag_))
+// The guard slots below the stack (EvalStack::kGuardSlots) carry no tag, so
+// that these need no test of the stack's bottom.
+#define TOP_IS(tag_) (sp[-1].tag == (tag_))
+#define TOP_TWO(tag_) (sp[-1].tag == (tag_) && sp[-2].tag == (tag_))
 // The top value: `read` from its payload when it carries `tag`, else popped
 // through the stack's conversion `Pop`.
 #define POP_AS(var, tag_, read, Pop)                                                               \
@@ -318,7 +320,7 @@ const VmServices& RegisteredVmServices() {
 // A bool, int or pointer tests its word for zero, as PopBool does.
 static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int differ in bit 0");
 #define POP_CONDITION(var)                                                                         \
-    if (sp > base && (sp[-1].tag == kTagBool || (sp[-1].tag | 1) == kTagInt)) {                    \
+    if (sp[-1].tag == kTagBool || (sp[-1].tag | 1) == kTagInt) {                                   \
         var = (--sp)->payload.i32 != 0;                                                            \
     } else {                                                                                       \
         SYNC();                                                                                    \
