@@ -398,7 +398,9 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #define FUSED(condition) (condition)
 #endif
 #define SINGLE() goto* kLabels[ip->opcode]
-#define ROOM(n) (sp + (n) <= limit)
+// Room for n (1 or 2) more slots: the bounds are kept apart, so that the
+// test is one comparison.
+#define ROOM(n) (sp <= room_##n)
 #define WRAP(a, op, b) int32_t(uint32_t(a) op uint32_t(b))
 
 // The fused groups (vm/fusion.h). Each checks that no instruction of the
@@ -632,6 +634,8 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
     Value* const base = stack.slots;
     Value* const limit = base + EvalStack::kCapacity;
     PINNED(Value*, sp, "edi") = base + stack.count;
+    Value* const room_1 = limit - 1;
+    Value* const room_2 = limit - 2;
     try {
         uint8_t* const locals = frame.locals;
         DISPATCH();
