@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace zor {
 
@@ -128,17 +129,47 @@ int32_t LineEnd(const char16_t* text, int32_t i, int32_t n) {
 
 } // namespace
 
+// The old items take the new lines in order, each as a new item would be
+// (its buffer sized to the line, none for an empty line, no object), so
+// that a list set again and again makes no records; the item array starts
+// over as Clear leaves it, and the items left over go.
 void StringList::SetText(const char16_t* text, int32_t n) {
-    Clear();
+    void** old = list.items;
+    int32_t old_count = list.count;
+    list.items = nullptr;
+    list.count = 0;
+    list.capacity = 0;
+    int32_t reused = 0;
+    auto line = [&](const char16_t* units, int32_t length) {
+        if (reused == old_count) {
+            Add(units, length, nullptr);
+            return;
+        }
+        StringItem* item = static_cast<StringItem*>(old[reused++]);
+        WString& kept = item->text;
+        if (length == 0 || !kept.buffer) {
+            kept.Clear();
+        } else {
+            // Emptied in place: the append below resizes the buffer to the line.
+            kept.buffer[0] = 0;
+            kept.length = 0;
+        }
+        kept.AppendUnits(units, length);
+        item->object = nullptr;
+        list.Push(item);
+    };
     int32_t start = 0;
     int32_t i = 0;
     while ((i = LineEnd(text, i, n)) < n && text[i]) {
         char16_t unit = text[i];
-        Add(text + start, i - start, nullptr);
+        line(text + start, i - start);
         i += unit == u'\r' && i + 1 < n && text[i + 1] == u'\n' ? 2 : 1;
         start = i;
     }
-    if (i > start) Add(text + start, i - start, nullptr);
+    if (i > start) line(text + start, i - start);
+    for (int32_t k = reused; k < old_count; ++k)
+        delete static_cast<StringItem*>(old[k]);
+    std::free(old);
 }
 
 namespace {

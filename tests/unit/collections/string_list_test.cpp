@@ -68,6 +68,31 @@ TEST(StringList, SetTextCutsLinesAtEachKindOfBreak) {
     }
 }
 
+// Setting the text of a list that has items gives the items, the texts'
+// capacities and buffers and the list's capacity that a new list gets.
+TEST(StringList, SetTextOnItemsGivesWhatANewListGets) {
+    const std::vector<std::u16string> old = {u"a long first line", u"x", u"", u"fourth", u"5"};
+    const std::u16string texts[] = {
+        u"one\r\ntwo",                                  // fewer lines than items
+        u"alpha\r\n\r\nbeta gamma\r\nd\r\ne\r\nf\r\ng", // more, one empty
+        u"",                                            // none
+    };
+    for (const std::u16string& text : texts) {
+        OwnList fresh;
+        fresh.list.SetText(text.data(), int32_t(text.size()));
+        OwnList reset(old);
+        reset.list.SetText(text.data(), int32_t(text.size()));
+        EXPECT_EQ(reset.Texts(), fresh.Texts());
+        EXPECT_EQ(reset.record->capacity, fresh.record->capacity);
+        for (int32_t i = 0; i < reset.list.Count(); ++i) {
+            const WString& got = reset.list.At(i).text;
+            EXPECT_EQ(got.capacity, fresh.list.At(i).text.capacity) << i;
+            EXPECT_EQ(got.buffer == nullptr, got.length == 0) << i;
+            EXPECT_EQ(reset.list.At(i).object, nullptr) << i;
+        }
+    }
+}
+
 // The capacity, which native code sees, is the text's length, or two units
 // more for a list of one item or none.
 TEST(StringList, GetTextJoinsWithLineBreaksBetweenItems) {
