@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <emmintrin.h>
 
 namespace zor {
 
@@ -117,8 +118,16 @@ void StringList::GetText(WString& out) const {
 namespace {
 
 // The end of the line that starts at `i`: a CR, LF or NUL unit, or n. Units
-// above CR are the common case and need one test.
+// above CR are the common case: eight at a time with SSE2 pass over them,
+// and one test each finds the others.
 int32_t LineEnd(const char16_t* text, int32_t i, int32_t n) {
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    for (; i + 8 <= n; i += 8) {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Zero where a unit is CR or below.
+        __m128i above = _mm_subs_epu16(units, cr);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128()))) break;
+    }
     for (; i < n; ++i) {
         char16_t unit = text[i];
         if (unit > u'\r') continue;

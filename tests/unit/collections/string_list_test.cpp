@@ -58,6 +58,11 @@ TEST(StringList, SetTextCutsLinesAtEachKindOfBreak) {
         {u"a\r\rb", {u"a", u"", u"b"}},
         {std::u16string(u"ab\0cd", 5), {u"ab"}}, // the text ends at a zero unit
         {u"\t\x01\x0b\x0c\x0e\r\n\x0d", {u"\t\x01\x0b\x0c\x0e", u""}}, // units below CR
+        // Lines longer than the eight units taken at once, with a break at
+        // each place in a block and units below CR that are no break.
+        {u"0123456789abcdef\r\n0123456\n01234567\rabcdefgh\x01\x0bijklmnop\tq\r\nz",
+         {u"0123456789abcdef", u"0123456", u"01234567", u"abcdefgh\x01\x0bijklmnop\tq", u"z"}},
+        {std::u16string(u"abcdefghij\0klmnopqrstu", 22), {u"abcdefghij"}},
     };
     for (const Case& c : cases) {
         OwnList own({u"old"});
