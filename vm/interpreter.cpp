@@ -663,19 +663,24 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
                 AddToLocal(LOCAL(ip->operand.i32 & 0xFF), 1);
                 NEXT();
             }
-            CASE(inc_0)
-            CASE(inc_1)
-            CASE(inc_2)
-            CASE(inc_3)
-            CASE(inc_4)
-            CASE(inc_5)
-            CASE(inc_6)
-            CASE(inc_7)
-            CASE(inc_8)
-            CASE(inc_9) {
-                AddToLocal(LOCAL(ip->opcode - kOp_inc_0), 1);
-                NEXT();
-            }
+            // One case each, with the local in the code: cases that share a
+            // body reach it through a jump of their own.
+#define INC_CASE(n)                                                                                \
+    CASE(inc_##n) {                                                                                \
+        AddToLocal(LOCAL(n), 1);                                                                   \
+        NEXT();                                                                                    \
+    }
+            INC_CASE(0)
+            INC_CASE(1)
+            INC_CASE(2)
+            INC_CASE(3)
+            INC_CASE(4)
+            INC_CASE(5)
+            INC_CASE(6)
+            INC_CASE(7)
+            INC_CASE(8)
+            INC_CASE(9)
+#undef INC_CASE
             CASE(dec) {
                 AddToLocal(LOCAL(ip->operand.i32 & 0xFF), -1);
                 NEXT();
