@@ -51,11 +51,14 @@ struct Instruction {
     char* name;   // in the code store's arena
     char* member; // in the code store's arena
     Instruction* next;
-    // What the interpreter runs here: the opcode, or the code of a fused
-    // group of instructions that begins here. Set before the first run.
-    int32_t exec;
-    // Where the interpreter's loop runs `exec`: dispatch jumps here.
-    const void* handler;
+    // What the interpreter runs here, set before the first run: while the
+    // code is prepared, `exec`, the opcode or the code of a fused group of
+    // instructions that begins here; then `handler`, the address where the
+    // interpreter's loop runs that code, through which dispatch jumps.
+    union {
+        int32_t exec;
+        const void* handler;
+    };
 
     MethodSignature* signature() const { return static_cast<MethodSignature*>(ref); }
     int32_t parameterCount() const { return operand.i32; }

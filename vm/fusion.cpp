@@ -197,22 +197,22 @@ void PrepareCode(Program& program) {
     }
     for (Instruction* ins = head; ins; ins = ins->next)
         if (IsJump(ins->opcode) && ins->operand.target) ins->operand.target->exec |= kTargetMark;
-    // Marks are read ahead of the instruction being fused and cleared
-    // behind it; a fused group's members keep their own codes.
+    // Marks are read ahead of the instruction being fused; behind it, every
+    // code becomes its case's address. A fused group's members keep their
+    // own codes.
     for (Instruction* ins = head; ins;) {
         int32_t length = 0;
         int32_t group = MatchGroup(ins, length);
         if (group && Contiguous(ins, length)) {
-            ins->exec = group;
+            ins->handler = CaseOf(program, group);
             for (int32_t i = 1; i < length; ++i, ++ins)
-                ins[1].exec &= ~kTargetMark;
+                ins[1].handler = CaseOf(program, ins[1].exec & ~kTargetMark);
             ins = ins->next;
             continue;
         }
-        ins->exec &= ~kTargetMark;
+        ins->handler = CaseOf(program, ins->exec & ~kTargetMark);
         ins = ins->next;
     }
-    BindHandlers(program);
 }
 
 } // namespace zor

@@ -1,8 +1,9 @@
 // Fused groups: short runs of instructions that the interpreter executes as
-// one step when none of them can fail. A group's first instruction carries
-// the group's code in `exec`; the others keep their own, so that a group
-// whose fast path does not apply runs instruction by instruction and every
-// error names the instruction, line and stack it names without fusion.
+// one step when none of them can fail. A group's first instruction holds
+// the group's case as its `handler`; the others keep their own, so that a
+// group whose fast path does not apply runs instruction by instruction,
+// and every error names the instruction, line and stack it names without
+// fusion.
 #pragma once
 
 #include <cstdint>
@@ -84,7 +85,7 @@ enum FusedCode : int32_t {
 };
 
 // Prepares the code for running: gives every callvirt its cache and every
-// callstd its bound handler, and sets every instruction's `exec`, fusing
+// callstd its bound handler, and sets every instruction's `handler`, fusing
 // the groups whose instructions lie one after the other and of which no
 // instruction but the first is the target of a jump or handler. Runs once,
 // after linking.

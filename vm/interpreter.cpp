@@ -249,14 +249,12 @@ void SetTraceHook(TraceHook hook) {
 }
 #endif
 
-void BindHandlers(Program& program) {
+const void* CaseOf(Program& program, int32_t exec) {
     if (!gHandlers.load(std::memory_order_acquire)) {
         Frame bare;
         Interpret(program, bare, nullptr);
     }
-    void* const* handlers = gHandlers.load(std::memory_order_acquire);
-    for (Instruction* ins = program.code->head; ins; ins = ins->next)
-        ins->handler = handlers[ins->exec];
+    return gHandlers.load(std::memory_order_acquire)[exec];
 }
 
 void RegisterVmServices(const VmServices& services) {
@@ -382,7 +380,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // Every instruction has a successor but the list's final empty one, whose
 // case ends the run: dispatch needs no check for the end. The instructions
 // lie in one block in list order, so the successor is the next record, and
-// each holds the address of its case (BindHandlers).
+// each holds the address of its case (CaseOf).
 #define DISPATCH()                                                                                 \
     SPEND();                                                                                       \
     goto* TRACED(ip->handler)
@@ -625,7 +623,7 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
 #undef ZOR_FUSED_LABEL
     };
     if (!ip) {
-        // A frame without a stack asks only for the table (BindHandlers).
+        // A frame without a stack asks only for the table (CaseOf).
         if (!frame.stack) gHandlers.store(kLabels, std::memory_order_release);
         return;
     }

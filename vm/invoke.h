@@ -88,8 +88,8 @@ MethodCall PrepareCall(Program& program, EvalStack& stack, const char* name);
 
 // Executes the frame's method from `first` until it ends.
 [[gnu::regparm(3)]] void Interpret(Program& program, Frame& frame, Instruction* first);
-// Points every instruction at the interpreter's case for its `exec`: at the
-// end of PrepareCode, and again after any change of `exec`.
-void BindHandlers(Program& program);
+// The address of the interpreter's case for an execution code (an opcode or
+// a fused group's code): an instruction's `handler`.
+const void* CaseOf(Program& program, int32_t exec);
 
 } // namespace zor

@@ -102,12 +102,11 @@ std::string ReportOf(const FusedErrorCase& c, bool unfused) {
     Instruction* first = image.runtime.code->FindMethod("Bad");
     for (int32_t i = 0; first && i < c.first; ++i)
         first = first->next;
-    EXPECT_TRUE(first && first->exec != first->opcode) << c.group << ": not fused";
-    if (unfused) {
+    EXPECT_TRUE(first && first->handler != CaseOf(image.runtime, first->opcode))
+        << c.group << ": not fused";
+    if (unfused)
         for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next)
-            ins->exec = ins->opcode;
-        BindHandlers(image.runtime);
-    }
+            ins->handler = CaseOf(image.runtime, ins->opcode);
     EXPECT_EQ(RunWinMain(image.runtime, nullptr, nullptr, u"", 1), 5) << c.group;
     EXPECT_EQ(image.reports.size(), 1u) << c.group;
     return image.reports.empty() ? "" : image.reports.back();
