@@ -151,12 +151,25 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
             return kFused_local_local_double_add + arithmetic;
         }
         int32_t arithmetic = DoubleArithmeticIndex(n->opcode);
+        if (arithmetic < 0) return 0;
+        if (n->next && n->next->opcode == kOp_stvdbl && Contiguous(ins, 3)) {
+            length = 3;
+            return kFused_top_local_double_add_store + arithmetic;
+        }
         length = 2;
-        return arithmetic >= 0 ? kFused_top_local_double_add + arithmetic : 0;
+        return kFused_top_local_double_add + arithmetic;
     }
     if ((op == kOp_ldvptr || op == kOp_ldarg) && n->opcode == kOp_ldpdbl && n->next) {
-        // A double operator after the field takes it into the double below.
+        // A double operator after the field takes it into the double below,
+        // and a store after that takes the result into a local.
         int32_t arithmetic = DoubleArithmeticIndex(n->next->opcode);
+        const Instruction* fourth = n->next->next;
+        if (arithmetic >= 0 && fourth && fourth->opcode == kOp_stvdbl && Contiguous(ins, 4)) {
+            length = 4;
+            return (op == kOp_ldarg ? kFused_self_double_field_add_store
+                                    : kFused_local_double_field_add_store) +
+                   arithmetic;
+        }
         if (arithmetic >= 0 && Contiguous(ins, 3)) {
             length = 3;
             return (op == kOp_ldarg ? kFused_self_double_field_add

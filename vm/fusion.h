@@ -66,14 +66,17 @@ struct Program;
     ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_mul_, ) /* ldvdbl a; ldvdbl b; mul; dop    */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, )     /* ldvptr a; ldpdbl f; dop         */    \
     ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, )      /* ldarg; ldpdbl f; dop            */    \
-    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, )       /* ldvdbl a; dop                   */    \
-    ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store)           /* dop; stvdbl a                   */    \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)      /* ldvint a; ldint k; op; cmp      */    \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmpjmp)   /* ldvint a; ldint k; op; cmpjmp   */    \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmp)    /* ldvint a; ldvint b; op; cmp     */    \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmpjmp) /* ldvint a; ldvint b; op; cmpjmp */     \
-    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp)                /* op; cmp                         */    \
-    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp)             /* op; cmpjmp                      */
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, _store) /* ldvptr; ldpdbl f; dop; stvdbl b */  \
+    ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, _store)  /* ldarg; ldpdbl f; dop; stvdbl b  */  \
+    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, )         /* ldvdbl a; dop                   */  \
+    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, _store)   /* ldvdbl a; dop; stvdbl b         */  \
+    ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store)             /* dop; stvdbl a                   */  \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)        /* ldvint a; ldint k; op; cmp      */  \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmpjmp)     /* ldvint a; ldint k; op; cmpjmp   */  \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmp)      /* ldvint a; ldvint b; op; cmp     */  \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmpjmp)   /* ldvint a; ldvint b; op; cmpjmp */   \
+    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp)                  /* op; cmp                         */  \
+    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp)               /* op; cmpjmp                      */
 
 // Execution codes of the groups, after the instructions' own.
 enum FusedCode : int32_t {

@@ -466,6 +466,10 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     LOCAL_LOCAL_GROUP(local_local_double_##name, double, kTagDouble, f64, PLAIN, op)               \
     TOP_GROUP(top_local_double_##name, kTagDouble, f64, PLAIN, op,                                 \
               Load<double>(LOCAL(ip->operand.i32)))                                                \
+    TOP_STORE_GROUP(top_local_double_##name##_store, true, op,                                     \
+                    Load<double>(LOCAL(ip->operand.i32)), 2)                                       \
+    DOUBLE_FIELD_STORE_GROUP(local_double_field_##name##_store, LOCAL_OBJECT, op)                  \
+    DOUBLE_FIELD_STORE_GROUP(self_double_field_##name##_store, SELF_OBJECT, op)                    \
     DOUBLE_FIELD_GROUP(local_double_field_##name, LOCAL_OBJECT, op)                                \
     DOUBLE_FIELD_GROUP(self_double_field_##name, SELF_OBJECT, op)                                  \
     OP_STORE_GROUP(double_##name##_store, kTagDouble, f64, PLAIN, op)                              \
@@ -496,6 +500,22 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }
+// The double on top, op `right`, stored into the local of the group's
+// instruction `at` (stvdbl b) where `condition` holds, the top popped:
+// b = top op right.
+#define TOP_STORE_GROUP(label, condition, op, right, at)                                           \
+    CASE(label) {                                                                                  \
+        if (FUSED(ROOM(1) && (condition) && TOP_IS(kTagDouble))) {                                 \
+            --sp;                                                                                  \
+            Store(LOCAL(ip[at].operand.i32), sp->payload.f64 op(right));                           \
+            ip += (at) + 1;                                                                        \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
+// DOUBLE_FIELD_GROUP whose result a stvdbl b then stores: b = top op field.
+#define DOUBLE_FIELD_STORE_GROUP(label, obj, op)                                                   \
+    TOP_STORE_GROUP(label, (obj) != 0, op, Load<double>(ObjectAt(obj) + ip[1].operand.i32), 3)
 // Two locals' A op B taken into the double below them: top = top then (A op B).
 #define DOUBLE_PAIR_GROUP(name, op, then_name, then)                                               \
     CASE(local_local_double_##name##_##then_name) {                                                \

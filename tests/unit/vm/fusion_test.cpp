@@ -32,6 +32,7 @@ std::string Filling(const std::string& group) {
 
 std::vector<FusedErrorCase> Cases() {
     const std::string null = "[f:1][p:00][r:n][v:pi]\n";
+    const std::string doubles = "[f:1][p:00][r:n][v:pd]\n";
     return {
         {"local field load", null + "ldvptr 0\nldpint Pair.A\nret\n", 1, "ldpint",
          "Null pointer access"},
@@ -48,6 +49,15 @@ std::vector<FusedErrorCase> Cases() {
          "Null pointer access"},
         {"self double field into the top", null + "lddbl 1\nldarg 0\nldpdbl Pair.D\nadd\nret\n", 2,
          "ldpdbl", "Null pointer access"},
+        {"local double field into a local",
+         doubles + "ldstr \"a\"\nldvptr 0\nldpdbl Pair.D\nmul\nstvdbl 1\nret\n", 2, "ldpdbl",
+         "Null pointer access"},
+        {"self double field into a local",
+         doubles + "lddbl 1\nldarg 0\nldpdbl Pair.D\nsub\nstvdbl 1\nret\n", 2, "ldpdbl",
+         "Null pointer access"},
+        {"top and local, double arithmetic into a local",
+         doubles + "ldstr \"a\"\nldvdbl 1\nmul\nstvdbl 1\nret\n", 2, "mul",
+         "Cannot convert 'double' to 'string'"},
         {"self double field store", null + "lddbl 1.5\nldarg 0\nstpdbl Pair.D\nret\n", 2, "stpdbl",
          "Null pointer access"},
         {"self pointer field load", null + "ldarg 0\nldpptr Pair.P\nret\n", 1, "ldpptr",
@@ -176,6 +186,15 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "lddbl 1.5\nstvdbl 9\nlddbl 4\nstvdbl 10\nldvdbl 10\nldvdbl 9\nsub\nldvdbl 10\nmul\n"
          "ldvdbl 9\nsub\nlddbl 0.5\ndiv\nlddbl 3\nsub\nstvdbl 9\nldvdbl 9\nlddbl 14\nbeq\n"
          "cmp 23\nldint 1\nreturn\nldint 0\nreturn\n",
+         1},
+        {"double field into a local",
+         "newstruct Pair\nstvptr 0\nlddbl 2.5\nldvptr 0\nstpdbl Pair.D\nlddbl 10\nldvptr 0\n"
+         "ldpdbl Pair.D\nsub\nstvdbl 9\nldvdbl 9\nlddbl 7.5\nbeq\ncmp 19\nldvptr 0\ncallstd free\n"
+         "ldint 1\nreturn\nldvptr 0\ncallstd free\nldint 0\nreturn\n",
+         1},
+        {"top and local, double arithmetic into a local",
+         "lddbl 1.5\nstvdbl 10\nlddbl 6\nldvdbl 10\nsub\nstvdbl 9\nldvdbl 9\nlddbl 4.5\nbeq\n"
+         "cmp 13\nldint 1\nreturn\nldint 0\nreturn\n",
          1},
         {"two locals' double arithmetic into the value below",
          "lddbl 1.5\nstvdbl 9\nlddbl 4\nstvdbl 10\nlddbl 10\nldvdbl 9\nldvdbl 10\nmul\nsub\n"
