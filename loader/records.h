@@ -68,6 +68,9 @@ struct ClassDef {
     int32_t pack_size;
     char* name; // owned
     uint8_t class_type;
+    // Set (in the padding that programs do not read) when the class and its
+    // bases hold no string field: its objects need no strings made or freed.
+    bool without_strings;
     ClassDef* base_class;
     PtrList* fields;     // FieldDef, owned
     PtrList* properties; // PropertyDef, owned; null until the first property

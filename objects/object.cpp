@@ -62,7 +62,7 @@ void* Allocate(const ClassDef* cls) {
     // Every block can hold at least the class pointer.
     int32_t size = cls->size > 4 ? cls->size : 4;
     uint8_t* block = static_cast<uint8_t*>(std::calloc(1, size_t(size)));
-    if (!block) return nullptr;
+    if (!block || cls->without_strings) return block;
     ForEachStringField(cls, size, [&](int32_t offset) {
         WString* s = new WString;
         std::memcpy(block + offset, &s, sizeof s);
@@ -76,11 +76,12 @@ void DeleteObject(Program& program, void* object, Frame& caller) {
     for (ClassDef* c = cls; c; c = c->base_class)
         if (c->destructor) gRunMethod(program, c->destructor, object, caller);
     uint8_t* block = static_cast<uint8_t*>(object);
-    ForEachStringField(cls, cls->size > 4 ? cls->size : 4, [&](int32_t offset) {
-        WString* s;
-        std::memcpy(&s, block + offset, sizeof s);
-        delete s;
-    });
+    if (!cls->without_strings)
+        ForEachStringField(cls, cls->size > 4 ? cls->size : 4, [&](int32_t offset) {
+            WString* s;
+            std::memcpy(&s, block + offset, sizeof s);
+            delete s;
+        });
     std::free(block);
 }
 
@@ -88,6 +89,9 @@ const ClassDef* BindConstructors(Program& program) {
     ClassTable& classes = *program.classes;
     for (int32_t i = 0; i < classes.classes->count; ++i) {
         ClassDef* cls = classes.at(i);
+        bool strings = false;
+        ForEachStringField(cls, cls->size > 4 ? cls->size : 4, [&](int32_t) { strings = true; });
+        cls->without_strings = !strings;
         if (cls->internal_class || cls->is_struct) continue;
         std::string name = cls->name;
         cls->constructor = program.code->FindMethod((name + "::" + name).c_str());

@@ -30,8 +30,10 @@ MethodHeader* FindVirtual(const ClassDef* cls, uint32_t nameHash);
 bool Inherits(const ClassDef* cls, const char* name);
 
 // Every class that is neither internal nor a structure gets Class::Class as
-// its constructor and Class::~Class as its destructor. Binding stops at the
-// first class without a constructor, which it returns; null when all are bound.
+// its constructor and Class::~Class as its destructor, and every class
+// learns whether its objects hold strings (ClassDef::without_strings).
+// Binding stops at the first class without a constructor, which it returns;
+// null when all are bound.
 const ClassDef* BindConstructors(Program& program);
 
 // The class in an object's header.
