@@ -32,8 +32,10 @@ struct VirtualCache {
     Entry entries[kEntries];
 
     MethodHeader* Find(const ClassDef* cls, uint32_t nameHash) {
-        for (const Entry& entry : entries)
-            if (entry.cls.load(std::memory_order_acquire) == cls) return entry.method;
+        // Most sites meet one class: the first entry is tested on its own.
+        if (entries[0].cls.load(std::memory_order_acquire) == cls) return entries[0].method;
+        for (int32_t i = 1; i < kEntries; ++i)
+            if (entries[i].cls.load(std::memory_order_acquire) == cls) return entries[i].method;
         return Miss(cls, nameHash);
     }
 
