@@ -432,16 +432,20 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }
-// The top value, tagged `tag_`, takes `right` in: top = COMBINE(top, op, right).
-#define TOP_GROUP(label, tag_, field, COMBINE, op, right)                                          \
+// The top value, tagged `tag_`, takes `right` in where `condition` holds:
+// top = COMBINE(top, op, right), for a group of `length` instructions.
+#define TOP_GROUP_WHERE(label, tag_, field, COMBINE, op, right, condition, length)                 \
     CASE(label) {                                                                                  \
-        if (FUSED(ROOM(1) && TOP_IS(tag_))) {                                                      \
+        if (FUSED(ROOM(1) && (condition) && TOP_IS(tag_))) {                                       \
             sp[-1].payload.field = COMBINE(sp[-1].payload.field, op, (right));                     \
-            ip += 2;                                                                               \
+            ip += (length);                                                                        \
             DISPATCH();                                                                            \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
+// The two-instruction form: a value loaded, then the operator.
+#define TOP_GROUP(label, tag_, field, COMBINE, op, right)                                          \
+    TOP_GROUP_WHERE(label, tag_, field, COMBINE, op, right, true, 2)
 #define PLAIN(a, op, b) ((a)op(b))
 #define ARITHMETIC_GROUPS(name, op)                                                                \
     CASE(local_int_##name) {                                                                       \
@@ -490,16 +494,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // A double field of `obj` (ldvptr a or ldarg, then ldpdbl f) taken into the
 // double on top: top = top op field.
 #define DOUBLE_FIELD_GROUP(label, obj, op)                                                         \
-    CASE(label) {                                                                                  \
-        uint32_t object = (obj);                                                                   \
-        if (FUSED(ROOM(1) && object && TOP_IS(kTagDouble))) {                                      \
-            sp[-1].payload.f64 =                                                                   \
-                sp[-1].payload.f64 op Load<double>(ObjectAt(object) + ip[1].operand.i32);          \
-            ip += 3;                                                                               \
-            DISPATCH();                                                                            \
-        }                                                                                          \
-        SINGLE();                                                                                  \
-    }
+    TOP_GROUP_WHERE(label, kTagDouble, f64, PLAIN, op, DOUBLE_FIELD(obj), (obj) != 0, 3)
 // The double on top, op `right`, stored into the local of the group's
 // instruction `at` (stvdbl b) where `condition` holds, the top popped:
 // b = top op right.
@@ -515,7 +510,9 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     }
 // DOUBLE_FIELD_GROUP whose result a stvdbl b then stores: b = top op field.
 #define DOUBLE_FIELD_STORE_GROUP(label, obj, op)                                                   \
-    TOP_STORE_GROUP(label, (obj) != 0, op, Load<double>(ObjectAt(obj) + ip[1].operand.i32), 3)
+    TOP_STORE_GROUP(label, (obj) != 0, op, DOUBLE_FIELD(obj), 3)
+// The double field at the group's second instruction's offset in `obj`.
+#define DOUBLE_FIELD(obj) Load<double>(ObjectAt(obj) + ip[1].operand.i32)
 // Two locals' A op B taken into the double below them: top = top then (A op B).
 #define DOUBLE_PAIR_GROUP(name, op, then_name, then)                                               \
     CASE(local_local_double_##name##_##then_name) {                                                \
