@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <emmintrin.h>
 
 namespace zor {
@@ -143,18 +142,15 @@ int32_t LineEnd(const char16_t* text, int32_t i, int32_t n) {
 // that a list set again and again makes no records; the item array starts
 // over as Clear leaves it, and the items left over go.
 void StringList::SetText(const char16_t* text, int32_t n) {
-    void** old = list.items;
-    int32_t old_count = list.count;
-    list.items = nullptr;
-    list.count = 0;
-    list.capacity = 0;
+    PtrList old = list;
+    list = PtrList{};
     int32_t reused = 0;
     auto line = [&](const char16_t* units, int32_t length) {
-        if (reused == old_count) {
+        if (reused == old.count) {
             Add(units, length, nullptr);
             return;
         }
-        StringItem* item = static_cast<StringItem*>(old[reused++]);
+        StringItem* item = static_cast<StringItem*>(old.Get(reused++));
         WString& kept = item->text;
         if (length == 0 || !kept.buffer) {
             kept.Clear();
@@ -176,9 +172,9 @@ void StringList::SetText(const char16_t* text, int32_t n) {
         start = i;
     }
     if (i > start) line(text + start, i - start);
-    for (int32_t k = reused; k < old_count; ++k)
-        delete static_cast<StringItem*>(old[k]);
-    std::free(old);
+    for (int32_t k = reused; k < old.count; ++k)
+        delete static_cast<StringItem*>(old.Get(k));
+    old.Clear();
 }
 
 namespace {
