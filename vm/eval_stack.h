@@ -42,8 +42,9 @@ struct EvalStack {
     int32_t count = 0;
     Value* slots;
     // The lowest native stack address at which this thread may still start
-    // a method run (0 until the first run sets it).
-    uintptr_t native_limit = 0;
+    // a method run. Until the first run sets it, every address lies below.
+    static constexpr uintptr_t kNoNativeLimit = UINTPTR_MAX;
+    uintptr_t native_limit = kNoNativeLimit;
 
     // The locals of this thread's method runs, taken and returned in stack
     // order (runs nest), so that a call allocates nothing. Runs beyond the

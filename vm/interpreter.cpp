@@ -111,13 +111,19 @@ inline void CheckRoom(EvalStack& stack, Value* base, Value* limit, Value* sp) {
 // the native stack still has room for handling and reporting it.
 constexpr uintptr_t kNativeStackReserve = 512 * 1024;
 
+// Below the limit, or on a stack whose first run has not set it yet.
+[[gnu::noinline]] void CheckNativeStackSlow(EvalStack& stack, uintptr_t position) {
+    if (stack.native_limit == EvalStack::kNoNativeLimit)
+        stack.native_limit = platform::ThreadStackLow() + kNativeStackReserve;
+    if (position < stack.native_limit) RaiseRuntimeError("Stack overflow");
+}
+
 inline void CheckNativeStack(EvalStack& stack) {
     // A local's address: __builtin_frame_address would make GCC keep a
     // frame pointer in the loop, one register fewer for its values.
     char here = 0;
     uintptr_t position = reinterpret_cast<uintptr_t>(&here);
-    if (!stack.native_limit) stack.native_limit = platform::ThreadStackLow() + kNativeStackReserve;
-    if (position < stack.native_limit) RaiseRuntimeError("Stack overflow");
+    if (position < stack.native_limit) CheckNativeStackSlow(stack, position);
 }
 
 // inc and dec change the low 32 bits of a local, wrapping.
