@@ -297,6 +297,15 @@ const VmServices& RegisteredVmServices() {
     case Pending::Ended: return;                                                                   \
     case Pending::Escapes: goto escape;                                                            \
     }
+// call and callvirt: `self` comes off the top in the loop's registers when
+// it is a pointer, through the stack's conversion otherwise.
+#define CALL_ON_SELF(expr)                                                                         \
+    {                                                                                              \
+        uint32_t self_word;                                                                        \
+        POP_POINTER(self_word);                                                                    \
+        void* self = reinterpret_cast<void*>(uintptr_t(self_word));                                \
+        CALL(expr);                                                                                \
+    }
 #define LOCAL(index) (locals + 8 * (index))
 // A new top slot of the fast path, with its tag; the caller fills the payload.
 #define PUSH(tag_) (CheckRoom(stack, base, limit, sp), (++sp)[-1].tag = (tag_), sp - 1)
@@ -866,11 +875,11 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(ldcnst) PROTECT(PushConstant(program, stack, ip->operand.hash));
             CASE(ldstr) PROTECT(stack.PushString(*static_cast<WString*>(ip->ref)));
             CASE(lddbl) FAST_PUSH(kTagDouble, f64, ip->operand.f64);
-            CASE(callvirt) CALL(InvokeVirtual(program, *ip, PopSelf(stack), frame));
+            CASE(callvirt) CALL_ON_SELF(InvokeVirtual(program, *ip, self, frame));
             CASE(callreal)
             PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Call,
                                            ip->name, ip->member));
-            CASE(call) CALL(Invoke(program, ip->operand.method, PopSelf(stack), frame));
+            CASE(call) CALL_ON_SELF(Invoke(program, ip->operand.method, self, frame));
             CASE(comget) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(comset) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(ldprp) CASE(stprp) NEXT();

@@ -34,15 +34,14 @@ namespace {
     for (int32_t i = parameters - 1; i >= 0; --i) {
         // An int into an i local, a pointer or int into a p local: the
         // common cases, which keep the value's 32 bits.
+        // An empty stack meets a guard slot, which carries no tag.
         char letter = frame.local_types[i];
-        if (stack.count > 0) {
-            Value& top = stack.slots[stack.count - 1];
-            if ((letter == 'i' && top.tag == kTagInt) ||
-                (letter == 'p' && (top.tag == kTagPointer || top.tag == kTagInt))) {
-                std::memcpy(frame.Local(i), &top.payload.u32, 4);
-                --stack.count;
-                continue;
-            }
+        Value& top = stack.slots[stack.count - 1];
+        if ((letter == 'i' && top.tag == kTagInt) ||
+            (letter == 'p' && (top.tag == kTagPointer || top.tag == kTagInt))) {
+            std::memcpy(frame.Local(i), &top.payload.u32, 4);
+            --stack.count;
+            continue;
         }
         PopArgument(frame, i);
     }
@@ -92,6 +91,12 @@ void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
     if (frame.local_count > 0) MoveArguments(frame);
     Interpret(program, frame, method->next);
     DestroyCaught(program, frame);
+}
+
+MethodHeader* VirtualCache::FindOthers(const ClassDef* cls, uint32_t nameHash) {
+    for (int32_t i = 1; i < kEntries; ++i)
+        if (entries[i].cls.load(std::memory_order_acquire) == cls) return entries[i].method;
+    return Miss(cls, nameHash);
 }
 
 MethodHeader* VirtualCache::Miss(const ClassDef* cls, uint32_t nameHash) {

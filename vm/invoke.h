@@ -31,16 +31,16 @@ struct VirtualCache {
     std::atomic<int32_t> used{0};
     Entry entries[kEntries];
 
+    // Most sites meet one class: the first entry is tested inline.
     MethodHeader* Find(const ClassDef* cls, uint32_t nameHash) {
-        // Most sites meet one class: the first entry is tested on its own.
         if (entries[0].cls.load(std::memory_order_acquire) == cls) return entries[0].method;
-        for (int32_t i = 1; i < kEntries; ++i)
-            if (entries[i].cls.load(std::memory_order_acquire) == cls) return entries[i].method;
-        return Miss(cls, nameHash);
+        return FindOthers(cls, nameHash);
     }
 
   private:
-    // The lookup, and the entry it fills while there is room.
+    // The other entries, then the lookup, which fills an entry while there
+    // is room.
+    MethodHeader* FindOthers(const ClassDef* cls, uint32_t nameHash);
     MethodHeader* Miss(const ClassDef* cls, uint32_t nameHash);
 };
 
