@@ -83,6 +83,28 @@ bool Contiguous(const Instruction* ins, int32_t length) {
     return true;
 }
 
+// ldvptr a or ldarg; ldpint f; ldint k or ldvint b; op; the same object
+// again; stpint f: the int field takes the result in place. 0 for any other.
+int32_t MatchFieldUpdate(const Instruction* ins) {
+    const Instruction* group[6] = {ins};
+    for (int32_t i = 1; i < 6; ++i)
+        if (!(group[i] = group[i - 1]->next)) return 0;
+    const Instruction *load = group[1], *right = group[2], *again = group[4], *store = group[5];
+    int32_t arithmetic = ArithmeticIndex(group[3]->opcode);
+    bool literal = right->opcode == kOp_ldint;
+    bool sameObject = again->opcode == ins->opcode &&
+                      (ins->opcode == kOp_ldarg || again->operand.i32 == ins->operand.i32);
+    if (load->opcode != kOp_ldpint || store->opcode != kOp_stpint ||
+        store->operand.i32 != load->operand.i32 || arithmetic < 0 || !sameObject ||
+        !(literal || IsIntLocalLoad(right->opcode)) || !Contiguous(ins, 6))
+        return 0;
+    if (ins->opcode == kOp_ldarg)
+        return (literal ? kFused_self_field_int_add_update : kFused_self_field_local_add_update) +
+               arithmetic;
+    return (literal ? kFused_local_field_int_add_update : kFused_local_field_local_add_update) +
+           arithmetic;
+}
+
 // The group that begins at `ins` and its length, or 0.
 int32_t MatchGroup(const Instruction* ins, int32_t& length) {
     const int32_t op = ins->opcode;
@@ -158,6 +180,10 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
         }
         length = 2;
         return kFused_top_local_double_add + arithmetic;
+    }
+    if (op == kOp_ldvptr || op == kOp_ldarg) {
+        length = 6;
+        if (int32_t group = MatchFieldUpdate(ins)) return group;
     }
     if ((op == kOp_ldvptr || op == kOp_ldarg) && n->opcode == kOp_ldpdbl && n->next) {
         // A double operator after the field takes it into the double below,

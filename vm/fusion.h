@@ -33,39 +33,45 @@ struct Program;
 
 // Every group, X(name), in code order; op stands for an operator or
 // comparison of the lists above (dop for a double one), a and b for locals,
-// k for an int literal.
+// k for an int literal. An _update group is six instructions on an int
+// field: ldarg or ldvptr a; ldpint f; ldint k or ldvint b; op; the same
+// object again; stpint f.
 #define ZOR_FUSED_GROUPS(X)                                                                        \
-    X(local_field_load)                                   /* ldvptr a; ldpint f              */    \
-    X(local_field_store)                                  /* ldvptr a; stpint f              */    \
-    X(self_field_load)                                    /* ldarg; ldpint f                 */    \
-    X(self_field_store)                                   /* ldarg; stpint f                 */    \
-    X(local_double_field_load)                            /* ldvptr a; ldpdbl f              */    \
-    X(local_double_field_store)                           /* ldvptr a; stpdbl f              */    \
-    X(self_double_field_load)                             /* ldarg; ldpdbl f                 */    \
-    X(self_double_field_store)                            /* ldarg; stpdbl f                 */    \
-    X(local_pointer_field_load)                           /* ldvptr a; ldpptr f              */    \
-    X(local_pointer_field_store)                          /* ldvptr a; stpptr f              */    \
-    X(self_pointer_field_load)                            /* ldarg; ldpptr f                 */    \
-    X(self_pointer_field_store)                           /* ldarg; stpptr f                 */    \
-    X(append_literal)                                     /* ldvstr a; ldstr; add; stvstr a  */    \
-    X(append_local)                                       /* ldvstr a; ldvstr b; add; stvstr a */  \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )          /* ldvint a; ldint k; op           */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_add_, )      /* ldvint a; ldint k; add; op      */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_sub_, )      /* ldvint a; ldint k; sub; op      */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_mul_, )      /* ldvint a; ldint k; mul; op      */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_band_, )     /* ldvint a; ldint k; band; op     */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bor_, )      /* ldvint a; ldint k; bor; op      */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bxor_, )     /* ldvint a; ldint k; bxor; op     */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )        /* ldvint a; ldvint b; op          */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_local_, )          /* ldvint a; op                    */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_int_, )            /* ldint k; op                     */    \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store)              /* op; stvint a                    */    \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_, )     /* ldvdbl a; ldvdbl b; dop         */    \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_add_, ) /* ldvdbl a; ldvdbl b; add; dop    */    \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_sub_, ) /* ldvdbl a; ldvdbl b; sub; dop    */    \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_mul_, ) /* ldvdbl a; ldvdbl b; mul; dop    */    \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, )     /* ldvptr a; ldpdbl f; dop         */    \
-    ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, )      /* ldarg; ldpdbl f; dop            */    \
+    X(local_field_load)                               /* ldvptr a; ldpint f              */        \
+    X(local_field_store)                              /* ldvptr a; stpint f              */        \
+    X(self_field_load)                                /* ldarg; ldpint f                 */        \
+    X(self_field_store)                               /* ldarg; stpint f                 */        \
+    X(local_double_field_load)                        /* ldvptr a; ldpdbl f              */        \
+    X(local_double_field_store)                       /* ldvptr a; stpdbl f              */        \
+    X(self_double_field_load)                         /* ldarg; ldpdbl f                 */        \
+    X(self_double_field_store)                        /* ldarg; stpdbl f                 */        \
+    X(local_pointer_field_load)                       /* ldvptr a; ldpptr f              */        \
+    X(local_pointer_field_store)                      /* ldvptr a; stpptr f              */        \
+    X(self_pointer_field_load)                        /* ldarg; ldpptr f                 */        \
+    X(self_pointer_field_store)                       /* ldarg; stpptr f                 */        \
+    X(append_literal)                                 /* ldvstr a; ldstr; add; stvstr a  */        \
+    X(append_local)                                   /* ldvstr a; ldvstr b; add; stvstr a */      \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )      /* ldvint a; ldint k; op           */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_add_, )  /* ldvint a; ldint k; add; op      */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_sub_, )  /* ldvint a; ldint k; sub; op      */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_mul_, )  /* ldvint a; ldint k; mul; op      */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_band_, ) /* ldvint a; ldint k; band; op     */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bor_, )  /* ldvint a; ldint k; bor; op      */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bxor_, ) /* ldvint a; ldint k; bxor; op     */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )    /* ldvint a; ldvint b; op          */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_local_, )      /* ldvint a; op                    */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_int_, )        /* ldint k; op                     */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store)          /* op; stvint a                    */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, self_field_int_, _update)    /* self.f = self.f op k    */      \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, self_field_local_, _update)  /* self.f = self.f op b    */      \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_field_int_, _update)   /* a.f = a.f op k          */      \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_field_local_, _update) /* a.f = a.f op b          */      \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_, )       /* ldvdbl a; ldvdbl b; dop         */  \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_add_, )   /* ldvdbl a; ldvdbl b; add; dop    */  \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_sub_, )   /* ldvdbl a; ldvdbl b; sub; dop    */  \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_mul_, )   /* ldvdbl a; ldvdbl b; mul; dop    */  \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, )       /* ldvptr a; ldpdbl f; dop         */  \
+    ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, )        /* ldarg; ldpdbl f; dop            */  \
     ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, _store) /* ldvptr; ldpdbl f; dop; stvdbl b */  \
     ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, _store)  /* ldarg; ldpdbl f; dop; stvdbl b  */  \
     ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, )         /* ldvdbl a; dop                   */  \

@@ -480,7 +480,13 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     INT_PAIR_GROUP(name, op, bor, |)                                                               \
     INT_PAIR_GROUP(name, op, bxor, ^)                                                              \
     TOP_GROUP(top_local_##name, kTagInt, i32, WRAP, op, Load<int32_t>(LOCAL(ip->operand.i32)))     \
-    OP_STORE_GROUP(name##_store, kTagInt, i32, WRAP, op)
+    OP_STORE_GROUP(name##_store, kTagInt, i32, WRAP, op)                                           \
+    FIELD_UPDATE_GROUP(self_field_int_##name##_update, SELF_OBJECT, op, ip[2].operand.i32)         \
+    FIELD_UPDATE_GROUP(self_field_local_##name##_update, SELF_OBJECT, op,                          \
+                       Load<int32_t>(LOCAL(ip[2].operand.i32)))                                    \
+    FIELD_UPDATE_GROUP(local_field_int_##name##_update, LOCAL_OBJECT, op, ip[2].operand.i32)       \
+    FIELD_UPDATE_GROUP(local_field_local_##name##_update, LOCAL_OBJECT, op,                        \
+                       Load<int32_t>(LOCAL(ip[2].operand.i32)))
 #define DOUBLE_ARITHMETIC_GROUPS(name, op)                                                         \
     LOCAL_LOCAL_GROUP(local_local_double_##name, double, kTagDouble, f64, PLAIN, op)               \
     TOP_GROUP(top_local_double_##name, kTagDouble, f64, PLAIN, op,                                 \
@@ -495,6 +501,20 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     DOUBLE_PAIR_GROUP(name, op, add, +)                                                            \
     DOUBLE_PAIR_GROUP(name, op, sub, -)                                                            \
     DOUBLE_PAIR_GROUP(name, op, mul, *)
+// The int field f of `obj` (ldvptr a or ldarg, ldpint f) op `right`,
+// stored back into the field (the same object, stpint f): field = field op
+// right. The room is the two slots that the instructions would use.
+#define FIELD_UPDATE_GROUP(label, obj, op, right)                                                  \
+    CASE(label) {                                                                                  \
+        uint32_t object = (obj);                                                                   \
+        if (FUSED(ROOM(2) && object)) {                                                            \
+            uint8_t* at = ObjectAt(object) + ip[1].operand.i32;                                    \
+            Store(at, WRAP(Load<int32_t>(at), op, (right)));                                       \
+            ip += 6;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 // A local's A op k taken into the int below it: top = top then (A op k).
 #define INT_PAIR_GROUP(name, op, then_name, then)                                                  \
     CASE(local_int_##name##_##then_name) {                                                         \

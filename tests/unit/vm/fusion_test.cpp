@@ -62,6 +62,12 @@ std::vector<FusedErrorCase> Cases() {
          "Null pointer access"},
         {"self pointer field load", null + "ldarg 0\nldpptr Pair.P\nret\n", 1, "ldpptr",
          "Null pointer access"},
+        {"self field update",
+         null + "ldarg 0\nldpint Pair.A\nldint 1\nadd\nldarg 0\nstpint Pair.A\nret\n", 1, "ldpint",
+         "Null pointer access"},
+        {"local field update",
+         null + "ldvptr 0\nldpint Pair.A\nldvint 1\nsub\nldvptr 0\nstpint Pair.A\nret\n", 1,
+         "ldpint", "Null pointer access"},
         {"local pointer field store", null + "ldint 0\nldvptr 0\nstpptr Pair.P\nret\n", 2, "stpptr",
          "Null pointer access"},
         {"arithmetic and store", null + "ldstr \"a\"\nlddbl 1\nsub\nstvint 1\nret\n", 3, "sub",
@@ -140,6 +146,7 @@ struct FusedResultCase {
     const char* what;
     std::string body; // WinMain's, locals 4 to 6 ints, 7 and 8 strings, 9 and 10 doubles
     int32_t exit_code;
+    std::string classes = ""; // after Pair
 };
 
 // The fast paths compute what the instructions compute, wrapping as they do.
@@ -201,6 +208,22 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "ldvdbl 10\nldvdbl 9\nsub\nmul\nldvdbl 9\nldvdbl 9\nadd\nadd\nlddbl 13\nbeq\n"
          "cmp 23\nldint 1\nreturn\nldint 0\nreturn\n",
          1},
+        {"field updates keep the order of their operands and wrap",
+         "newstruct Pair\nstvptr 0\nldint 2147483647\nstvint 4\nldint 10\nldvptr 0\n"
+         "stpint Pair.A\nldvptr 0\nldpint Pair.A\nldint 3\nsub\nldvptr 0\nstpint Pair.A\n"
+         "ldvptr 0\nldpint Pair.A\nldvint 4\nadd\nldvptr 0\nstpint Pair.A\nldvptr 0\n"
+         "ldpint Pair.A\nldvptr 0\ncallstd free\nldint -2147483642\nbeq\ncmp 29\nldint 1\n"
+         "return\nldint 0\nreturn\n",
+         1},
+        {"self field updates",
+         "newobj Box\nstvptr 0\nldint 4\nldvptr 0\nstpint Box.N\nldint 5\nldvptr 0\n"
+         "callvirt Bump\n"
+         "ldvptr 0\nldpint Box.N\nldvptr 0\ncallstd object_free\nreturn\n"
+         "method Box::Box.[f:1][p:00][r:n][v:]\ncreate object\nret\n"
+         "method Box::Bump.[f:1][p:01][r:n][v:i]\nldarg 0\nldpint Box.N\nldint 3\nmul\n"
+         "ldarg 0\nstpint Box.N\nldarg 0\nldpint Box.N\nldvint 0\nsub\nldarg 0\n"
+         "stpint Box.N\nret\n",
+         7, "class Box object 0 Demo\n0 1 i int N 0\n"},
         {"appending nothing",
          "ldvstr 7\nldstr \"\"\nadd\nstvstr 7\nldvstr 7\nldstr \"\"\nbeq\n"
          "cmp 11\nldint 1\nreturn\nldint 0\nreturn\n",
@@ -208,7 +231,7 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
     };
     for (const FusedResultCase& c : cases) {
         LoadedImage image = LoadedImage::Program(
-            kPair, "method WinMain.[f:1][p:04][r:i][v:pppiiiissdd]\n" + c.body);
+            kPair + c.classes, "method WinMain.[f:1][p:04][r:i][v:pppiiiissdd]\n" + c.body);
         EXPECT_EQ(image.Run(), c.exit_code) << c.what;
         EXPECT_TRUE(image.reports.empty())
             << c.what << (image.reports.empty() ? "" : image.reports[0]);
