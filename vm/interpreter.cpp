@@ -405,10 +405,11 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     DISPATCH()
 // A fused group whose fast path does not apply runs its first instruction
 // alone; the others follow one by one. A trace sees every instruction.
+// The fast path is the expected one: GCC lays it out in line.
 #ifdef ZOR_TRACE
-#define FUSED(condition) (!gTrace && (condition))
+#define FUSED(condition) __builtin_expect(!gTrace && (condition), 1)
 #else
-#define FUSED(condition) (condition)
+#define FUSED(condition) __builtin_expect(bool(condition), 1)
 #endif
 #define SINGLE() goto* kLabels[ip->opcode]
 // Room for n (1 or 2) more slots: the bounds are kept apart, so that the
