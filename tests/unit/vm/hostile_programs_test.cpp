@@ -116,6 +116,12 @@ std::vector<HostileCase> Cases() {
                               kEqualOrZero),
          1,
          {"Undefined class 'Nope' at line "}},
+        {"a call without its arguments underflows",
+         "",
+         "method Two.[f:1][p:02][r:i][v:ip]\nldvint 0\nreturn\n" +
+             Raises("callmtd Two\n", "", "Stack underflow"),
+         1,
+         {}},
         {"a failed argument conversion keeps the arguments not yet popped",
          "",
          "method Pair.[f:1][p:02][r:i][v:is]\nldvint 0\nreturn\n" +
