@@ -205,6 +205,9 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
     }
     length = 2;
     if (op == kOp_ldvptr || op == kOp_ldarg) {
+        if (n->opcode == kOp_call) return op == kOp_ldarg ? kFused_self_call : kFused_local_call;
+        if (n->opcode == kOp_callvirt)
+            return op == kOp_ldarg ? kFused_self_callvirt : kFused_local_callvirt;
         for (const FieldGroup& group : kFieldGroups)
             if (group.opcode == n->opcode)
                 return op == kOp_ldarg ? group.through_self : group.through_local;

@@ -633,9 +633,27 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }
+// ldvptr a or ldarg, then call or callvirt on that object: `self` comes
+// from the local or the frame without the push and the pop, and the call
+// runs as the call instruction (where its errors report).
+#define SELF_CALL_GROUP(label, obj, invocation)                                                    \
+    CASE(label) {                                                                                  \
+        if (FUSED(ROOM(1))) {                                                                      \
+            void* self = reinterpret_cast<void*>(uintptr_t(obj));                                  \
+            ++ip;                                                                                  \
+            CALL(invocation);                                                                      \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
+#define INVOKE_CALL Invoke(program, ip->operand.method, self, frame)
+#define INVOKE_VIRTUAL InvokeVirtual(program, *ip, self, frame)
 #define LOCAL_OBJECT Load<uint32_t>(LOCAL(ip->operand.i32))
 #define SELF_OBJECT uint32_t(reinterpret_cast<uintptr_t>(frame.self))
 #define FUSED_GROUPS                                                                               \
+    SELF_CALL_GROUP(local_call, LOCAL_OBJECT, INVOKE_CALL)                                         \
+    SELF_CALL_GROUP(self_call, SELF_OBJECT, INVOKE_CALL)                                           \
+    SELF_CALL_GROUP(local_callvirt, LOCAL_OBJECT, INVOKE_VIRTUAL)                                  \
+    SELF_CALL_GROUP(self_callvirt, SELF_OBJECT, INVOKE_VIRTUAL)                                    \
     ZOR_FUSED_ARITHMETIC(ARITHMETIC_GROUPS)                                                        \
     ZOR_FUSED_DOUBLE_ARITHMETIC(DOUBLE_ARITHMETIC_GROUPS)                                          \
     ZOR_FUSED_COMPARISONS(COMPARISON_GROUPS)                                                       \
@@ -896,11 +914,11 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(ldcnst) PROTECT(PushConstant(program, stack, ip->operand.hash));
             CASE(ldstr) PROTECT(stack.PushString(*static_cast<WString*>(ip->ref)));
             CASE(lddbl) FAST_PUSH(kTagDouble, f64, ip->operand.f64);
-            CASE(callvirt) CALL_ON_SELF(InvokeVirtual(program, *ip, self, frame));
+            CASE(callvirt) CALL_ON_SELF(INVOKE_VIRTUAL);
             CASE(callreal)
             PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Call,
                                            ip->name, ip->member));
-            CASE(call) CALL_ON_SELF(Invoke(program, ip->operand.method, self, frame));
+            CASE(call) CALL_ON_SELF(INVOKE_CALL);
             CASE(comget) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(comset) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(ldprp) CASE(stprp) NEXT();

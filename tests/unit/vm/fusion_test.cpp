@@ -62,6 +62,11 @@ std::vector<FusedErrorCase> Cases() {
          "Null pointer access"},
         {"self pointer field load", null + "ldarg 0\nldpptr Pair.P\nret\n", 1, "ldpptr",
          "Null pointer access"},
+        {"virtual call on a local", null + "ldvptr 0\ncallvirt Foo\nret\n", 1, "callvirt",
+         "Null object reference"},
+        {"call on self",
+         null + "ldstr \"a\"\nldarg 0\ncall Two\nret\nmethod Two.[f:1][p:01][r:n][v:p]\nret\n", 2,
+         "call", "Cannot convert 'string' to 'pointer'"},
         {"self field update",
          null + "ldarg 0\nldpint Pair.A\nldint 1\nadd\nldarg 0\nstpint Pair.A\nret\n", 1, "ldpint",
          "Null pointer access"},
@@ -224,6 +229,15 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "ldarg 0\nstpint Box.N\nldarg 0\nldpint Box.N\nldvint 0\nsub\nldarg 0\n"
          "stpint Box.N\nret\n",
          7, "class Box object 0 Demo\n0 1 i int N 0\n"},
+        {"calls on a local and on self",
+         "newobj Box\nstvptr 0\nldint 6\nldvptr 0\ncall Box::Set\nldvptr 0\nldpint Box.N\n"
+         "ldvptr 0\ncallstd object_free\nreturn\n"
+         "method Box::Box.[f:1][p:00][r:n][v:]\ncreate object\nret\n"
+         "method Box::Set.[f:1][p:01][r:n][v:i]\nldvint 0\nldarg 0\nstpint Box.N\nldint 1\n"
+         "ldarg 0\ncallvirt Add\nldint 2\nldarg 0\ncall Box::Add\nret\n"
+         "method Box::Add.[f:1][p:01][r:n][v:i]\nldarg 0\nldpint Box.N\nldvint 0\nadd\n"
+         "ldarg 0\nstpint Box.N\nret\n",
+         9, "class Box object 0 Demo\n0 1 i int N 0\n"},
         {"appending nothing",
          "ldvstr 7\nldstr \"\"\nadd\nstvstr 7\nldvstr 7\nldstr \"\"\nbeq\n"
          "cmp 11\nldint 1\nreturn\nldint 0\nreturn\n",
