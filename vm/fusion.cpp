@@ -150,6 +150,14 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
         if (arithmetic >= 0 && IsIntLocalLoad(n->opcode))
             return kFused_local_local_add + arithmetic;
     }
+    if (int32_t compare = ComparisonIndex(n->opcode); compare >= 0 && op == kOp_ldint) {
+        const Instruction* branch = n->next;
+        length = 3;
+        if (branch && branch->opcode == kOp_cmp) return kFused_top_int_beq_cmp + compare;
+        if (branch && branch->opcode == kOp_cmpjmp) return kFused_top_int_beq_cmpjmp + compare;
+        length = 2;
+        return kFused_top_int_beq + compare;
+    }
     if (IsIntLocalLoad(op) || op == kOp_ldint) {
         int32_t arithmetic = ArithmeticIndex(n->opcode);
         length = 2;

@@ -86,7 +86,10 @@ struct Program;
     ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmp)      /* ldvint a; ldvint b; op; cmp     */  \
     ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmpjmp)   /* ldvint a; ldvint b; op; cmpjmp */   \
     ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp)                  /* op; cmp                         */  \
-    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp)               /* op; cmpjmp                      */
+    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp)               /* op; cmpjmp                      */  \
+    ZOR_FUSED_COMPARISON_FAMILY(X, top_int_, )              /* ldint k; op                     */  \
+    ZOR_FUSED_COMPARISON_FAMILY(X, top_int_, _cmp)          /* ldint k; op; cmp                */  \
+    ZOR_FUSED_COMPARISON_FAMILY(X, top_int_, _cmpjmp)       /* ldint k; op; cmpjmp             */
 
 // Execution codes of the groups, after the instructions' own.
 enum FusedCode : int32_t {

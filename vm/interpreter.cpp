@@ -590,10 +590,26 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
             BRANCH(sp[0].payload.i32 op sp[1].payload.i32, jumpIfTrue, ip[1], 2);                  \
         }                                                                                          \
         SINGLE();                                                                                  \
+    }                                                                                              \
+    CASE(top_int_##label) {                                                                        \
+        if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
+            --sp;                                                                                  \
+            BRANCH(sp->payload.i32 op ip->operand.i32, jumpIfTrue, ip[2], 3);                      \
+        }                                                                                          \
+        SINGLE();                                                                                  \
     }
 #define COMPARISON_GROUPS(name, op)                                                                \
     COMPARISON_GROUP(name##_cmp, op, false)                                                        \
-    COMPARISON_GROUP(name##_cmpjmp, op, true)
+    COMPARISON_GROUP(name##_cmpjmp, op, true)                                                      \
+    CASE(top_int_##name) {                                                                         \
+        if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
+            sp[-1].payload.i32 = sp[-1].payload.i32 op ip->operand.i32;                            \
+            sp[-1].tag = kTagBool;                                                                 \
+            ip += 2;                                                                               \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 // ldvptr a or ldarg, then a load or store of an int or double field at f,
 // on the object `obj`: `group` names the groups, `type` and `valueTag` the
 // field's value.
