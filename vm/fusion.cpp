@@ -122,6 +122,15 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
     }
     if (IsIntLocalLoad(op) && n->next) {
         const Instruction* third = n->next;
+        // An int argument, then a call on a local or on self.
+        bool onSelf = n->opcode == kOp_ldarg;
+        if ((onSelf || n->opcode == kOp_ldvptr) &&
+            (third->opcode == kOp_call || third->opcode == kOp_callvirt)) {
+            length = 3;
+            if (third->opcode == kOp_call)
+                return onSelf ? kFused_int_self_call : kFused_int_local_call;
+            return onSelf ? kFused_int_self_callvirt : kFused_int_local_callvirt;
+        }
         int32_t compare = ComparisonIndex(third->opcode);
         const Instruction* branch = third->next;
         if (compare >= 0 && branch && (branch->opcode == kOp_cmp || branch->opcode == kOp_cmpjmp)) {

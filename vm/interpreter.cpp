@@ -661,6 +661,18 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }
+// ldvint a, then SELF_CALL_GROUP's two: the int goes on the stack first.
+#define INT_SELF_CALL_GROUP(label, obj, invocation)                                                \
+    CASE(label) {                                                                                  \
+        if (FUSED(ROOM(2))) {                                                                      \
+            PUT(kTagInt, i32, Load<int32_t>(LOCAL(ip->operand.i32)));                              \
+            ++ip;                                                                                  \
+            void* self = reinterpret_cast<void*>(uintptr_t(obj));                                  \
+            ++ip;                                                                                  \
+            CALL(invocation);                                                                      \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 #define INVOKE_CALL Invoke(program, ip->operand.method, self, frame)
 #define INVOKE_VIRTUAL InvokeVirtual(program, *ip, self, frame)
 #define LOCAL_OBJECT Load<uint32_t>(LOCAL(ip->operand.i32))
@@ -670,6 +682,10 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     SELF_CALL_GROUP(self_call, SELF_OBJECT, INVOKE_CALL)                                           \
     SELF_CALL_GROUP(local_callvirt, LOCAL_OBJECT, INVOKE_VIRTUAL)                                  \
     SELF_CALL_GROUP(self_callvirt, SELF_OBJECT, INVOKE_VIRTUAL)                                    \
+    INT_SELF_CALL_GROUP(int_local_call, LOCAL_OBJECT, INVOKE_CALL)                                 \
+    INT_SELF_CALL_GROUP(int_self_call, SELF_OBJECT, INVOKE_CALL)                                   \
+    INT_SELF_CALL_GROUP(int_local_callvirt, LOCAL_OBJECT, INVOKE_VIRTUAL)                          \
+    INT_SELF_CALL_GROUP(int_self_callvirt, SELF_OBJECT, INVOKE_VIRTUAL)                            \
     ZOR_FUSED_ARITHMETIC(ARITHMETIC_GROUPS)                                                        \
     ZOR_FUSED_DOUBLE_ARITHMETIC(DOUBLE_ARITHMETIC_GROUPS)                                          \
     ZOR_FUSED_COMPARISONS(COMPARISON_GROUPS)                                                       \

@@ -67,6 +67,12 @@ std::vector<FusedErrorCase> Cases() {
         {"call on self",
          null + "ldstr \"a\"\nldarg 0\ncall Two\nret\nmethod Two.[f:1][p:01][r:n][v:p]\nret\n", 2,
          "call", "Cannot convert 'string' to 'pointer'"},
+        {"virtual call with an int argument on a local",
+         null + "ldvint 1\nldvptr 0\ncallvirt Foo\nret\n", 1, "callvirt", "Null object reference"},
+        {"call with an int argument on self",
+         null + "ldstr \"a\"\nldvint 1\nldarg 0\ncall Two\nret\n"
+                "method Two.[f:1][p:02][r:n][v:pi]\nret\n",
+         2, "call", "Cannot convert 'string' to 'pointer'"},
         {"self field update",
          null + "ldarg 0\nldpint Pair.A\nldint 1\nadd\nldarg 0\nstpint Pair.A\nret\n", 1, "ldpint",
          "Null pointer access"},
@@ -237,15 +243,16 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "ldarg 0\nstpint Box.N\nldarg 0\nldpint Box.N\nldvint 0\nsub\nldarg 0\n"
          "stpint Box.N\nret\n",
          7, "class Box object 0 Demo\n0 1 i int N 0\n"},
-        {"calls on a local and on self",
-         "newobj Box\nstvptr 0\nldint 6\nldvptr 0\ncall Box::Set\nldvptr 0\nldpint Box.N\n"
-         "ldvptr 0\ncallstd object_free\nreturn\n"
+        {"calls on a local and on self, with and without an int argument",
+         "newobj Box\nstvptr 0\nldint 6\nstvint 4\nldvint 4\nldvptr 0\ncall Box::Set\nldvint 4\n"
+         "ldvptr 0\ncallvirt Add\nldvptr 0\nldpint Box.N\nldvptr 0\ncallstd object_free\nreturn\n"
          "method Box::Box.[f:1][p:00][r:n][v:]\ncreate object\nret\n"
-         "method Box::Set.[f:1][p:01][r:n][v:i]\nldvint 0\nldarg 0\nstpint Box.N\nldint 1\n"
-         "ldarg 0\ncallvirt Add\nldint 2\nldarg 0\ncall Box::Add\nret\n"
+         "method Box::Set.[f:1][p:01][r:n][v:i]\nldvint 0\nldarg 0\nstpint Box.N\nldvint 0\n"
+         "ldarg 0\ncallvirt Add\nldvint 0\nldarg 0\ncall Box::Add\nldint 2\nldarg 0\n"
+         "call Box::Add\nldint 1\nldarg 0\ncallvirt Add\nret\n"
          "method Box::Add.[f:1][p:01][r:n][v:i]\nldarg 0\nldpint Box.N\nldvint 0\nadd\n"
          "ldarg 0\nstpint Box.N\nret\n",
-         9, "class Box object 0 Demo\n0 1 i int N 0\n"},
+         27, "class Box object 0 Demo\n0 1 i int N 0\n"},
         {"appending nothing",
          "ldvstr 7\nldstr \"\"\nadd\nstvstr 7\nldvstr 7\nldstr \"\"\nbeq\n"
          "cmp 11\nldint 1\nreturn\nldint 0\nreturn\n",
