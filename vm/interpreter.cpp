@@ -652,13 +652,15 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // ldvptr a or ldarg, then call or callvirt on that object: `self` comes
 // from the local or the frame without the push and the pop, and the call
 // runs as the call instruction (where its errors report).
+#define CALL_ON(obj, invocation)                                                                   \
+    {                                                                                              \
+        void* self = reinterpret_cast<void*>(uintptr_t(obj));                                      \
+        ++ip;                                                                                      \
+        CALL(invocation);                                                                          \
+    }
 #define SELF_CALL_GROUP(label, obj, invocation)                                                    \
     CASE(label) {                                                                                  \
-        if (FUSED(ROOM(1))) {                                                                      \
-            void* self = reinterpret_cast<void*>(uintptr_t(obj));                                  \
-            ++ip;                                                                                  \
-            CALL(invocation);                                                                      \
-        }                                                                                          \
+        if (FUSED(ROOM(1))) CALL_ON(obj, invocation)                                               \
         SINGLE();                                                                                  \
     }
 // ldvint a, then SELF_CALL_GROUP's two: the int goes on the stack first.
@@ -667,9 +669,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         if (FUSED(ROOM(2))) {                                                                      \
             PUT(kTagInt, i32, Load<int32_t>(LOCAL(ip->operand.i32)));                              \
             ++ip;                                                                                  \
-            void* self = reinterpret_cast<void*>(uintptr_t(obj));                                  \
-            ++ip;                                                                                  \
-            CALL(invocation);                                                                      \
+            CALL_ON(obj, invocation)                                                               \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
