@@ -49,14 +49,14 @@ struct Program;
     X(local_pointer_field_store)                      /* ldvptr a; stpptr f              */        \
     X(self_pointer_field_load)                        /* ldarg; ldpptr f                 */        \
     X(self_pointer_field_store)                       /* ldarg; stpptr f                 */        \
-    X(local_call)                                     /* ldvptr a; call m     */                   \
-    X(self_call)                                      /* ldarg; call m        */                   \
-    X(local_callvirt)                                 /* ldvptr a; callvirt m */                   \
-    X(self_callvirt)                                  /* ldarg; callvirt m    */                   \
-    X(int_local_call)                                 /* ldvint a; ldvptr b; call m     */         \
-    X(int_self_call)                                  /* ldvint a; ldarg; call m        */         \
-    X(int_local_callvirt)                             /* ldvint a; ldvptr b; callvirt m */         \
-    X(int_self_callvirt)                              /* ldvint a; ldarg; callvirt m    */         \
+    X(local_call)                                     /* ldvptr a; call m                */        \
+    X(self_call)                                      /* ldarg; call m                   */        \
+    X(local_callvirt)                                 /* ldvptr a; callvirt m            */        \
+    X(self_callvirt)                                  /* ldarg; callvirt m               */        \
+    X(int_local_call)                                 /* ldvint a; ldvptr b; call m      */        \
+    X(int_self_call)                                  /* ldvint a; ldarg; call m         */        \
+    X(int_local_callvirt)                             /* ldvint a; ldvptr b; callvirt m  */        \
+    X(int_self_callvirt)                              /* ldvint a; ldarg; callvirt m     */        \
     X(append_literal)                                 /* ldvstr a; ldstr; add; stvstr a  */        \
     X(append_local)                                   /* ldvstr a; ldvstr b; add; stvstr a */      \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )      /* ldvint a; ldint k; op           */        \

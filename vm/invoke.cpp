@@ -33,8 +33,8 @@ namespace {
     EvalStack& stack = *frame.stack;
     for (int32_t i = parameters - 1; i >= 0; --i) {
         // An int into an i local, a pointer or int into a p local: the
-        // common cases, which keep the value's 32 bits.
-        // An empty stack meets a guard slot, which carries no tag.
+        // common cases, which keep the value's 32 bits. An empty stack
+        // meets a guard slot, which carries no tag.
         char letter = frame.local_types[i];
         Value& top = stack.slots[stack.count - 1];
         if ((letter == 'i' && top.tag == kTagInt) ||
