@@ -9,6 +9,8 @@
 
 namespace zor {
 
+struct EntryPlan;
+
 // The 8-byte operand: its meaning depends on the opcode. Four-byte aligned
 // on every target, so that records keep one layout (no padding before it).
 #pragma pack(push, 4)
@@ -48,8 +50,11 @@ struct Instruction {
     void* ref;
     int32_t opcode;
     Operand operand;
-    char* name;   // in the code store's arena
-    char* member; // in the code store's arena
+    char* name; // in the code store's arena
+    union {
+        char* member;          // in the code store's arena
+        const EntryPlan* plan; // a method header's, set with `handler` (vm)
+    };
     Instruction* next;
     // What the interpreter runs here, set before the first run: while the
     // code is prepared, `exec`, the opcode or the code of a fused group of

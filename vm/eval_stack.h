@@ -62,6 +62,16 @@ struct EvalStack {
         else
             std::free(locals);
     }
+    // A block of `bytes` from the arena, or null when it has no room: the
+    // frames that a running activation enters itself live there with their
+    // locals. Returned in the same order as locals.
+    uint8_t* TakeFrameBlock(int32_t bytes) {
+        uint8_t* block = arena_next;
+        if (arena_end - block < bytes) return nullptr;
+        arena_next = block + bytes;
+        return block;
+    }
+    void ReturnFrameBlock(uint8_t* block) { arena_next = block; }
     // The string locals of this thread's runs. The pool lives with the stack,
     // not in thread-local storage: destructors of thread-local objects do
     // not run cleanly on threads that native code created.

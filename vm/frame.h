@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "base/wstring.h"
 #include "loader/instruction.h"
@@ -17,10 +18,18 @@ struct CaughtStack {
     int32_t count;
 };
 
-struct Frame {
+struct Frame;
+
+// The fields of a frame. A frame that a call enters starts as a copy of its
+// method's prepared record (EntryPlan).
+struct FrameRecord {
     static constexpr int32_t kHandlers = 4;
+    // Frames that Frame::Enter made: whether they have string locals.
+    static constexpr uint8_t kEntered = 1;
+    static constexpr uint8_t kEnteredWithStrings = 2;
 
     uint8_t returned = 0;
+    uint8_t entered = 0;
     int16_t local_count = 0;
     int16_t handler_top = -1;
     int16_t stack_base = 0;
@@ -33,7 +42,32 @@ struct Frame {
     EvalStack* stack = nullptr;
     Frame* caller = nullptr;
     uint8_t* locals = nullptr; // local_count slots of 8 bytes
+    // A frame that its caller's activation runs itself: the call instruction
+    // in the caller, where the run goes on when this one ends.
+    Instruction* resume = nullptr;
+};
 
+// How calls from a running method enter frames of one method whose
+// parameters are all ints ('i') or pointers ('p'), at most 32: made with
+// the code (PrepareCode), the header's `plan`.
+struct EntryPlan {
+    // Makes the frame of a call (Frame::Enter), for the method's number of
+    // parameters.
+    typedef Frame*(__attribute__((regparm(3))) * Enter)(const EntryPlan& plan, Frame* caller,
+                                                        const Value* sp);
+
+    FrameRecord record; // what every frame of the method starts with
+    int32_t parameters;
+    int32_t locals;
+    uint32_t pointers; // bit i: parameter i is a 'p'
+    Enter enter;
+
+    // Whether calls can enter frames of `method`.
+    static bool Suits(const MethodHeader& method);
+    explicit EntryPlan(MethodHeader& method);
+};
+
+struct Frame : FrameRecord {
     // A frame for a method called from the interpreter: the arguments on the
     // stack belong to it (stack_base lies below them).
     static void InitCall(Frame& frame, MethodHeader* method, Frame* caller) {
@@ -42,6 +76,23 @@ struct Frame {
         frame.stack = caller->stack;
         frame.stack_base = int16_t(frame.stack->count - (method ? method->parameterCount() : 0));
         frame.CreateLocals();
+    }
+    // The frame of a call that the running activation enters itself, in the
+    // stack's arena with its locals behind it; the arguments below `sp` move
+    // to their locals, and the caller then drops them from its top and sets
+    // `self` and `resume`. Null when the call needs the general path
+    // (Invoke), which reports what is wrong: no room, a missing argument or
+    // one that needs a conversion. `N` is the plan's parameter count, or -1
+    // for any.
+    template <int32_t N>
+    [[gnu::regparm(3)]] static Frame* Enter(const EntryPlan& plan, Frame* caller, const Value* sp);
+    // Ends an entered frame as Invoke ends its own (the caller destroys what
+    // the handlers caught first) and gives its block back.
+    void Leave() {
+        if (entered == kEnteredWithStrings) ReleaseStringLocals();
+        if (stack->count > stack_base) SettleStack();
+        if (caught) delete caught;
+        stack->ReturnFrameBlock(reinterpret_cast<uint8_t*>(this));
     }
     // A frame started from outside the interpreter: stack_base is the count.
     static void InitRoot(Frame& frame, MethodHeader* method, EvalStack* stack);
@@ -67,6 +118,7 @@ struct Frame {
     uint8_t* Local(int32_t index) const { return locals + 8 * index; }
 
   private:
+    explicit Frame(const FrameRecord& record) : FrameRecord(record) {}
     // Call paths stay inline; strings and results go out of line.
     void CreateLocals() {
         const MethodSignature* signature = method ? method->signature() : nullptr;

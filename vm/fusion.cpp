@@ -6,6 +6,7 @@
 
 #include "loader/program.h"
 #include "loader/tables.h"
+#include "vm/frame.h"
 #include "vm/invoke.h"
 #include "vm/services.h"
 
@@ -248,6 +249,10 @@ void PrepareCode(Program& program) {
     StdHandler (*bind)(uint32_t) = RegisteredVmServices().bindStandard;
     for (Instruction* ins = head; ins; ins = ins->next) {
         ins->exec = ins->opcode;
+        if (ins->opcode == kOp_method)
+            ins->plan = EntryPlan::Suits(*ins)
+                            ? new (program.code->arena.Allocate(sizeof(EntryPlan))) EntryPlan(*ins)
+                            : nullptr;
         if (ins->opcode == kOp_callvirt)
             ins->ref = new (program.code->arena.Allocate(sizeof(VirtualCache))) VirtualCache;
         // A callstd's ref is its handler, or null.

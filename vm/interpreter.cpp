@@ -1,5 +1,7 @@
 // The interpreter loop: one activation runs one frame's method from a given
-// instruction until the method ends. Dispatch is one indexed jump per
+// instruction until the method ends, and the frames of the calls that it
+// enters itself (Frame::Enter) on the way; other calls, constructors and
+// handlers run in activations of their own. Dispatch is one indexed jump per
 // instruction (computed goto with GCC, a switch elsewhere); every operand was
 // resolved when the image was loaded. The loop holds each instruction's fast
 // path; the slow paths are the functions above it.
@@ -38,7 +40,7 @@ std::atomic<void* const*> gHandlers{nullptr};
 TraceHook gTrace = nullptr;
 // The opcode to dispatch on, after the trace hook has seen the instruction.
 #define TRACED(handler)                                                                            \
-    (gTrace ? gTrace(program, frame, *ip, sp > base ? sp - 1 : nullptr) : void(), handler)
+    (gTrace ? gTrace(program, *fp, *ip, sp > base ? sp - 1 : nullptr) : void(), handler)
 #else
 #define TRACED(handler) handler
 #endif
@@ -271,11 +273,11 @@ const VmServices& RegisteredVmServices() {
     return gServices;
 }
 
-// The loop's own words, over the locals of Interpret: the current
-// instruction `ip`, the frame's `locals`, and the stack top `sp` between
-// `base` and `limit`. The top lives in `sp` while the fast paths run; every
-// other instruction, and every error, first writes it back to the stack
-// (SYNC) and reads it again afterwards (RELOAD).
+// The loop's own words, over the locals of Interpret: the running frame
+// `fp`, the current instruction `ip`, the frame's `locals`, and the stack
+// top `sp` between `base` and `limit`. The top lives in `sp` while the fast
+// paths run; every other instruction, and every error, first writes it back
+// to the stack (SYNC) and reads it again afterwards (RELOAD).
 #define SYNC() (stack.count = int32_t(sp - base))
 #define RELOAD() (sp = base + stack.count)
 // An instruction that runs on the stack record.
@@ -292,20 +294,67 @@ const VmServices& RegisteredVmServices() {
     RELOAD();                                                                                      \
     NEXT()
 #define AFTER_CALL()                                                                               \
-    switch (CheckPending(program, frame)) {                                                        \
+    switch (CheckPending(program, *fp)) {                                                          \
     case Pending::None: break;                                                                     \
-    case Pending::Ended: return;                                                                   \
+    case Pending::Ended: END_FRAME();                                                              \
     case Pending::Escapes: goto escape;                                                            \
     }
+// The run of the frame is over; the stack's count must be current. The
+// activation's own frame ends the activation; a frame that it entered
+// itself gives the run back to its caller.
+#define END_FRAME() goto frame_ended
 // call and callvirt: `self` comes off the top in the loop's registers when
 // it is a pointer, through the stack's conversion otherwise.
-#define CALL_ON_SELF(expr)                                                                         \
+#define CALL_ON_SELF(call)                                                                         \
     {                                                                                              \
         uint32_t self_word;                                                                        \
         POP_POINTER(self_word);                                                                    \
         void* self = reinterpret_cast<void*>(uintptr_t(self_word));                                \
-        CALL(expr);                                                                                \
+        call;                                                                                      \
     }
+// A call of `method_` on `self_`: the activation enters the callee's frame
+// itself where Frame::Enter can make it, and the callee's instructions run
+// on in this loop; otherwise the general `invocation` runs it.
+#define ENTER_CALL(method_, self_, invocation)                                                     \
+    {                                                                                              \
+        MethodHeader* callee_method = (method_);                                                   \
+        const EntryPlan* plan = callee_method ? callee_method->plan : nullptr;                     \
+        Frame* callee = plan ? plan->enter(*plan, fp, sp) : nullptr;                               \
+        if (LIKELY(callee)) {                                                                      \
+            sp -= callee_method->parameterCount();                                                 \
+            callee->self = (self_);                                                                \
+            callee->resume = ip;                                                                   \
+            fp = callee;                                                                           \
+            locals = callee->locals;                                                               \
+            ip = callee_method->next;                                                              \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        CALL(invocation);                                                                          \
+    }
+// An entered frame whose end needs no strings and destroys nothing ends in
+// the loop, as Frame::Leave would end it, for values that need no copy.
+#define LIGHT_END() (fp->entered == FrameRecord::kEntered && fp != &entry && !fp->caught)
+#define RESUME_CALLER()                                                                            \
+    {                                                                                              \
+        Frame* done = fp;                                                                          \
+        fp = done->caller;                                                                         \
+        locals = fp->locals;                                                                       \
+        ip = done->resume;                                                                         \
+        stack.ReturnFrameBlock(reinterpret_cast<uint8_t*>(done));                                  \
+        if (LIKELY(!fp->pending)) {                                                                \
+            NEXT();                                                                                \
+        }                                                                                          \
+        SYNC();                                                                                    \
+        AFTER_CALL();                                                                              \
+        RELOAD();                                                                                  \
+        NEXT();                                                                                    \
+    }
+// call, callmtd and callvirt on `self`.
+#define CALL_DIRECT(self_)                                                                         \
+    ENTER_CALL(ip->operand.method, self_, Invoke(program, ip->operand.method, self_, *fp))
+#define CALL_VIRTUAL(self_)                                                                        \
+    ENTER_CALL((self_) ? VirtualTarget(*ip, self_) : nullptr, self_,                               \
+               InvokeVirtual(program, *ip, self_, *fp))
 #define LOCAL(index) (locals + 8 * (index))
 // A new top slot of the fast path, with its tag; the caller fills the payload.
 #define PUSH(tag_) (CheckRoom(stack, base, limit, sp), (++sp)[-1].tag = (tag_), sp - 1)
@@ -384,7 +433,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #define SPEND()                                                                                    \
     if (SpendInstruction()) {                                                                      \
         SYNC();                                                                                    \
-        return;                                                                                    \
+        END_FRAME();                                                                               \
     }
 #else
 #define SPEND()
@@ -411,6 +460,8 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #else
 #define FUSED(condition) __builtin_expect(bool(condition), 1)
 #endif
+// The expected way of a branch that is not a group's.
+#define LIKELY(condition) __builtin_expect(bool(condition), 1)
 #define SINGLE() goto* kLabels[ip->opcode]
 // Room for n (1 or 2) more slots: the bounds are kept apart, so that the
 // test is one comparison.
@@ -652,11 +703,11 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // ldvptr a or ldarg, then call or callvirt on that object: `self` comes
 // from the local or the frame without the push and the pop, and the call
 // runs as the call instruction (where its errors report).
-#define CALL_ON(obj, invocation)                                                                   \
+#define CALL_ON(obj, call)                                                                         \
     {                                                                                              \
         void* self = reinterpret_cast<void*>(uintptr_t(obj));                                      \
         ++ip;                                                                                      \
-        CALL(invocation);                                                                          \
+        call;                                                                                      \
     }
 #define SELF_CALL_GROUP(label, obj, invocation)                                                    \
     CASE(label) {                                                                                  \
@@ -673,10 +724,10 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }
-#define INVOKE_CALL Invoke(program, ip->operand.method, self, frame)
-#define INVOKE_VIRTUAL InvokeVirtual(program, *ip, self, frame)
+#define INVOKE_CALL CALL_DIRECT(self)
+#define INVOKE_VIRTUAL CALL_VIRTUAL(self)
 #define LOCAL_OBJECT Load<uint32_t>(LOCAL(ip->operand.i32))
-#define SELF_OBJECT uint32_t(reinterpret_cast<uintptr_t>(frame.self))
+#define SELF_OBJECT uint32_t(reinterpret_cast<uintptr_t>(fp->self))
 #define FUSED_GROUPS                                                                               \
     SELF_CALL_GROUP(local_call, LOCAL_OBJECT, INVOKE_CALL)                                         \
     SELF_CALL_GROUP(self_call, SELF_OBJECT, INVOKE_CALL)                                           \
@@ -712,10 +763,18 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #else
 #define PINNED(type, name, reg) type name
 #endif
+// MinGW's GCC gives the loop's other values better places when `ip` is
+// pinned as well (calls and the scheduler run 5 to 8 % faster under Wine);
+// the Linux build does better without.
+#if defined(_WIN32)
+#define PINNED_IP(name) PINNED(Instruction*, name, "esi")
+#else
+#define PINNED_IP(name) Instruction* name
+#endif
 
 // This file is compiled with -fno-crossjumping (vm/CMakeLists.txt): every
 // instruction ends in a dispatch jump of its own.
-void Interpret(Program& program, Frame& frame, Instruction* ip) {
+void Interpret(Program& program, Frame& entry, Instruction* first) {
     static void* const kLabels[kExecCount] = {&&op_none,
 #define ZOR_LABEL(code, mnemonic, kind) &&op_##mnemonic,
                                               ZOR_INSTRUCTIONS(ZOR_LABEL)
@@ -725,26 +784,33 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
                                               ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
 #undef ZOR_FUSED_LABEL
     };
-    if (!ip) {
+    if (!first) {
         // A frame without a stack asks only for the table (CaseOf).
-        if (!frame.stack) gHandlers.store(kLabels, std::memory_order_release);
+        if (!entry.stack) gHandlers.store(kLabels, std::memory_order_release);
         return;
     }
-    EvalStack& stack = *frame.stack;
+    Frame* fp = &entry;
+    EvalStack& stack = *entry.stack;
     CheckNativeStack(stack);
     Value* const base = stack.slots;
     Value* const limit = base + EvalStack::kCapacity;
     PINNED(Value*, sp, "edi") = base + stack.count;
+    PINNED_IP(ip) = first;
     Value* const room_1 = limit - 1;
     Value* const room_2 = limit - 2;
+    // A frame that this activation entered and that fails ends at the
+    // guard; its caller's run goes on in the loop.
+    bool ended = false;
+run:
     try {
-        uint8_t* const locals = frame.locals;
+        uint8_t* locals = fp->locals;
+        if (ended) END_FRAME();
         DISPATCH();
         {
             CASE(none) { // an empty instruction does nothing; the last one ends the run
                 if (!ip->next) {
                     SYNC();
-                    return;
+                    END_FRAME();
                 }
                 NEXT();
             }
@@ -834,12 +900,12 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             }
             CASE(callstd) {
                 if (StdHandler handler = reinterpret_cast<StdHandler>(ip->ref)) {
-                    StdCall call{frame, stack, program};
+                    StdCall call{*fp, stack, program};
                     CALL(handler(call));
                 }
-                CALL(gServices.callStandard(program, ip->operand.hash, frame));
+                CALL(gServices.callStandard(program, ip->operand.hash, *fp));
             }
-            CASE(callmtd) CALL(Invoke(program, ip->operand.method, nullptr, frame));
+            CASE(callmtd) CALL_DIRECT(nullptr);
             CASE(libproc) PROTECT(CallNative(ip, stack));
             CASE(ldpint) CASE(ldpvlg) {
                 uint32_t obj;
@@ -937,7 +1003,8 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             }
             CASE(stvflt) PROTECT(PopStored<'f'>(stack, LOCAL(ip->operand.i32)));
             CASE(stvbln) PROTECT(PopStored<'b'>(stack, LOCAL(ip->operand.i32)));
-            CASE(stvstr) PROTECT(Load<WString*>(LOCAL(ip->operand.i32))->Copy(stack.PopString()));
+            CASE(stvstr)
+            PROTECT(Load<WString*>(LOCAL(ip->operand.i32))->Copy(stack.PopString()));
             CASE(ldref) FAST_PUSH(kTagPointer, ptr, LOCAL(ip->operand.i32));
             CASE(ldpref) PROTECT(PushFieldAddress(stack, ip->operand.i32));
             CASE(ldint) FAST_PUSH(kTagInt, i32, ip->operand.i32);
@@ -948,71 +1015,103 @@ void Interpret(Program& program, Frame& frame, Instruction* ip) {
             CASE(lddbl) FAST_PUSH(kTagDouble, f64, ip->operand.f64);
             CASE(callvirt) CALL_ON_SELF(INVOKE_VIRTUAL);
             CASE(callreal)
-            PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Call,
-                                           ip->name, ip->member));
+            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Call, ip->name,
+                                           ip->member));
             CASE(call) CALL_ON_SELF(INVOKE_CALL);
             CASE(comget) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(comset) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(ldprp) CASE(stprp) NEXT();
             CASE(ldnpp)
-            PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Get, ip->name,
+            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Get, ip->name,
                                            ip->member));
             CASE(stnpp)
-            PROTECT(gServices.nativeMember(frame, stack.PopPointer(), NativeSelector::Set, ip->name,
+            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Set, ip->name,
                                            ip->member));
             CASE(stevent) NEXT();
             CASE(ldftn) PROTECT(MakeMethodAddress(ip->operand.method, stack));
-            CASE(ldarg) FAST_PUSH(kTagPointer, ptr, frame.self);
+            CASE(ldarg) FAST_PUSH(kTagPointer, ptr, fp->self);
             CASE(ldfld) CASE(stfld) PROTECT(stack.PopPointer());
             CASE(newstruct) PROTECT(PushNewStruct(stack, ip->operand.i32));
-            CASE(newobj) CALL(NewObject(program, ClassOperand(ip), frame));
+            CASE(newobj) CALL(NewObject(program, ClassOperand(ip), *fp));
             CASE(newarr) NEXT();
-            CASE(create) CALL(CreateBase(program, ClassOperand(ip), frame));
+            CASE(create) CALL(CreateBase(program, ClassOperand(ip), *fp));
             CASE(sizeof) FAST_PUSH(kTagInt, i32, ip->operand.i32);
             CASE(method) {
                 // The method's own header (a jump to index 0) does nothing;
                 // running on into the next method's header ends this method
                 // as ret does.
-                if (ip != frame.method) {
+                if (ip != fp->method) {
                     SYNC();
-                    return;
+                    END_FRAME();
                 }
                 NEXT();
             }
             CASE(ret) CASE(abort) {
+                // Everything above the base goes.
+                if (LIKELY(LIGHT_END())) {
+                    Value* values = base + fp->stack_base;
+                    if (sp > values) sp = values;
+                    RESUME_CALLER();
+                }
                 SYNC();
-                return;
+                END_FRAME();
             }
             // clang-format off
             CASE(return) {
                 // clang-format on
+                // The top, when above the base's first slot, moves down to it.
+                Value* result = base + fp->stack_base;
+                if (LIKELY(LIGHT_END() && (sp <= result + 1 || uint32_t(sp[-1].tag) <= kTagInt))) {
+                    if (sp > result + 1) {
+                        result->tag = sp[-1].tag;
+                        result->payload.i32 = sp[-1].payload.i32;
+                        sp = result + 1;
+                    }
+                    RESUME_CALLER();
+                }
                 SYNC();
-                ++frame.stack_base;
-                frame.returned = 1;
-                return;
+                ++fp->stack_base;
+                fp->returned = 1;
+                END_FRAME();
             }
             CASE(empty) PROTECT(stack.Drop());
-            CASE(try) PROTECT(EnterHandler(frame, ip->operand.target));
+            CASE(try) PROTECT(EnterHandler(*fp, ip->operand.target));
             CASE(catch) {
-                if (frame.handler_top >= 0) --frame.handler_top;
+                if (fp->handler_top >= 0) --fp->handler_top;
                 ip = ip->operand.target;
                 DISPATCH();
             }
-            CASE(delexc) PROTECT(DeleteCaught(program, frame));
-            CASE(exc) PROTECT(CatchPending(frame, LOCAL(ip->operand.i32)));
-            CASE(throw) CALL(Throw(program, frame, ip));
+            CASE(delexc) PROTECT(DeleteCaught(program, *fp));
+            CASE(exc) PROTECT(CatchPending(*fp, LOCAL(ip->operand.i32)));
+            CASE(throw) CALL(Throw(program, *fp, ip));
             CASE(unresolved_field) PROTECT(UnresolvedField(ip));
             FUSED_GROUPS
         }
+    frame_ended:
+        if (fp == &entry) return;
+        ip = fp->resume;
+        fp = LeaveEntered(program, *fp);
+        locals = fp->locals;
+        AFTER_CALL();
+        RELOAD();
+        NEXT();
     } catch (const zor_exception& error) {
-        GuardActivation(program, frame, ip, error.object);
-        return;
+        GuardActivation(program, *fp, ip, error.object);
+        if (fp == &entry) return;
+        ended = true;
+    } catch (...) {
+        // Any other native error leaves the activation: its entered frames
+        // end as the frames of Invoke do when one passes through them.
+        for (; fp != &entry; fp = fp->caller)
+            fp->Leave();
+        throw;
     }
+    goto run;
 escape:
     // A root frame with nothing to handle its exception: it leaves this
-    // activation for the native code that started the frame.
-    void* exception = frame.pending;
-    frame.pending = nullptr;
+    // activation for the native code that started the fp->
+    void* exception = fp->pending;
+    fp->pending = nullptr;
     throw zor_exception{exception};
 }
 

@@ -93,6 +93,13 @@ void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
     DestroyCaught(program, frame);
 }
 
+Frame* LeaveEntered(Program& program, Frame& frame) {
+    DestroyCaught(program, frame);
+    Frame* caller = frame.caller;
+    frame.Leave();
+    return caller;
+}
+
 MethodHeader* VirtualCache::FindOthers(const ClassDef* cls, uint32_t nameHash) {
     for (int32_t i = 1; i < kEntries; ++i)
         if (entries[i].cls.load(std::memory_order_acquire) == cls) return entries[i].method;

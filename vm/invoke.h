@@ -18,6 +18,9 @@ struct EvalStack;
 // Runs `method` with its arguments taken from the caller's stack. Invoke and
 // Interpret take their first arguments in registers: they run on every call.
 [[gnu::regparm(3)]] void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller);
+// Ends a frame that its caller's activation entered (Frame::Enter) as
+// Invoke ends its own, and returns the caller.
+Frame* LeaveEntered(Program& program, Frame& frame);
 // The classes that one callvirt has met and the method each found. Entries
 // are filled once, in order, and never change afterwards, so threads that
 // share the code read them without a lock; a site that meets more classes
@@ -47,13 +50,15 @@ struct VirtualCache {
 // callvirt: the first method of that name up the object's class chain; no
 // match leaves the arguments and does nothing. `site` is the instruction,
 // whose `ref` is its VirtualCache. Inline: a hit costs a few loads.
-inline void InvokeVirtual(Program& program, const Instruction& site, void* object, Frame& caller) {
-    if (!object) RaiseRuntimeError("Null object reference");
+// VirtualTarget is the lookup on an object that is not null.
+inline MethodHeader* VirtualTarget(const Instruction& site, const void* object) {
     VirtualCache* cache = static_cast<VirtualCache*>(site.ref);
     const ClassDef* cls = ClassOf(object);
-    MethodHeader* method =
-        cache ? cache->Find(cls, site.operand.hash) : FindVirtual(cls, site.operand.hash);
-    if (method) Invoke(program, method, object, caller);
+    return cache ? cache->Find(cls, site.operand.hash) : FindVirtual(cls, site.operand.hash);
+}
+inline void InvokeVirtual(Program& program, const Instruction& site, void* object, Frame& caller) {
+    if (!object) RaiseRuntimeError("Null object reference");
+    if (MethodHeader* method = VirtualTarget(site, object)) Invoke(program, method, object, caller);
 }
 // The standard function CallMethod: pops a MethodAddress and runs it.
 void CallMethodAddress(Program& program, Frame& caller);

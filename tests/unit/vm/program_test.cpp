@@ -87,6 +87,29 @@ std::vector<ProgramCase> Cases() {
          "method Pair.[f:1][p:02][r:i][v:is]\nldvint 0\nreturn\n" +
              Main("ldint 5\nldstr \"x\"\ncallmtd Pair\nreturn\n"),
          5},
+        // Calls that the running loop takes on itself, and those it leaves to
+        // the general path, give the same results.
+        {"recursion deeper than the frame arena", "",
+         "method Down.[f:1][p:01][r:i][v:i]\nldvint 0\nldint 0\nbeq\ncmp @more\nldint 0\n"
+         "return\n@more:\nldvint 0\nldint 1\nsub\ncallmtd Down\nldint 1\nadd\nreturn\n" +
+             Main("ldint 4000\ncallmtd Down\nldint 3990\nsub\nreturn\n"),
+         10},
+        {"string and double results", "",
+         "method Text.[f:1][p:01][r:s][v:is]\nldstr \"ab\"\nstvstr 1\nldvstr 1\nldvstr 1\nadd\n"
+         "return\nmethod Half.[f:1][p:01][r:d][v:i]\nldvint 0\nldint 2\ndiv\nreturn\n" +
+             Main("ldint 1\ncallmtd Text\ncallstd Length\nldint 5\ncallmtd Half\nlddbl 4\nmul\n"
+                  "callstd Int\nadd\nreturn\n"),
+         14},
+        {"a handler's result, its exception kept to the end", "",
+         "method Safe.[f:1][p:01][r:i][v:ip]\ntry @h\nldvint 0\nldint 0\ndiv\nreturn\n@h:\n"
+         "exc 1\nldint 40\nreturn\n" +
+             Main("ldint 2\nldint 7\ncallmtd Safe\nadd\nreturn\n"),
+         42},
+        {"an int for a pointer, a bool converted for an int", "",
+         "method Kind.[f:1][p:02][r:i][v:pi]\nldvint 1\nreturn\n" +
+             Main("ldint 3\nldint 1\nldint 2\nbeq\ncallmtd Kind\nldint 9\nldint 4\n"
+                  "callmtd Kind\nadd\nreturn\n"),
+         4},
         {"objects, constructors and virtual calls", kCounter,
          kCounterMethods + Main("ldint 21\nnewobj Twice\nstvptr 0\nldvptr 0\ncallvirt Get\n"
                                 "ldvptr 0\ncallstd free\nreturn\n"),
