@@ -31,7 +31,7 @@ EntryPlan::EntryPlan(MethodHeader& method)
     for (int32_t i = 0; i < parameters; ++i)
         if (method.signature()->var_types[i] == 'p') pointers |= 1u << i;
     record.entered =
-        method.stringLocalCount() > 0 ? FrameRecord::kEnteredWithStrings : FrameRecord::kEntered;
+        FrameRecord::kEntered | (method.stringLocalCount() > 0 ? FrameRecord::kWithStrings : 0);
     record.method = &method;
     if (locals > 0) {
         record.local_count = int16_t(locals);
@@ -65,7 +65,7 @@ template <int32_t N> Frame* Frame::Enter(const EntryPlan& plan, Frame* caller, c
     frame->stack = stack;
     frame->caller = caller;
     frame->locals = block + kRecordBytes;
-    if (frame->entered == kEnteredWithStrings) frame->CreateStringLocals();
+    if (frame->entered & kWithStrings) frame->CreateStringLocals();
     return frame;
 }
 

@@ -24,9 +24,11 @@ struct Frame;
 // method's prepared record (EntryPlan).
 struct FrameRecord {
     static constexpr int32_t kHandlers = 4;
-    // Frames that Frame::Enter made: whether they have string locals.
+    // `entered`: 0 for a frame of its own activation; for the frames that
+    // Frame::Enter made, kEntered and the bits of what their end must do.
     static constexpr uint8_t kEntered = 1;
-    static constexpr uint8_t kEnteredWithStrings = 2;
+    static constexpr uint8_t kWithStrings = 2; // string locals
+    static constexpr uint8_t kConstructs = 4;  // a constructor: the end pushes self
 
     uint8_t returned = 0;
     uint8_t entered = 0;
@@ -89,7 +91,7 @@ struct Frame : FrameRecord {
     // Ends an entered frame as Invoke ends its own (the caller destroys what
     // the handlers caught first) and gives its block back.
     void Leave() {
-        if (entered == kEnteredWithStrings) ReleaseStringLocals();
+        if (entered & kWithStrings) ReleaseStringLocals();
         if (stack->count > stack_base) SettleStack();
         if (caught) delete caught;
         stack->ReturnFrameBlock(reinterpret_cast<uint8_t*>(this));

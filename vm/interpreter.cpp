@@ -315,7 +315,7 @@ const VmServices& RegisteredVmServices() {
 // A call of `method_` on `self_`: the activation enters the callee's frame
 // itself where Frame::Enter can make it, and the callee's instructions run
 // on in this loop; otherwise the general `invocation` runs it.
-#define ENTER_CALL(method_, self_, invocation)                                                     \
+#define ENTER_CALL(method_, self_, invocation, ...)                                                \
     {                                                                                              \
         MethodHeader* callee_method = (method_);                                                   \
         const EntryPlan* plan = callee_method ? callee_method->plan : nullptr;                     \
@@ -324,6 +324,7 @@ const VmServices& RegisteredVmServices() {
             sp -= callee_method->parameterCount();                                                 \
             callee->self = (self_);                                                                \
             callee->resume = ip;                                                                   \
+            __VA_ARGS__;                                                                           \
             fp = callee;                                                                           \
             locals = callee->locals;                                                               \
             ip = callee_method->next;                                                              \
@@ -1032,7 +1033,21 @@ run:
             CASE(ldarg) FAST_PUSH(kTagPointer, ptr, fp->self);
             CASE(ldfld) CASE(stfld) PROTECT(stack.PopPointer());
             CASE(newstruct) PROTECT(PushNewStruct(stack, ip->operand.i32));
-            CASE(newobj) CALL(NewObject(program, ClassOperand(ip), *fp));
+            CASE(newobj) {
+                // The constructor of a program class runs in the loop where a
+                // call could enter it; its frame's end pushes the object.
+                const ClassDef* cls = ClassOperand(ip);
+                MethodHeader* constructor = ProgramConstructor(cls);
+                if (constructor && constructor->plan) {
+                    void* object = Allocate(cls);
+                    if (LIKELY(object)) {
+                        *static_cast<const ClassDef**>(object) = cls;
+                        ENTER_CALL(constructor, object, Construct(program, cls, object, *fp),
+                                   callee->entered |= FrameRecord::kConstructs);
+                    }
+                }
+                CALL(NewObject(program, cls, *fp));
+            }
             CASE(newarr) NEXT();
             CASE(create) CALL(CreateBase(program, ClassOperand(ip), *fp));
             CASE(sizeof) FAST_PUSH(kTagInt, i32, ip->operand.i32);
@@ -1089,9 +1104,14 @@ run:
         }
     frame_ended:
         if (fp == &entry) return;
-        ip = fp->resume;
-        fp = LeaveEntered(program, *fp);
-        locals = fp->locals;
+        {
+            bool constructs = fp->entered & FrameRecord::kConstructs;
+            void* made = fp->self;
+            ip = fp->resume;
+            fp = LeaveEntered(program, *fp);
+            locals = fp->locals;
+            if (constructs) stack.PushPointer(made);
+        }
         AFTER_CALL();
         RELOAD();
         NEXT();

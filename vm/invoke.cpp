@@ -94,7 +94,7 @@ void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
 }
 
 Frame* LeaveEntered(Program& program, Frame& frame) {
-    DestroyCaught(program, frame);
+    if (!(frame.entered & Frame::kConstructs)) DestroyCaught(program, frame);
     Frame* caller = frame.caller;
     frame.Leave();
     return caller;
@@ -151,10 +151,14 @@ void NewObject(Program& program, const ClassDef* cls, Frame& caller) {
     void* object = Allocate(cls);
     if (!object) RaiseRuntimeError("Out of memory");
     *static_cast<const ClassDef**>(object) = cls;
+    Construct(program, cls, object, caller);
+}
+
+void Construct(Program& program, const ClassDef* cls, void* object, Frame& caller) {
     // A base constructor of a native class may replace the object.
     void* self =
         cls->constructor ? RunConstructor(program, cls->constructor, object, caller) : object;
-    stack.PushPointer(self);
+    caller.stack->PushPointer(self);
 }
 
 void CreateBase(Program& program, const ClassDef* cls, Frame& frame) {

@@ -19,7 +19,8 @@ struct EvalStack;
 // Interpret take their first arguments in registers: they run on every call.
 [[gnu::regparm(3)]] void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller);
 // Ends a frame that its caller's activation entered (Frame::Enter) as
-// Invoke ends its own, and returns the caller.
+// Invoke (or, for a constructor, NewObject) ends its own, and returns the
+// caller.
 Frame* LeaveEntered(Program& program, Frame& frame);
 // The classes that one callvirt has met and the method each found. Entries
 // are filled once, in order, and never change afterwards, so threads that
@@ -70,6 +71,14 @@ void RunFrame(Program& program, Frame& frame);
 
 // newobj (and throw): pushes the new object.
 void NewObject(Program& program, const ClassDef* cls, Frame& caller);
+// The constructor of a program class (not a structure or internal class),
+// or null.
+inline MethodHeader* ProgramConstructor(const ClassDef* cls) {
+    return cls && !cls->is_struct && !cls->internal_class ? cls->constructor : nullptr;
+}
+// NewObject's end for a program class: runs the constructor on `object`
+// (its class already set) and pushes the object.
+void Construct(Program& program, const ClassDef* cls, void* object, Frame& caller);
 // create: a base class's constructor on the object `frame` is constructing.
 void CreateBase(Program& program, const ClassDef* cls, Frame& frame);
 // ldftn: pops self, pushes a new MethodAddress.

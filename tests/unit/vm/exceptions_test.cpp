@@ -164,6 +164,25 @@ TEST(Exceptions, UnhandledErrorReportAndTheCallerContinues) {
     EXPECT_EQ(image.reports[0], expected);
 }
 
+TEST(Exceptions, AnErrorInAConstructorIsReportedAndNewobjStillPushesTheObject) {
+    LoadedImage image = LoadedImage::Zasm(
+        "[METADATA]\ninclude \"sdk/system.zasm\"\nclass Bad object 0 Demo\n0 1 i int F 0\n"
+        "[/METADATA]\n[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n"
+        "method Bad::Bad.[f:1][p:01][r:n][v:i]\ncreate object\nldvint 0\nldarg 0\n"
+        "stpint Bad.F\nldint 1\nldint 0\ndiv\nret\n" +
+        std::string(kMain) +
+        "ldint 9\nldint 5\nnewobj Bad\nstvptr 0\nldvptr 0\nldpint Bad.F\nadd\nldvptr 0\n"
+        "callstd free\nreturn\n[/SOURCE]\n");
+    EXPECT_EQ(image.Run(), 14);
+    ASSERT_EQ(image.reports.size(), 1u);
+    const std::string& report = image.reports[0];
+    for (const char* line :
+         {"Method Name       (Bad::Bad)\r\nMethod Line       (8)\r\nOp Codes          (div)\r\n",
+          "Stack Values - Stack Entry Index {1} - {3} item(s);\r\n{0} : (int) 9\r\n",
+          "Call Stack;\r\n{Bad::Bad}\r\n{WinMain}\r\nException Message;\r\nDivision by zero.\r\n"})
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+}
+
 TEST(Exceptions, AnErrorInAFastInstructionReportsTheStackAsItStands) {
     // stpint pops the object and the value before it finds the null object.
     LoadedImage image = Program("method Bad.[f:1][p:00][r:n][v:p]\nldint 9\nldint 8\nldvptr 0\n"
