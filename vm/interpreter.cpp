@@ -224,6 +224,7 @@ const ClassDef* ClassOperand(const Instruction* ip) {
     if (!frame.caught) {
         frame.caught = new CaughtStack;
         frame.caught->count = 0;
+        if (frame.entered) frame.entered |= FrameRecord::kCaught;
     }
     if (frame.caught->count >= CaughtStack::kCapacity)
         RaiseRuntimeError("Too many caught exceptions");
@@ -332,9 +333,10 @@ const VmServices& RegisteredVmServices() {
         }                                                                                          \
         CALL(invocation);                                                                          \
     }
-// An entered frame whose end needs no strings and destroys nothing ends in
-// the loop, as Frame::Leave would end it, for values that need no copy.
-#define LIGHT_END() (fp->entered == FrameRecord::kEntered && fp != &entry && !fp->caught)
+// An entered frame whose end needs nothing but the stack (kEntered alone)
+// ends in the loop, as Frame::Leave would end it, for values that need no
+// copy.
+#define LIGHT_END() (fp->entered == FrameRecord::kEntered)
 #define RESUME_CALLER()                                                                            \
     {                                                                                              \
         Frame* done = fp;                                                                          \
@@ -791,6 +793,8 @@ void Interpret(Program& program, Frame& entry, Instruction* first) {
         return;
     }
     Frame* fp = &entry;
+    // A handler's activation on an entered frame ends that frame's run.
+    if (entry.entered) entry.entered |= FrameRecord::kHandled;
     EvalStack& stack = *entry.stack;
     CheckNativeStack(stack);
     Value* const base = stack.slots;
