@@ -766,13 +766,16 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #else
 #define PINNED(type, name, reg) type name
 #endif
-// MinGW's GCC gives the loop's other values better places when `ip` is
-// pinned as well (calls and the scheduler run 5 to 8 % faster under Wine);
-// the Linux build does better without.
+// MinGW's GCC gives the loop's values better places when `ip` and the
+// frame's `locals` are pinned as well (under Wine calls and the scheduler
+// run 5 to 8 % faster with `ip`, loop, fields and fib 5 to 11 % with
+// `locals`); the Linux build does better without.
 #if defined(_WIN32)
 #define PINNED_IP(name) PINNED(Instruction*, name, "esi")
+#define PINNED_LOCALS(name) PINNED(uint8_t*, name, "ebx")
 #else
 #define PINNED_IP(name) Instruction* name
+#define PINNED_LOCALS(name) uint8_t* name
 #endif
 
 // This file is compiled with -fno-crossjumping (vm/CMakeLists.txt): every
@@ -808,7 +811,7 @@ void Interpret(Program& program, Frame& entry, Instruction* first) {
     bool ended = false;
 run:
     try {
-        uint8_t* locals = fp->locals;
+        PINNED_LOCALS(locals) = fp->locals;
         if (ended) END_FRAME();
         DISPATCH();
         {
