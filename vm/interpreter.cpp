@@ -766,16 +766,15 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #else
 #define PINNED(type, name, reg) type name
 #endif
-// MinGW's GCC gives the loop's values better places when `ip` and the
-// frame's `locals` are pinned as well (under Wine calls and the scheduler
-// run 5 to 8 % faster with `ip`, loop, fields and fib 5 to 11 % with
-// `locals`); the Linux build does better without.
+// MinGW's GCC places `ip` better when it is pinned as well. In `ebx`, where
+// GCC kept it before the loop ran entered frames, nbody runs as fast as
+// then; in `esi`, with the frame's `locals` in `ebx`, loop and fields run
+// 10 to 15 % faster under Wine but nbody 5 % slower. The Linux build does
+// better without.
 #if defined(_WIN32)
-#define PINNED_IP(name) PINNED(Instruction*, name, "esi")
-#define PINNED_LOCALS(name) PINNED(uint8_t*, name, "ebx")
+#define PINNED_IP(name) PINNED(Instruction*, name, "ebx")
 #else
 #define PINNED_IP(name) Instruction* name
-#define PINNED_LOCALS(name) uint8_t* name
 #endif
 
 // This file is compiled with -fno-crossjumping (vm/CMakeLists.txt): every
@@ -811,7 +810,7 @@ void Interpret(Program& program, Frame& entry, Instruction* first) {
     bool ended = false;
 run:
     try {
-        PINNED_LOCALS(locals) = fp->locals;
+        uint8_t* locals = fp->locals;
         if (ended) END_FRAME();
         DISPATCH();
         {
