@@ -1,6 +1,7 @@
 #include "vm/frame.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "vm/eval_stack.h"
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "base/wstring.h"
 #include "loader/instruction.h"

@@ -1045,9 +1045,8 @@ run:
                 const ClassDef* cls = ClassOperand(ip);
                 MethodHeader* constructor = ProgramConstructor(cls);
                 if (constructor && constructor->plan) {
-                    void* object = Allocate(cls);
+                    void* object = NewInstance(cls);
                     if (LIKELY(object)) {
-                        *static_cast<const ClassDef**>(object) = cls;
                         ENTER_CALL(constructor, object, Construct(program, cls, object, *fp),
                                    callee->entered |= FrameRecord::kConstructs);
                     }

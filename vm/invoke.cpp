@@ -148,9 +148,8 @@ void NewObject(Program& program, const ClassDef* cls, Frame& caller) {
         stack.PushPointer(CreateNative(cls, stack));
         return;
     }
-    void* object = Allocate(cls);
+    void* object = NewInstance(cls);
     if (!object) RaiseRuntimeError("Out of memory");
-    *static_cast<const ClassDef**>(object) = cls;
     Construct(program, cls, object, caller);
 }
 

@@ -76,6 +76,13 @@ void NewObject(Program& program, const ClassDef* cls, Frame& caller);
 inline MethodHeader* ProgramConstructor(const ClassDef* cls) {
     return cls && !cls->is_struct && !cls->internal_class ? cls->constructor : nullptr;
 }
+// A program class's object with its class set, its fields zero; null when
+// memory runs out.
+inline void* NewInstance(const ClassDef* cls) {
+    void* object = Allocate(cls);
+    if (object) *static_cast<const ClassDef**>(object) = cls;
+    return object;
+}
 // NewObject's end for a program class: runs the constructor on `object`
 // (its class already set) and pushes the object.
 void Construct(Program& program, const ClassDef* cls, void* object, Frame& caller);
