@@ -62,12 +62,12 @@ struct EvalStack {
         else
             std::free(locals);
     }
-    // A block of `bytes` from the arena, or null when it has no room: the
-    // frames that a running activation enters itself live there with their
-    // locals. Returned in the same order as locals.
+    // Blocks of the arena for the frames that a running activation enters
+    // itself, with their locals: taken where there is room, and returned in
+    // the same order as locals.
+    bool HasFrameRoom(int32_t bytes) const { return arena_end - arena_next >= bytes; }
     uint8_t* TakeFrameBlock(int32_t bytes) {
         uint8_t* block = arena_next;
-        if (arena_end - block < bytes) return nullptr;
         arena_next = block + bytes;
         return block;
     }

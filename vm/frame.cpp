@@ -1,7 +1,6 @@
 #include "vm/frame.h"
 
 #include <cstdlib>
-#include <new>
 
 #include "vm/eval_stack.h"
 
@@ -25,18 +24,20 @@ bool EntryPlan::Suits(const MethodHeader& method) {
 }
 
 EntryPlan::EntryPlan(MethodHeader& method)
-    : parameters(method.parameterCount()), locals(method.signature()->var_counts), pointers(0) {
+    : parameters(method.parameterCount()), locals(method.signature()->var_counts), pointers(0),
+      block_bytes(Frame::kRecordBytes + 8 * locals), first(method.next),
+      light(parameters <= EvalStack::kGuardSlots && method.stringLocalCount() == 0) {
     static const Enter kEnters[] = {Frame::Enter<0>, Frame::Enter<1>, Frame::Enter<2>,
                                     Frame::Enter<3>};
     enter = parameters < 4 ? kEnters[parameters] : Frame::Enter<-1>;
     for (int32_t i = 0; i < parameters; ++i)
         if (method.signature()->var_types[i] == 'p') pointers |= 1u << i;
-    record.entered =
-        FrameRecord::kEntered | (method.stringLocalCount() > 0 ? FrameRecord::kWithStrings : 0);
-    record.method = &method;
+    head.entered =
+        FrameHead::kEntered | (method.stringLocalCount() > 0 ? FrameHead::kWithStrings : 0);
+    head.method = &method;
     if (locals > 0) {
-        record.local_count = int16_t(locals);
-        record.local_types = method.signature()->var_types;
+        head.local_count = int16_t(locals);
+        head.local_types = method.signature()->var_types;
     }
 }
 
@@ -44,28 +45,9 @@ template <int32_t N> Frame* Frame::Enter(const EntryPlan& plan, Frame* caller, c
     const int32_t parameters = N >= 0 ? N : plan.parameters;
     EvalStack* stack = caller->stack;
     const Value* arguments = sp - parameters;
-    if (parameters > 0 && arguments < stack->slots) return nullptr;
-    // The block: the record, then the locals at a multiple of 8.
-    constexpr int32_t kRecordBytes = (sizeof(Frame) + 7) / 8 * 8;
-    uint8_t* block = stack->TakeFrameBlock(kRecordBytes + 8 * plan.locals);
-    if (!block) return nullptr;
-    // A local's 8 bytes: the argument's 32 bits, then zeros. An int for an
-    // 'i', an int or pointer for a 'p' (their tags differ in bit 0 only).
-    uint64_t* slot = reinterpret_cast<uint64_t*>(block + kRecordBytes);
-    for (int32_t i = 0; i < parameters; ++i) {
-        if ((arguments[i].tag | int32_t((plan.pointers >> i) & 1)) != kTagInt) {
-            stack->ReturnFrameBlock(block);
-            return nullptr;
-        }
-        slot[i] = arguments[i].payload.u32;
-    }
-    for (int32_t i = parameters; i < plan.locals; ++i)
-        slot[i] = 0;
-    Frame* frame = new (block) Frame(plan.record);
-    frame->stack_base = int16_t(arguments - stack->slots);
-    frame->stack = stack;
-    frame->caller = caller;
-    frame->locals = block + kRecordBytes;
+    if (parameters > EvalStack::kGuardSlots && arguments < stack->slots) return nullptr;
+    if (!plan.Admits<N>(sp) || !stack->HasFrameRoom(plan.block_bytes)) return nullptr;
+    Frame* frame = Start<N>(plan, *stack, caller, arguments, int32_t(arguments - stack->slots));
     if (frame->entered & kWithStrings) frame->CreateStringLocals();
     return frame;
 }

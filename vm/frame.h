@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "base/wstring.h"
 #include "loader/instruction.h"
@@ -19,10 +20,10 @@ struct CaughtStack {
 
 struct Frame;
 
-// The fields of a frame. A frame that a call enters starts as a copy of its
-// method's prepared record (EntryPlan).
-struct FrameRecord {
-    static constexpr int32_t kHandlers = 4;
+// The fields of a frame that are the same in every frame of one entered
+// method, first: a frame that a call enters starts with a copy of its
+// method's prepared head (EntryPlan).
+struct FrameHead {
     // `entered`: 0 for a frame of its own activation; for the frames that
     // Frame::Enter made, kEntered and the bits of what their end must do.
     static constexpr uint8_t kEntered = 1;
@@ -37,17 +38,26 @@ struct FrameRecord {
     int16_t handler_top = -1;
     int16_t stack_base = 0;
     const char* local_types = nullptr;
-    void* self = nullptr;
-    void* pending = nullptr;
-    Instruction* handlers[kHandlers]; // the first handler_top + 1 are set
-    CaughtStack* caught = nullptr;
     MethodHeader* method = nullptr;
+    void* pending = nullptr;
+    CaughtStack* caught = nullptr;
+};
+
+// The fields of a frame.
+struct FrameRecord : FrameHead {
+    static constexpr int32_t kHandlers = 4;
+
+    void* self = nullptr;
     EvalStack* stack = nullptr;
     Frame* caller = nullptr;
     uint8_t* locals = nullptr; // local_count slots of 8 bytes
     // A frame that its caller's activation runs itself: the call instruction
     // in the caller, where the run goes on when this one ends.
     Instruction* resume = nullptr;
+    Instruction* handlers[kHandlers]; // the first handler_top + 1 are set
+
+    FrameRecord() = default;
+    explicit FrameRecord(const FrameHead& head) : FrameHead(head) {}
 };
 
 // How calls from a running method enter frames of one method whose
@@ -59,11 +69,27 @@ struct EntryPlan {
     typedef Frame*(__attribute__((regparm(3))) * Enter)(const EntryPlan& plan, Frame* caller,
                                                         const Value* sp);
 
-    FrameRecord record; // what every frame of the method starts with
+    FrameHead head; // what every frame of the method starts with
     int32_t parameters;
     int32_t locals;
-    uint32_t pointers; // bit i: parameter i is a 'p'
+    uint32_t pointers;   // bit i: parameter i is a 'p'
+    int32_t block_bytes; // the frame's block: the record, then the locals
+    Instruction* first;  // the method's first instruction
     Enter enter;
+    // The loop enters a direct call of a light method in its own case: at
+    // most EvalStack::kGuardSlots parameters (their tags can be read
+    // without a test of the bottom) and no string locals.
+    bool light;
+
+    // Whether the values below `sp` suit the parameters (N of them, or -1
+    // for any number): an int for an 'i', an int or pointer for a 'p' (their
+    // tags differ in bit 0 only).
+    template <int32_t N> bool Admits(const Value* sp) const {
+        const int32_t n = N >= 0 ? N : parameters;
+        for (int32_t i = 0; i < n; ++i)
+            if ((sp[i - n].tag | int32_t((pointers >> i) & 1)) != kTagInt) return false;
+        return true;
+    }
 
     // Whether calls can enter frames of `method`.
     static bool Suits(const MethodHeader& method);
@@ -89,6 +115,29 @@ struct Frame : FrameRecord {
     // for any.
     template <int32_t N>
     [[gnu::regparm(3)]] static Frame* Enter(const EntryPlan& plan, Frame* caller, const Value* sp);
+    // The entered frame in a block of `stack` that has room for it
+    // (HasFrameRoom), its N arguments at `arguments` (checked by Admits)
+    // moved to their locals; the caller sets `self` where it is not null,
+    // and `resume`.
+    template <int32_t N>
+    [[gnu::always_inline]] static Frame* Start(const EntryPlan& plan, EvalStack& stack,
+                                               Frame* caller, const Value* arguments,
+                                               int32_t stack_base) {
+        uint8_t* block = stack.TakeFrameBlock(plan.block_bytes);
+        const int32_t parameters = N >= 0 ? N : plan.parameters;
+        // A local's 8 bytes: the argument's 32 bits, then zeros.
+        uint64_t* slot = reinterpret_cast<uint64_t*>(block + kRecordBytes);
+        for (int32_t i = 0; i < parameters; ++i)
+            slot[i] = arguments[i].payload.u32;
+        for (int32_t i = parameters; i < plan.locals; ++i)
+            slot[i] = 0;
+        Frame* frame = new (block) Frame(plan.head);
+        frame->stack_base = int16_t(stack_base);
+        frame->stack = &stack;
+        frame->caller = caller;
+        frame->locals = block + kRecordBytes;
+        return frame;
+    }
     // Ends an entered frame as Invoke ends its own (the caller destroys what
     // the handlers caught first) and gives its block back.
     void Leave() {
@@ -120,8 +169,11 @@ struct Frame : FrameRecord {
     }
     uint8_t* Local(int32_t index) const { return locals + 8 * index; }
 
+    // An entered frame's block: the record, then the locals at a multiple of 8.
+    static constexpr int32_t kRecordBytes = (sizeof(FrameRecord) + 7) / 8 * 8;
+
   private:
-    explicit Frame(const FrameRecord& record) : FrameRecord(record) {}
+    explicit Frame(const FrameHead& head) : FrameRecord(head) {}
     // Call paths stay inline; strings and results go out of line.
     void CreateLocals() {
         const MethodSignature* signature = method ? method->signature() : nullptr;

@@ -111,6 +111,11 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
     const int32_t op = ins->opcode;
     const Instruction* n = ins->next;
     if (!n) return 0;
+    if (op == kOp_callmtd) {
+        const EntryPlan* plan = ins->operand.method ? ins->operand.method->plan : nullptr;
+        length = 1;
+        return plan && plan->light ? kFused_light_call_0 + plan->parameters : 0;
+    }
     if (op == kOp_ldvstr && n->next && n->next->next) {
         const Instruction* add = n->next;
         const Instruction* store = add->next;

@@ -57,6 +57,9 @@ struct Program;
     X(int_self_call)                                  /* ldvint a; ldarg; call m         */        \
     X(int_local_callvirt)                             /* ldvint a; ldvptr b; callvirt m  */        \
     X(int_self_callvirt)                              /* ldvint a; ldarg; callvirt m     */        \
+    X(light_call_0)                                   /* callmtd m, m light, 0 params    */        \
+    X(light_call_1)                                   /* callmtd m, m light, 1 param     */        \
+    X(light_call_2)                                   /* callmtd m, m light, 2 params    */        \
     X(append_literal)                                 /* ldvstr a; ldstr; add; stvstr a  */        \
     X(append_local)                                   /* ldvstr a; ldvstr b; add; stvstr a */      \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )      /* ldvint a; ldint k; op           */        \

@@ -727,6 +727,22 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }
+// callmtd of a light method (EntryPlan::light) with N parameters: the loop
+// makes the callee's frame in line. Anything else takes callmtd's case.
+#define LIGHT_CALL_GROUP(label, N)                                                                 \
+    CASE(label) {                                                                                  \
+        const EntryPlan& plan = *ip->operand.method->plan;                                         \
+        if (FUSED(plan.Admits<N>(sp) && stack.HasFrameRoom(plan.block_bytes))) {                   \
+            sp -= N;                                                                               \
+            Frame* callee = Frame::Start<N>(plan, stack, fp, sp, int32_t(sp - base));              \
+            callee->resume = ip;                                                                   \
+            fp = callee;                                                                           \
+            locals = callee->locals;                                                               \
+            ip = plan.first;                                                                       \
+            DISPATCH();                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 #define INVOKE_CALL CALL_DIRECT(self)
 #define INVOKE_VIRTUAL CALL_VIRTUAL(self)
 #define LOCAL_OBJECT Load<uint32_t>(LOCAL(ip->operand.i32))
@@ -740,6 +756,9 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     INT_SELF_CALL_GROUP(int_self_call, SELF_OBJECT, INVOKE_CALL)                                   \
     INT_SELF_CALL_GROUP(int_local_callvirt, LOCAL_OBJECT, INVOKE_VIRTUAL)                          \
     INT_SELF_CALL_GROUP(int_self_callvirt, SELF_OBJECT, INVOKE_VIRTUAL)                            \
+    LIGHT_CALL_GROUP(light_call_0, 0)                                                              \
+    LIGHT_CALL_GROUP(light_call_1, 1)                                                              \
+    LIGHT_CALL_GROUP(light_call_2, 2)                                                              \
     ZOR_FUSED_ARITHMETIC(ARITHMETIC_GROUPS)                                                        \
     ZOR_FUSED_DOUBLE_ARITHMETIC(DOUBLE_ARITHMETIC_GROUPS)                                          \
     ZOR_FUSED_COMPARISONS(COMPARISON_GROUPS)                                                       \
