@@ -13,6 +13,16 @@
 namespace zor {
 
 struct Frame;
+struct Instruction;
+
+// Where the running dispatch loop of a thread stands, for the guard of its
+// activation: the frame, written whenever it changes, and the instruction,
+// written with the stack's count before anything that can raise an error.
+// Each activation keeps its caller's and gives it back at its end.
+struct LoopPosition {
+    Frame* frame = nullptr;
+    Instruction* instruction = nullptr;
+};
 
 // String objects of ended runs, emptied, for the string locals of the next
 // runs on the same stack; small buffers stay with them.
@@ -41,6 +51,7 @@ struct EvalStack {
 
     int32_t count = 0;
     Value* slots;
+    LoopPosition loop;
     // The lowest native stack address at which this thread may still start
     // a method run. Until the first run sets it, every address lies below.
     static constexpr uintptr_t kNoNativeLimit = UINTPTR_MAX;

@@ -41,6 +41,16 @@ struct FrameHead {
     MethodHeader* method = nullptr;
     void* pending = nullptr;
     CaughtStack* caught = nullptr;
+
+    FrameHead() = default;
+    // Field by field: a block copy takes vector registers, and a spill of
+    // one in the interpreter's loop makes GCC realign the loop's native
+    // stack, which costs MinGW's build a register.
+    FrameHead(const FrameHead& head)
+        : returned(head.returned), entered(head.entered), local_count(head.local_count),
+          handler_top(head.handler_top), stack_base(head.stack_base), local_types(head.local_types),
+          method(head.method), pending(head.pending), caught(head.caught) {}
+    FrameHead& operator=(const FrameHead&) = delete;
 };
 
 // The fields of a frame.

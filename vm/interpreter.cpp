@@ -101,10 +101,22 @@ Pending CheckPending(Program& program, Frame& frame) {
     return Pending::Escapes;
 }
 
+// How a run of the loop ends: its activation's frame is done, or that
+// frame's exception escapes the activation.
+enum class LoopEnd { Done, Escapes };
+
+// The dispatch loop of one activation, from its stack's position (`loop`);
+// `ended`: the frame there failed, and only its end is left to do. The
+// guard of the activation lives outside, in Interpret: a handler in the
+// loop's function would cost MinGW's build the frame pointer's register.
+// A frame without a stack asks only for the table of its cases (CaseOf).
+[[gnu::noinline]] LoopEnd RunLoop(Program& program, Frame& entry, bool ended);
+
 // Room for one more slot at `sp` on the fast path, or the overflow error.
-inline void CheckRoom(EvalStack& stack, Value* base, Value* limit, Value* sp) {
+inline void CheckRoom(EvalStack& stack, Value* base, Value* limit, Value* sp, Instruction* ip) {
     if (sp >= limit) {
         stack.count = int32_t(sp - base);
+        stack.loop.instruction = ip;
         RaiseRuntimeError("Stack overflow");
     }
 }
@@ -261,7 +273,7 @@ void SetTraceHook(TraceHook hook) {
 const void* CaseOf(Program& program, int32_t exec) {
     if (!gHandlers.load(std::memory_order_acquire)) {
         Frame bare;
-        Interpret(program, bare, nullptr);
+        RunLoop(program, bare, false);
     }
     return gHandlers.load(std::memory_order_acquire)[exec];
 }
@@ -279,7 +291,7 @@ const VmServices& RegisteredVmServices() {
 // top `sp` between `base` and `limit`. The top lives in `sp` while the fast
 // paths run; every other instruction, and every error, first writes it back
 // to the stack (SYNC) and reads it again afterwards (RELOAD).
-#define SYNC() (stack.count = int32_t(sp - base))
+#define SYNC() (stack.count = int32_t(sp - base), stack.loop.instruction = ip)
 #define RELOAD() (sp = base + stack.count)
 // An instruction that runs on the stack record.
 #define PROTECT(expr)                                                                              \
@@ -326,7 +338,7 @@ const VmServices& RegisteredVmServices() {
             callee->self = (self_);                                                                \
             callee->resume = ip;                                                                   \
             __VA_ARGS__;                                                                           \
-            fp = callee;                                                                           \
+            stack.loop.frame = fp = callee;                                                        \
             locals = callee->locals;                                                               \
             ip = callee_method->next;                                                              \
             DISPATCH();                                                                            \
@@ -340,7 +352,7 @@ const VmServices& RegisteredVmServices() {
 #define RESUME_CALLER()                                                                            \
     {                                                                                              \
         Frame* done = fp;                                                                          \
-        fp = done->caller;                                                                         \
+        stack.loop.frame = fp = done->caller;                                                      \
         locals = fp->locals;                                                                       \
         ip = done->resume;                                                                         \
         stack.ReturnFrameBlock(reinterpret_cast<uint8_t*>(done));                                  \
@@ -360,7 +372,7 @@ const VmServices& RegisteredVmServices() {
                InvokeVirtual(program, *ip, self_, *fp))
 #define LOCAL(index) (locals + 8 * (index))
 // A new top slot of the fast path, with its tag; the caller fills the payload.
-#define PUSH(tag_) (CheckRoom(stack, base, limit, sp), (++sp)[-1].tag = (tag_), sp - 1)
+#define PUSH(tag_) (CheckRoom(stack, base, limit, sp, ip), (++sp)[-1].tag = (tag_), sp - 1)
 // An instruction whose whole work is one push of the fast path.
 #define FAST_PUSH(tag, field, value)                                                               \
     PUSH(tag)->payload.field = (value);                                                            \
@@ -736,7 +748,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
             sp -= N;                                                                               \
             Frame* callee = Frame::Start<N>(plan, stack, fp, sp, int32_t(sp - base));              \
             callee->resume = ip;                                                                   \
-            fp = callee;                                                                           \
+            stack.loop.frame = fp = callee;                                                        \
             locals = callee->locals;                                                               \
             ip = plan.first;                                                                       \
             DISPATCH();                                                                            \
@@ -796,9 +808,11 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #define PINNED_IP(name) Instruction* name
 #endif
 
+namespace {
+
 // This file is compiled with -fno-crossjumping (vm/CMakeLists.txt): every
 // instruction ends in a dispatch jump of its own.
-void Interpret(Program& program, Frame& entry, Instruction* first) {
+LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
     static void* const kLabels[kExecCount] = {&&op_none,
 #define ZOR_LABEL(code, mnemonic, kind) &&op_##mnemonic,
                                               ZOR_INSTRUCTIONS(ZOR_LABEL)
@@ -808,27 +822,19 @@ void Interpret(Program& program, Frame& entry, Instruction* first) {
                                               ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
 #undef ZOR_FUSED_LABEL
     };
-    if (!first) {
-        // A frame without a stack asks only for the table (CaseOf).
-        if (!entry.stack) gHandlers.store(kLabels, std::memory_order_release);
-        return;
+    if (!entry.stack) {
+        gHandlers.store(kLabels, std::memory_order_release);
+        return LoopEnd::Done;
     }
-    Frame* fp = &entry;
-    // A handler's activation on an entered frame ends that frame's run.
-    if (entry.entered) entry.entered |= FrameRecord::kHandled;
     EvalStack& stack = *entry.stack;
-    CheckNativeStack(stack);
+    Frame* fp = stack.loop.frame;
     Value* const base = stack.slots;
     Value* const limit = base + EvalStack::kCapacity;
     PINNED(Value*, sp, "edi") = base + stack.count;
-    PINNED_IP(ip) = first;
+    PINNED_IP(ip) = stack.loop.instruction;
     Value* const room_1 = limit - 1;
     Value* const room_2 = limit - 2;
-    // A frame that this activation entered and that fails ends at the
-    // guard; its caller's run goes on in the loop.
-    bool ended = false;
-run:
-    try {
+    {
         uint8_t* locals = fp->locals;
         if (ended) END_FRAME();
         DISPATCH();
@@ -1127,35 +1133,65 @@ run:
             FUSED_GROUPS
         }
     frame_ended:
-        if (fp == &entry) return;
+        if (fp == &entry) return LoopEnd::Done;
         {
             bool constructs = fp->entered & FrameRecord::kConstructs;
             void* made = fp->self;
-            ip = fp->resume;
-            fp = LeaveEntered(program, *fp);
+            stack.loop.instruction = ip = fp->resume;
+            stack.loop.frame = fp = LeaveEntered(program, *fp);
             locals = fp->locals;
             if (constructs) stack.PushPointer(made);
         }
         AFTER_CALL();
         RELOAD();
         NEXT();
-    } catch (const zor_exception& error) {
-        GuardActivation(program, *fp, ip, error.object);
-        if (fp == &entry) return;
-        ended = true;
-    } catch (...) {
-        // Any other native error leaves the activation: its entered frames
-        // end as the frames of Invoke do when one passes through them.
-        for (; fp != &entry; fp = fp->caller)
-            fp->Leave();
-        throw;
     }
-    goto run;
 escape:
+    return LoopEnd::Escapes;
+}
+
+} // namespace
+
+void Interpret(Program& program, Frame& entry, Instruction* first) {
+    if (!first) return;
+    // A handler's activation on an entered frame ends that frame's run.
+    if (entry.entered) entry.entered |= FrameRecord::kHandled;
+    EvalStack& stack = *entry.stack;
+    CheckNativeStack(stack);
+    // The position of this activation's loop; its caller's comes back at
+    // the end, also when an error leaves.
+    struct KeptPosition {
+        EvalStack& stack;
+        LoopPosition kept;
+        ~KeptPosition() { stack.loop = kept; }
+    } caller{stack, stack.loop};
+    stack.loop = {&entry, first};
+    // A frame that this activation entered and that fails ends at the
+    // guard; its caller's run goes on in the loop.
+    bool ended = false;
+    for (;;) {
+        try {
+            if (RunLoop(program, entry, ended) == LoopEnd::Done) return;
+            break;
+        } catch (const zor_exception& error) {
+            GuardActivation(program, *stack.loop.frame, stack.loop.instruction, error.object);
+            if (stack.loop.frame == &entry) return;
+            ended = true;
+        } catch (...) {
+            // Any other native error leaves the activation: its entered
+            // frames end as the frames of Invoke do when one passes through.
+            for (Frame* fp = stack.loop.frame; fp != &entry;) {
+                Frame* caller = fp->caller;
+                fp->Leave();
+                fp = caller;
+            }
+            throw;
+        }
+    }
     // A root frame with nothing to handle its exception: it leaves this
-    // activation for the native code that started the fp->
-    void* exception = fp->pending;
-    fp->pending = nullptr;
+    // activation for the native code that started the frame.
+    void* exception = stack.loop.frame->pending;
+    stack.loop.frame->pending = nullptr;
     throw zor_exception{exception};
 }
 
