@@ -126,20 +126,14 @@ struct Frame : FrameRecord {
     template <int32_t N>
     [[gnu::regparm(3)]] static Frame* Enter(const EntryPlan& plan, Frame* caller, const Value* sp);
     // The entered frame in a block of `stack` that has room for it
-    // (HasFrameRoom), its N arguments at `arguments` (checked by Admits)
-    // moved to their locals; the caller sets `self` where it is not null,
-    // and `resume`.
-    template <int32_t N>
-    [[gnu::always_inline]] static Frame* Start(const EntryPlan& plan, EvalStack& stack,
-                                               Frame* caller, const Value* arguments,
-                                               int32_t stack_base) {
+    // (HasFrameRoom), its locals from `moved` on zeroed: the caller moves its
+    // `moved` arguments to the first (SetArgument) and sets `self` where it
+    // is not null, and `resume`.
+    [[gnu::always_inline]] static Frame* Open(const EntryPlan& plan, EvalStack& stack,
+                                              Frame* caller, int32_t stack_base, int32_t moved) {
         uint8_t* block = stack.TakeFrameBlock(plan.block_bytes);
-        const int32_t parameters = N >= 0 ? N : plan.parameters;
-        // A local's 8 bytes: the argument's 32 bits, then zeros.
         uint64_t* slot = reinterpret_cast<uint64_t*>(block + kRecordBytes);
-        for (int32_t i = 0; i < parameters; ++i)
-            slot[i] = arguments[i].payload.u32;
-        for (int32_t i = parameters; i < plan.locals; ++i)
+        for (int32_t i = moved; i < plan.locals; ++i)
             slot[i] = 0;
         Frame* frame = new (block) Frame(plan.head);
         frame->stack_base = int16_t(stack_base);
@@ -147,6 +141,22 @@ struct Frame : FrameRecord {
         frame->caller = caller;
         frame->locals = block + kRecordBytes;
         return frame;
+    }
+    // Open, with the N arguments at `arguments` (checked by Admits) moved.
+    template <int32_t N>
+    [[gnu::always_inline]] static Frame* Start(const EntryPlan& plan, EvalStack& stack,
+                                               Frame* caller, const Value* arguments,
+                                               int32_t stack_base) {
+        const int32_t parameters = N >= 0 ? N : plan.parameters;
+        Frame* frame = Open(plan, stack, caller, stack_base, parameters);
+        for (int32_t i = 0; i < parameters; ++i)
+            frame->SetArgument(i, arguments[i].payload.u32);
+        return frame;
+    }
+    // A parameter's local: the argument's 32 bits, then zeros.
+    void SetArgument(int32_t index, uint32_t word) {
+        const uint64_t slot = word;
+        std::memcpy(locals + 8 * index, &slot, 8);
     }
     // Ends an entered frame as Invoke ends its own (the caller destroys what
     // the handlers caught first) and gives its block back.

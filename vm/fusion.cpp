@@ -106,15 +106,21 @@ int32_t MatchFieldUpdate(const Instruction* ins) {
            arithmetic;
 }
 
+// The plan of the light method that `ins` calls with callmtd, or null.
+const EntryPlan* LightPlan(const Instruction* ins) {
+    if (ins->opcode != kOp_callmtd || !ins->operand.method) return nullptr;
+    const EntryPlan* plan = ins->operand.method->plan;
+    return plan && plan->light ? plan : nullptr;
+}
+
 // The group that begins at `ins` and its length, or 0.
 int32_t MatchGroup(const Instruction* ins, int32_t& length) {
     const int32_t op = ins->opcode;
     const Instruction* n = ins->next;
     if (!n) return 0;
-    if (op == kOp_callmtd) {
-        const EntryPlan* plan = ins->operand.method ? ins->operand.method->plan : nullptr;
+    if (const EntryPlan* plan = LightPlan(ins)) {
         length = 1;
-        return plan && plan->light ? kFused_light_call_0 + plan->parameters : 0;
+        return kFused_light_call_0 + plan->parameters;
     }
     if (op == kOp_ldvstr && n->next && n->next->next) {
         const Instruction* add = n->next;
@@ -151,13 +157,20 @@ int32_t MatchGroup(const Instruction* ins, int32_t& length) {
         }
         int32_t arithmetic = ArithmeticIndex(third->opcode);
         if (arithmetic >= 0 && n->opcode == kOp_ldint && third->next) {
-            // A following operator takes the result into the value below:
-            // the four make one group where they lie together.
-            int32_t then = ArithmeticIndex(third->next->opcode);
+            // A following operator takes the result into the value below,
+            // or a call of a light method with one parameter takes it as
+            // its argument: the four make one group where they lie together.
+            const Instruction* fourth = third->next;
+            int32_t then = ArithmeticIndex(fourth->opcode);
             if (then >= 0 && Contiguous(ins, 4)) {
                 length = 4;
                 return kFused_local_int_add_add + int32_t(std::size(kArithmetic)) * arithmetic +
                        then;
+            }
+            const EntryPlan* plan = LightPlan(fourth);
+            if (plan && plan->parameters == 1 && Contiguous(ins, 4)) {
+                length = 4;
+                return kFused_local_int_add_call + arithmetic;
             }
         }
         length = 3;

@@ -33,7 +33,9 @@ struct Program;
 
 // Every group, X(name), in code order; op stands for an operator or
 // comparison of the lists above (dop for a double one), a and b for locals,
-// k for an int literal. An _update group is six instructions on an int
+// k for an int literal, m for a light method (EntryPlan::light), whose
+// calls the loop enters in line: light_call_N for N parameters, the _call
+// groups for one. An _update group is six instructions on an int
 // field: ldarg or ldvptr a; ldpint f; ldint k or ldvint b; op; the same
 // object again; stpint f.
 #define ZOR_FUSED_GROUPS(X)                                                                        \
@@ -69,6 +71,7 @@ struct Program;
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_band_, ) /* ldvint a; ldint k; band; op     */        \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bor_, )  /* ldvint a; ldint k; bor; op      */        \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bxor_, ) /* ldvint a; ldint k; bxor; op     */        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, _call) /* ldvint a; ldint k; op; callmtd m */       \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )    /* ldvint a; ldvint b; op          */        \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, top_local_, )      /* ldvint a; op                    */        \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, top_int_, )        /* ldint k; op                     */        \

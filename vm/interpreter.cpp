@@ -338,13 +338,16 @@ const VmServices& RegisteredVmServices() {
             callee->self = (self_);                                                                \
             callee->resume = ip;                                                                   \
             __VA_ARGS__;                                                                           \
-            stack.loop.frame = fp = callee;                                                        \
-            locals = callee->locals;                                                               \
-            ip = callee_method->next;                                                              \
-            DISPATCH();                                                                            \
+            ENTER_FRAME(callee, callee_method->next);                                              \
         }                                                                                          \
         CALL(invocation);                                                                          \
     }
+// The run goes on in the entered frame `callee`, at `first`.
+#define ENTER_FRAME(callee, first)                                                                 \
+    stack.loop.frame = fp = (callee);                                                              \
+    locals = fp->locals;                                                                           \
+    ip = (first);                                                                                  \
+    DISPATCH()
 // An entered frame whose end needs nothing but the stack (kEntered alone)
 // ends in the loop, as Frame::Leave would end it, for values that need no
 // copy.
@@ -529,6 +532,21 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #define TOP_GROUP(label, tag_, field, COMBINE, op, right)                                          \
     TOP_GROUP_WHERE(label, tag_, field, COMBINE, op, right, true, 2)
 #define PLAIN(a, op, b) ((a)op(b))
+// ldvint a; ldint k; op; then callmtd m of a light method with one
+// parameter: A op k goes straight into the callee's local. The room is the
+// two slots that the instructions would use.
+#define LOCAL_INT_CALL_GROUP(label, op)                                                            \
+    CASE(label) {                                                                                  \
+        const EntryPlan& plan = *ip[3].operand.method->plan;                                       \
+        if (FUSED(ROOM(2) && stack.HasFrameRoom(plan.block_bytes))) {                              \
+            int32_t argument = WRAP(Load<int32_t>(LOCAL(ip->operand.i32)), op, ip[1].operand.i32); \
+            Frame* callee = Frame::Open(plan, stack, fp, int32_t(sp - base), 1);                   \
+            callee->SetArgument(0, uint32_t(argument));                                            \
+            callee->resume = ip + 3;                                                               \
+            ENTER_FRAME(callee, plan.first);                                                       \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 #define ARITHMETIC_GROUPS(name, op)                                                                \
     CASE(local_int_##name) {                                                                       \
         if (FUSED(ROOM(2))) {                                                                      \
@@ -538,6 +556,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
+    LOCAL_INT_CALL_GROUP(local_int_##name##_call, op)                                              \
     LOCAL_LOCAL_GROUP(local_local_##name, int32_t, kTagInt, i32, WRAP, op)                         \
     TOP_GROUP(top_int_##name, kTagInt, i32, WRAP, op, ip->operand.i32)                             \
     INT_PAIR_GROUP(name, op, add, +)                                                               \
@@ -748,10 +767,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
             sp -= N;                                                                               \
             Frame* callee = Frame::Start<N>(plan, stack, fp, sp, int32_t(sp - base));              \
             callee->resume = ip;                                                                   \
-            stack.loop.frame = fp = callee;                                                        \
-            locals = callee->locals;                                                               \
-            ip = plan.first;                                                                       \
-            DISPATCH();                                                                            \
+            ENTER_FRAME(callee, plan.first);                                                       \
         }                                                                                          \
         SINGLE();                                                                                  \
     }

@@ -115,6 +115,10 @@ std::vector<FusedErrorCase> Cases() {
         {"local, literal, comparison, branch",
          null + Filling("ldint 7\nldvint 1\nldint 9\nbgt\ncmpjmp 1\n"), 2, "ldint",
          "Stack overflow"},
+        {"local, literal, arithmetic, call",
+         null + Filling("ldvint 1\nldint 1\nadd\ncallmtd Keep\n") +
+             "method Keep.[f:1][p:01][r:i][v:i]\nldvint 0\nreturn\n",
+         1, "ldint", "Stack overflow"},
         {"local, local, comparison, branch",
          null + Filling("ldint 7\nldvint 1\nldvint 1\nbgt\ncmpjmp 1\n"), 2, "ldvint",
          "Stack overflow"},
@@ -256,6 +260,13 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "method Box::Add.[f:1][p:01][r:n][v:i]\nldarg 0\nldpint Box.N\nldvint 0\nadd\n"
          "ldarg 0\nstpint Box.N\nret\n",
          27, "class Box object 0 Demo\n0 1 i int N 0\n"},
+        {"calls whose frames the loop makes: arguments wrap, other locals start at zero",
+         "ldint 2147483647\nstvint 4\nldvint 4\nldint 1\nadd\ncallmtd Acc\nldvint 4\nldint 1\n"
+         "add\ncallmtd Acc\nsub\nldint 3\nldint 4\ncallmtd Two\nadd\nreturn\n"
+         "method Acc.[f:1][p:01][r:i][v:ii]\nldvint 1\nldvint 0\nadd\nstvint 1\nldvint 1\n"
+         "return\nmethod Two.[f:1][p:02][r:i][v:ip]\nldvint 0\nldint 10\nmul\nldvint 1\nadd\n"
+         "return\n",
+         34},
         {"appending nothing",
          "ldvstr 7\nldstr \"\"\nadd\nstvstr 7\nldvstr 7\nldstr \"\"\nbeq\n"
          "cmp 11\nldint 1\nreturn\nldint 0\nreturn\n",
