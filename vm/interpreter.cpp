@@ -813,11 +813,12 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #else
 #define PINNED(type, name, reg) type name
 #endif
-// MinGW's GCC places `ip` better when it is pinned as well. In `ebx`, where
-// GCC kept it before the loop ran entered frames, nbody runs as fast as
-// then; in `esi`, with the frame's `locals` in `ebx`, loop and fields run
-// 10 to 15 % faster under Wine but nbody 5 % slower. The Linux build does
-// better without.
+// The frame's locals are pinned as well, to `esi`: GCC otherwise keeps
+// them on the native stack in some builds, and every local's load waits on
+// theirs (pinned, loop and fields run 10 % faster both under Wine and in
+// instructions natively). MinGW's GCC places `ip` better when it is pinned
+// too, to `ebx` (loop and fields 5 to 20 % faster; `ip` in `esi` and the
+// locals in `ebx` do worse); the Linux build does better without.
 #if defined(_WIN32)
 #define PINNED_IP(name) PINNED(Instruction*, name, "ebx")
 #else
@@ -851,7 +852,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
     Value* const room_1 = limit - 1;
     Value* const room_2 = limit - 2;
     {
-        uint8_t* locals = fp->locals;
+        PINNED(uint8_t*, locals, "esi") = fp->locals;
         if (ended) END_FRAME();
         DISPATCH();
         {
