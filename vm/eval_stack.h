@@ -76,10 +76,14 @@ struct EvalStack {
     // Blocks of the arena for the frames that a running activation enters
     // itself, with their locals: taken where there is room, and returned in
     // the same order as locals.
-    bool HasFrameRoom(int32_t bytes) const { return arena_end - arena_next >= bytes; }
+    // Both compute the block's end alike, so that a test and the take that
+    // follows it compute it once.
+    bool HasFrameRoom(int32_t bytes) const {
+        return uintptr_t(arena_next) + uint32_t(bytes) <= uintptr_t(arena_end);
+    }
     uint8_t* TakeFrameBlock(int32_t bytes) {
         uint8_t* block = arena_next;
-        arena_next = block + bytes;
+        arena_next = reinterpret_cast<uint8_t*>(uintptr_t(block) + uint32_t(bytes));
         return block;
     }
     void ReturnFrameBlock(uint8_t* block) { arena_next = block; }
