@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "base/name_hash.h"
 #include "platform/text.h"
@@ -10,7 +11,29 @@ namespace zor {
 
 namespace {
 const char16_t kEmptyText[1] = {0};
+
+// n units to a place that does not overlap them. Texts are mostly short,
+// and a call of the C library's memcpy costs more than copying them here
+// (under Wine, a hundred instructions before the first byte moves).
+constexpr int32_t kShortUnits = 256;
+void MoveEight(char16_t* to, const char16_t* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
+void CopyUnits(char16_t* to, const char16_t* from, int32_t n) {
+    if (n > kShortUnits) {
+        std::memcpy(to, from, size_t(n) * sizeof(char16_t));
+    } else if (n >= 8) {
+        // Eight at a time, the last eight overlapping the ones before.
+        for (int32_t i = 0; i < n - 8; i += 8)
+            MoveEight(to + i, from + i);
+        MoveEight(to + n - 8, from + n - 8);
+    } else {
+        for (int32_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+} // namespace
 
 int32_t WideLength(const char16_t* text) {
     int32_t n = 0;
@@ -84,7 +107,7 @@ void WString::AssignWide(const char16_t* text) {
         Reallocate(n);
     } else {
         if (!Reallocate(n)) return;
-        std::memcpy(buffer, text, (size_t(n) + 1) * sizeof(char16_t));
+        CopyUnits(buffer, text, n + 1);
     }
     length = n;
 }
@@ -105,7 +128,7 @@ void WString::Copy(const WString& other) {
         return;
     }
     if ((!buffer || capacity < n) && !Reallocate(n)) return;
-    std::memcpy(buffer, other.buffer, size_t(n) * sizeof(char16_t));
+    CopyUnits(buffer, other.buffer, n);
     buffer[n] = 0;
     length = n;
 }
@@ -117,7 +140,12 @@ void WString::AppendRaw(const char16_t* units, int32_t n) {
         if (!Reallocate(total)) return;
         if (own >= 0) units = buffer + own;
     }
-    std::memmove(buffer + length, units, size_t(n) * sizeof(char16_t));
+    // The units may lie in this buffer, but not across its end.
+    char16_t* end = buffer + length;
+    if (units < end + n && units + n > end)
+        std::memmove(end, units, size_t(n) * sizeof(char16_t));
+    else
+        CopyUnits(end, units, n);
     buffer[total] = 0;
     length = int32_t(total);
 }
@@ -154,7 +182,7 @@ void WString::AppendUnits(const char16_t* units, int32_t n) {
     if (n <= 0) return;
     if (length == 0) {
         if (!Reallocate(n)) return;
-        std::memcpy(buffer, units, size_t(n) * sizeof(char16_t));
+        CopyUnits(buffer, units, n);
         buffer[n] = 0;
         length = n;
         return;

@@ -100,10 +100,23 @@ void Trim(StdCall& call) {
     if (start > 0 || end < s.length) Keep(s, start, end - start);
 }
 
-template <char16_t (*Map)(char16_t)> void MapCase(StdCall& call) {
+// The letters First to First + 25 change case (the 0x20 bit), eight units
+// at a time with SSE2: a unit is one of them when unit - First, saturated
+// down by 25, is zero.
+template <char16_t First, char16_t (*Map)(char16_t)> void MapCase(StdCall& call) {
     WString& s = TopText(call.stack);
     char16_t* units = s.buffer;
-    for (int32_t i = 0, n = s.length; i < n; ++i)
+    const __m128i first = _mm_set1_epi16(short(First)), last = _mm_set1_epi16(25),
+                  flip = _mm_set1_epi16(0x20);
+    int32_t i = 0;
+    for (const int32_t n = s.length; i + 8 <= n; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(units + i);
+        __m128i v = _mm_loadu_si128(at);
+        __m128i offset = _mm_subs_epu16(_mm_sub_epi16(v, first), last);
+        __m128i letters = _mm_cmpeq_epi16(offset, _mm_setzero_si128());
+        _mm_storeu_si128(at, _mm_xor_si128(v, _mm_and_si128(letters, flip)));
+    }
+    for (; i < s.length; ++i)
         units[i] = Map(units[i]);
 }
 
@@ -221,8 +234,8 @@ void Hash(StdCall& call) {
 const StdEntry kEntries[] = {
     {"Length", Length},
     {"Trim", Trim},
-    {"LowerCase", MapCase<Lower>},
-    {"UpperCase", MapCase<Upper>},
+    {"LowerCase", MapCase<u'A', Lower>},
+    {"UpperCase", MapCase<u'a', Upper>},
     {"LeftStr", LeftStr},
     {"RightStr", RightStr},
     {"MidStr", MidStr},

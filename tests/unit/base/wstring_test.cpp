@@ -318,6 +318,31 @@ TEST(WString, OwnTextAsSource) {
     EXPECT_EQ(s.buffer[3], 0);
 }
 
+// Copies move texts of every length in pieces of eight units, the last
+// piece overlapping, and in one call beyond 256: each length keeps every
+// unit and the NUL, also when a string appends its own text to a buffer with
+// room.
+TEST(WString, TextsOfEveryLengthCopyWhole) {
+    for (int32_t n : {1, 2, 7, 8, 9, 15, 16, 17, 63, 255, 256, 257, 600}) {
+        std::u16string text;
+        for (int32_t i = 0; i < n; ++i)
+            text += char16_t(u'a' + i % 26 + (i / 26 % 2) * 0x100);
+        WString source, copy, appended, own;
+        source.AssignWide(text.c_str());
+        copy.Copy(source);
+        appended.AssignNarrow("x");
+        appended.Append(source);
+        own.AssignWide(text.c_str());
+        own.Reserve(2 * n);
+        own.Append(own);
+        EXPECT_EQ(Text(source), text) << n;
+        EXPECT_EQ(Text(copy), text) << n;
+        EXPECT_EQ(copy.buffer[n], 0) << n;
+        EXPECT_EQ(Text(appended), u"x" + text) << n;
+        EXPECT_EQ(Text(own), text + text) << n;
+    }
+}
+
 int gGrowthFailures = 0;
 
 // 2^30 units and more are refused as a 32-bit heap would refuse them.

@@ -89,6 +89,14 @@ TEST(TextFunctions, LengthTrimAndCase) {
         {"UpperCase", {Str(u"@AZ[`az{")}, Gives(Str(u"@AZ[`AZ{"))},
         {"UpperCase", {Str(u"\u00E4b")}, Gives(Str(u"\u00E4B"))},
         {"UpperCase", {Bool(1)}, Raises("Cannot convert 'bool' to 'string'", 1)},
+        // Eight units and more at a time: only the 26 letters change, not
+        // units whose low byte is one.
+        {"UpperCase",
+         {Str(u"@AZ[`az{\u0161\u0141\uFF41mnop!")},
+         Gives(Str(u"@AZ[`AZ{\u0161\u0141\uFF41MNOP!"))},
+        {"LowerCase",
+         {Str(u"@AZ[`az{\u0121\u0141\uFF21MNOP!")},
+         Gives(Str(u"@az[`az{\u0121\u0141\uFF21mnop!"))},
     };
     StdCaller().CheckAll(cases);
 }
