@@ -306,11 +306,14 @@ const VmServices& RegisteredVmServices() {
     AFTER_CALL();                                                                                  \
     RELOAD();                                                                                      \
     NEXT()
+// The test for an exception stays in line: most calls leave none.
 #define AFTER_CALL()                                                                               \
-    switch (CheckPending(program, *fp)) {                                                          \
-    case Pending::None: break;                                                                     \
-    case Pending::Ended: END_FRAME();                                                              \
-    case Pending::Escapes: goto escape;                                                            \
+    if (__builtin_expect(fp->pending != nullptr, 0)) {                                             \
+        switch (CheckPending(program, *fp)) {                                                      \
+        case Pending::None: break;                                                                 \
+        case Pending::Ended: END_FRAME();                                                          \
+        case Pending::Escapes: goto escape;                                                        \
+        }                                                                                          \
     }
 // The run of the frame is over; the stack's count must be current. The
 // activation's own frame ends the activation; a frame that it entered
