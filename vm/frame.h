@@ -39,8 +39,6 @@ struct FrameHead {
     int16_t stack_base = 0;
     const char* local_types = nullptr;
     MethodHeader* method = nullptr;
-    void* pending = nullptr;
-    CaughtStack* caught = nullptr;
 
     FrameHead() = default;
     // Field by field: a block copy takes vector registers, and a spill of
@@ -49,7 +47,7 @@ struct FrameHead {
     FrameHead(const FrameHead& head)
         : returned(head.returned), entered(head.entered), local_count(head.local_count),
           handler_top(head.handler_top), stack_base(head.stack_base), local_types(head.local_types),
-          method(head.method), pending(head.pending), caught(head.caught) {}
+          method(head.method) {}
     FrameHead& operator=(const FrameHead&) = delete;
 };
 
@@ -57,6 +55,8 @@ struct FrameHead {
 struct FrameRecord : FrameHead {
     static constexpr int32_t kHandlers = 4;
 
+    void* pending = nullptr;
+    CaughtStack* caught = nullptr;
     void* self = nullptr;
     EvalStack* stack = nullptr;
     Frame* caller = nullptr;

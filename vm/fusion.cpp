@@ -277,8 +277,11 @@ void PrepareCode(Program& program) {
         if (ins->opcode == kOp_callstd)
             ins->ref = bind ? reinterpret_cast<void*>(bind(ins->operand.hash)) : nullptr;
     }
-    for (Instruction* ins = head; ins; ins = ins->next)
+    // A callmtd of a light method keeps its plan at hand.
+    for (Instruction* ins = head; ins; ins = ins->next) {
         if (IsJump(ins->opcode) && ins->operand.target) ins->operand.target->exec |= kTargetMark;
+        if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
+    }
     // Marks are read ahead of the instruction being fused; behind it, every
     // code becomes its case's address. A fused group's members keep their
     // own codes.

@@ -540,7 +540,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // two slots that the instructions would use.
 #define LOCAL_INT_CALL_GROUP(label, op)                                                            \
     CASE(label) {                                                                                  \
-        const EntryPlan& plan = *ip[3].operand.method->plan;                                       \
+        const EntryPlan& plan = *static_cast<const EntryPlan*>(ip[3].ref);                         \
         if (FUSED(ROOM(2) && stack.HasFrameRoom(plan.block_bytes))) {                              \
             int32_t argument = WRAP(Load<int32_t>(LOCAL(ip->operand.i32)), op, ip[1].operand.i32); \
             Frame* callee = Frame::Open(plan, stack, fp, int32_t(sp - base), 1);                   \
@@ -765,7 +765,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // makes the callee's frame in line. Anything else takes callmtd's case.
 #define LIGHT_CALL_GROUP(label, N)                                                                 \
     CASE(label) {                                                                                  \
-        const EntryPlan& plan = *ip->operand.method->plan;                                         \
+        const EntryPlan& plan = *static_cast<const EntryPlan*>(ip->ref);                           \
         if (FUSED(plan.Admits<N>(sp) && stack.HasFrameRoom(plan.block_bytes))) {                   \
             sp -= N;                                                                               \
             Frame* callee = Frame::Start<N>(plan, stack, fp, sp, int32_t(sp - base));              \
