@@ -75,9 +75,8 @@ struct EvalStack {
     }
     // Blocks of the arena for the frames that a running activation enters
     // itself, with their locals: taken where there is room, and returned in
-    // the same order as locals.
-    // Both compute the block's end alike, so that a test and the take that
-    // follows it compute it once.
+    // the same order as locals. The room test and the take compute the
+    // block's end alike, so that the two compute it once.
     bool HasFrameRoom(int32_t bytes) const {
         return uintptr_t(arena_next) + uint32_t(bytes) <= uintptr_t(arena_end);
     }

@@ -286,7 +286,7 @@ const VmServices& RegisteredVmServices() {
     return gServices;
 }
 
-// The loop's own words, over the locals of Interpret: the running frame
+// The loop's own words, over the locals of RunLoop: the running frame
 // `fp`, the current instruction `ip`, the frame's `locals`, and the stack
 // top `sp` between `base` and `limit`. The top lives in `sp` while the fast
 // paths run; every other instruction, and every error, first writes it back
