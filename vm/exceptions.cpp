@@ -107,22 +107,22 @@ void ReportUnhandled(const Program& program, void* exception, const Instruction*
 
 } // namespace
 
-void GuardActivation(Program& program, Frame& frame, const Instruction* instruction,
-                     void* exception) {
+Instruction* GuardActivation(Program& program, Frame& frame, const Instruction* instruction,
+                             void* exception) {
     if (frame.handler_top >= 0) {
         frame.pending = exception;
         RecordStackTrace(program, frame, instruction, exception);
-        Interpret(program, frame, frame.handlers[frame.handler_top--]);
-        return;
+        return frame.handlers[frame.handler_top--];
     }
     for (const Frame* caller = frame.caller; caller; caller = caller->caller) {
         if (caller->handler_top < 0) continue;
         RecordStackTrace(program, frame, instruction, exception);
         frame.caller->pending = exception;
-        return;
+        return nullptr;
     }
     ReportUnhandled(program, exception, instruction, frame);
     DeleteObject(program, exception, frame);
+    return nullptr;
 }
 
 void ReportUnhandledAtRoot(Program& program, EvalStack& stack, void* exception) {

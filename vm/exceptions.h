@@ -24,11 +24,12 @@ void RecordStackTrace(const Program& program, const Frame& frame, const Instruct
                       void* exception);
 
 // What an activation does with an exception that reached its guard while it
-// ran `frame` at `instruction`: the frame's innermost handler runs (nested);
-// or, when a caller has a handler, the exception goes to the caller; or it
-// is reported and destroyed. In every case the activation then ends.
-void GuardActivation(Program& program, Frame& frame, const Instruction* instruction,
-                     void* exception);
+// ran `frame` at `instruction`: the frame's innermost handler takes it, and
+// the handler's first instruction is returned (the run goes on there); or,
+// when a caller has a handler, the exception goes to the caller; or it is
+// reported and destroyed. In those two cases the frame's run ends (null).
+Instruction* GuardActivation(Program& program, Frame& frame, const Instruction* instruction,
+                             void* exception);
 
 // An exception that left the outermost root frame of a run: reported with
 // code 10 (with the stack trace it recorded, if any) and destroyed.

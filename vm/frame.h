@@ -30,7 +30,6 @@ struct FrameHead {
     static constexpr uint8_t kWithStrings = 2; // string locals
     static constexpr uint8_t kConstructs = 4;  // a constructor: the end pushes self
     static constexpr uint8_t kCaught = 8;      // handlers caught exceptions
-    static constexpr uint8_t kHandled = 16;    // a handler's activation runs it to its end
 
     uint8_t returned = 0;
     uint8_t entered = 0;

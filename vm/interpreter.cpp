@@ -1,10 +1,11 @@
 // The interpreter loop: one activation runs one frame's method from a given
 // instruction until the method ends, and the frames of the calls that it
-// enters itself (Frame::Enter) on the way; other calls, constructors and
-// handlers run in activations of their own. Dispatch is one indexed jump per
-// instruction (computed goto with GCC, a switch elsewhere); every operand was
-// resolved when the image was loaded. The loop holds each instruction's fast
-// path; the slow paths are the functions above it.
+// enters itself (Frame::Enter) on the way; other calls and constructors run
+// in activations of their own. A handler runs in the activation whose frame
+// installed it. Dispatch is one indexed jump per instruction (computed goto
+// with GCC, a switch elsewhere); every operand was resolved when the image
+// was loaded. The loop holds each instruction's fast path; the slow paths
+// are the functions above it.
 #include <atomic>
 #include <cstdlib>
 
@@ -82,18 +83,14 @@ const uint32_t kCrlfHash = NameHash("crlf");
 const uint32_t kApplicationHash = NameHash("Application");
 
 // After a call-like instruction: an exception that the callee left in this
-// frame goes to this frame's innermost handler (which runs as a nested
-// activation, and this one ends), else to the caller, else (a root frame)
-// out of this activation as a native exception.
-enum class Pending { None, Ended, Escapes };
+// frame goes to this frame's innermost handler (the run goes on there, in
+// this activation), else to the caller (the frame's run ends), else (a root
+// frame) out of this activation as a native exception.
+enum class Pending { None, Handled, Ended, Escapes };
 
-Pending CheckPending(Program& program, Frame& frame) {
+Pending CheckPending(Frame& frame) {
     if (!frame.pending) return Pending::None;
-    if (frame.handler_top >= 0) {
-        Instruction* handler = frame.handlers[frame.handler_top--];
-        Interpret(program, frame, handler);
-        return Pending::Ended;
-    }
+    if (frame.handler_top >= 0) return Pending::Handled;
     if (frame.caller) {
         frame.caller->pending = frame.pending;
         return Pending::Ended;
@@ -309,12 +306,20 @@ const VmServices& RegisteredVmServices() {
 // The test for an exception stays in line: most calls leave none.
 #define AFTER_CALL()                                                                               \
     if (__builtin_expect(fp->pending != nullptr, 0)) {                                             \
-        switch (CheckPending(program, *fp)) {                                                      \
+        switch (CheckPending(*fp)) {                                                               \
         case Pending::None: break;                                                                 \
+        case Pending::Handled: HANDLE();                                                           \
         case Pending::Ended: END_FRAME();                                                          \
         case Pending::Escapes: goto escape;                                                        \
         }                                                                                          \
     }
+// The frame's innermost handler takes its pending exception: the run goes
+// on there, on the same frame and stack, so a method can handle any number
+// of exceptions without growing the native stack.
+#define HANDLE()                                                                                   \
+    RELOAD();                                                                                      \
+    ip = fp->handlers[fp->handler_top--];                                                          \
+    DISPATCH()
 // The run of the frame is over; the stack's count must be current. The
 // activation's own frame ends the activation; a frame that it entered
 // itself gives the run back to its caller.
@@ -1174,8 +1179,6 @@ escape:
 
 void Interpret(Program& program, Frame& entry, Instruction* first) {
     if (!first) return;
-    // A handler's activation on an entered frame ends that frame's run.
-    if (entry.entered) entry.entered |= FrameRecord::kHandled;
     EvalStack& stack = *entry.stack;
     CheckNativeStack(stack);
     // The position of this activation's loop; its caller's comes back at
@@ -1186,17 +1189,22 @@ void Interpret(Program& program, Frame& entry, Instruction* first) {
         ~KeptPosition() { stack.loop = kept; }
     } caller{stack, stack.loop};
     stack.loop = {&entry, first};
-    // A frame that this activation entered and that fails ends at the
-    // guard; its caller's run goes on in the loop.
+    // The loop starts again after each exception that reaches the guard:
+    // at the failed frame's handler, or at the end of the failed frame when
+    // it has none (the end of an entered frame goes on in its caller).
     bool ended = false;
     for (;;) {
         try {
             if (RunLoop(program, entry, ended) == LoopEnd::Done) return;
             break;
         } catch (const zor_exception& error) {
-            GuardActivation(program, *stack.loop.frame, stack.loop.instruction, error.object);
-            if (stack.loop.frame == &entry) return;
-            ended = true;
+            Instruction* handler =
+                GuardActivation(program, *stack.loop.frame, stack.loop.instruction, error.object);
+            ended = handler == nullptr;
+            if (!ended)
+                stack.loop.instruction = handler;
+            else if (stack.loop.frame == &entry)
+                return;
         } catch (...) {
             // Any other native error leaves the activation: its entered
             // frames end as the frames of Invoke do when one passes through.
