@@ -138,27 +138,11 @@ char16_t* WidenName(CodeArena& arena, const char* name) {
     return wide;
 }
 
-// Whether an instruction names a local, and which.
-bool NamedLocal(const Instruction& ins, int32_t& index) {
-    switch (ins.opcode) {
-    case kOp_inc:
-    case kOp_dec: index = ins.operand.i32 & 0xFF; return true;
-    case kOp_exc: index = ins.operand.i32; return true;
-    default:
-        if (ins.opcode >= kOp_inc_0 && ins.opcode <= kOp_inc_9) {
-            index = ins.opcode - kOp_inc_0;
-            return true;
-        }
-        index = ins.operand.i32;
-        return ins.opcode >= kOp_ldvint && ins.opcode <= kOp_ldref;
-    }
-}
-
-// Instructions that write something other than a string into their local.
-bool StoresNonString(int32_t opcode) {
-    return opcode == kOp_inc || opcode == kOp_dec || opcode == kOp_exc ||
-           (opcode >= kOp_inc_0 && opcode <= kOp_inc_9) ||
-           (opcode >= kOp_stvint && opcode <= kOp_stvbln);
+// The local that an instruction names (one that UsesLocal).
+int32_t LocalIndex(const Instruction& ins) {
+    if (ins.opcode >= kOp_inc_0 && ins.opcode <= kOp_inc_9) return ins.opcode - kOp_inc_0;
+    if (ins.opcode == kOp_inc || ins.opcode == kOp_dec) return ins.operand.i32 & 0xFF;
+    return ins.operand.i32;
 }
 
 // Locals are reached by index without a check when the code runs, so an
@@ -168,17 +152,17 @@ bool StoresNonString(int32_t opcode) {
 // report waits for the others that the resolution after the last section
 // makes, in list order.
 void CheckLocal(CodeStore& code, Instruction& ins, const Instruction* header) {
-    int32_t index;
-    if (!NamedLocal(ins, index)) return;
+    const InstructionInfo& info = Info(ins.opcode);
+    if (!info.UsesLocal()) return;
+    int32_t index = LocalIndex(ins);
     const MethodSignature* signature = header ? header->signature() : nullptr;
     int32_t count = signature ? signature->var_counts : 0;
     const char* error = "Undefined local %d at line %d";
     if (index >= 0 && index < count) {
         bool stringLocal = signature->var_types[index] == 's';
-        bool stringOp = ins.opcode == kOp_ldvstr || ins.opcode == kOp_stvstr;
-        if (stringOp && !stringLocal)
+        if (info.local == 's' && !stringLocal)
             error = "Local %d is not a string at line %d";
-        else if (stringLocal && StoresNonString(ins.opcode))
+        else if (stringLocal && info.Has(kFlagWritesLocal) && info.local != 's')
             error = "Local %d is a string at line %d";
         else
             return;
@@ -395,16 +379,11 @@ struct Assembler {
         int32_t at = int32_t(&ins - code.head);
         bool inMethod = code.method_header >= 0;
         CheckLocal(code, ins, inMethod ? code.head + code.method_header : nullptr);
-        switch (ins.opcode) {
-        case kOp_method:
+        const InstructionInfo& info = Info(ins.opcode);
+        if (ins.opcode == kOp_method) {
             if (inMethod) CloseMethod(code, at);
             code.method_header = at;
-            break;
-        case kOp_cmp:
-        case kOp_jmp:
-        case kOp_cmpjmp:
-        case kOp_try:
-        case kOp_catch:
+        } else if (info.Has(kFlagJump)) {
             if (inMethod) {
                 code.open_jumps.push_back(at);
             } else {
@@ -413,15 +392,10 @@ struct Assembler {
                 code.far_jumps.push_back(at);
                 ins.operand.i64 = 0;
             }
-            break;
-        case kOp_callmtd:
-        case kOp_call:
-        case kOp_ldftn: code.calls.push_back(at); break;
-        case kOp_libproc:
-        case kOp_newobj:
-        case kOp_create:
-        case kOp_throw: code.bindings.push_back(at); break;
-        default: break;
+        } else if (info.kind == kOperandMethod) {
+            code.calls.push_back(at);
+        } else if (info.Has(kFlagByName)) {
+            code.bindings.push_back(at);
         }
     }
 };

@@ -8,7 +8,7 @@ namespace zor {
 
 namespace {
 constexpr MnemonicRow kRows[] = {
-#define ZOR_MNEMONIC_ROW(code, mnemonic, kind) {code, kind, #mnemonic},
+#define ZOR_MNEMONIC_ROW(code, mnemonic, kind, ...) {code, kOperand##kind, #mnemonic},
     ZOR_INSTRUCTIONS(ZOR_MNEMONIC_ROW)
 #undef ZOR_MNEMONIC_ROW
 };

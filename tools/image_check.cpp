@@ -119,16 +119,6 @@ std::string DeclaredName(const std::string& text) {
     return name.substr(0, name.find('.'));
 }
 
-bool IsJump(int32_t opcode) {
-    return opcode == kOp_cmp || opcode == kOp_jmp || opcode == kOp_cmpjmp || opcode == kOp_try ||
-           opcode == kOp_catch;
-}
-
-bool LinksByName(int32_t opcode) {
-    return opcode == kOp_libproc || opcode == kOp_newobj || opcode == kOp_create ||
-           opcode == kOp_throw;
-}
-
 // The findings of one image, over the Runtime that loaded it.
 struct Checker {
     const ImageLines& image;
@@ -156,7 +146,7 @@ struct Checker {
         size_t next = 0;
         for (const Instruction* ins = program.code->head; ins && next < reports.size();
              ins = ins->next)
-            if (LinksByName(ins->opcode) && !ins->ref)
+            if (Info(ins->opcode).Has(kFlagByName) && !ins->ref)
                 findings.push_back({false, LineOf(*ins), ReportText(reports[next++])});
         for (; next < reports.size(); ++next)
             findings.push_back({false, 0, ReportText(reports[next])});
@@ -183,7 +173,7 @@ struct Checker {
         bool callsMethod =
             ins.opcode == kOp_call || ins.opcode == kOp_callmtd || ins.opcode == kOp_ldftn;
         if (callsMethod && !ins.operand.method) return "undefined method '" + name + "'";
-        if (IsJump(ins.opcode) && ins.operand.target && ins.operand.target->opcode == kOpNone)
+        if (IsJumpOpcode(ins.opcode) && ins.operand.target && ins.operand.target->opcode == kOpNone)
             return "jump to the end of the method";
         return "";
     }

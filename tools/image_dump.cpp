@@ -36,11 +36,6 @@ const char* Text(const char* s) {
     return s ? s : "(null)";
 }
 
-bool IsJump(int32_t opcode) {
-    return opcode == kOp_cmp || opcode == kOp_jmp || opcode == kOp_cmpjmp || opcode == kOp_try ||
-           opcode == kOp_catch;
-}
-
 struct Dumper {
     const Runtime& runtime;
     std::FILE* out;
@@ -213,8 +208,8 @@ struct Dumper {
             return name + "." + std::to_string(ins.operand.i32);
         }
         case kOperandInteger:
-            return IsJump(ins.opcode) ? Target(ins.operand.target)
-                                      : std::to_string(ins.operand.i32);
+            return IsJumpOpcode(ins.opcode) ? Target(ins.operand.target)
+                                            : std::to_string(ins.operand.i32);
         case kOperandArgument:
         case kOperandField:
         case kOperandSize: return std::to_string(ins.operand.i32);
@@ -261,7 +256,7 @@ struct Dumper {
         while (end && end->opcode != kOp_method)
             end = end->next;
         for (const Instruction* ins = header.next; ins != end; ins = ins->next)
-            if (IsJump(ins->opcode) && ins->operand.target)
+            if (IsJumpOpcode(ins->opcode) && ins->operand.target)
                 targets.push_back(indexes[ins->operand.target]);
         Header(header);
         for (const Instruction* ins = header.next; ins != end; ins = ins->next) {

@@ -17,11 +17,6 @@ namespace {
 // Marks a jump or handler target in `exec` while the groups are chosen.
 constexpr int32_t kTargetMark = 1 << 30;
 
-bool IsJump(int32_t opcode) {
-    return opcode == kOp_cmp || opcode == kOp_jmp || opcode == kOp_cmpjmp || opcode == kOp_try ||
-           opcode == kOp_catch;
-}
-
 bool IsIntLocalLoad(int32_t opcode) {
     return opcode == kOp_ldvint || opcode == kOp_ldvvlg;
 }
@@ -279,7 +274,8 @@ void PrepareCode(Program& program) {
     }
     // A callmtd of a light method keeps its plan at hand.
     for (Instruction* ins = head; ins; ins = ins->next) {
-        if (IsJump(ins->opcode) && ins->operand.target) ins->operand.target->exec |= kTargetMark;
+        if (IsJumpOpcode(ins->opcode) && ins->operand.target)
+            ins->operand.target->exec |= kTargetMark;
         if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
     }
     // Marks are read ahead of the instruction being fused; behind it, every

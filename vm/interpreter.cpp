@@ -839,7 +839,7 @@ namespace {
 // instruction ends in a dispatch jump of its own.
 LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
     static void* const kLabels[kExecCount] = {&&op_none,
-#define ZOR_LABEL(code, mnemonic, kind) &&op_##mnemonic,
+#define ZOR_LABEL(code, mnemonic, ...) &&op_##mnemonic,
                                               ZOR_INSTRUCTIONS(ZOR_LABEL)
 #undef ZOR_LABEL
                                                   && op_unresolved_field,

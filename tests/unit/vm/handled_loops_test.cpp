@@ -80,9 +80,9 @@ TEST(HandledLoops, TenMillionHandledExceptionsRunToTheEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
-        LoadedImage image = LoadedImage::Program(
-            "proc CallBackTwice i pp " + std::string(kCLibrary) + " cdecl\n",
-            c.methods + LoopAround(c.body));
+        LoadedImage image =
+            LoadedImage::Program("proc CallBackTwice i pp " + std::string(kCLibrary) + " cdecl\n",
+                                 c.methods + LoopAround(c.body));
         image.runtime.procs->Find(NameHash("CallBackTwice"))->address =
             reinterpret_cast<void*>(&zor_test_call_back_twice);
         image.runtime.globals->Set(u"TestCallback", reinterpret_cast<void*>(&RunCallback));
