@@ -1,7 +1,7 @@
 # Fails when a source file includes a header of a folder above its own.
 # The folders, bottom to top; a folder may include itself and those below.
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
-set(layers platform base loader objects vm interop collections stdlib host tools)
+set(layers platform base loader collections objects vm interop stdlib host tools)
 
 set(failures "")
 list(LENGTH layers count)
