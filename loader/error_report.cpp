@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -20,9 +21,7 @@ const char* ExtraLine(int32_t code) {
     }
 }
 
-void WriteReportFile(const std::u16string& path, const WString& message) {
-    std::FILE* file = platform::OpenFile(path.c_str(), "wb");
-    if (!file) return;
+void WriteMessage(std::FILE* file, const WString& message) {
     int32_t count = 0;
     char* utf8 = message.ToUtf8(&count);
     static const unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
@@ -30,6 +29,19 @@ void WriteReportFile(const std::u16string& path, const WString& message) {
     std::fwrite(utf8, 1, size_t(count - 1), file);
     std::fclose(file);
     std::free(utf8);
+}
+
+// An earlier report keeps its file: a taken name moves on to the next copy
+// number. Each name is created exclusively, so two reports written at once
+// never share a file.
+void WriteReportFile(const std::u16string& exePath, double serial, const WString& message) {
+    for (int32_t copy = 1;; ++copy) {
+        bool taken = false;
+        std::u16string name = ReportFileName(exePath, serial, copy);
+        if (std::FILE* file = platform::CreateNewFile(name.c_str(), &taken))
+            return WriteMessage(file, message);
+        if (!taken) return;
+    }
 }
 
 ReportSink gSink = nullptr;
@@ -57,12 +69,16 @@ void BuildReportMessage(int32_t code, const void* text, bool wide, WString& out)
     }
 }
 
-std::u16string ReportFileName(const std::u16string& exePath, double serial) {
+std::u16string ReportFileName(const std::u16string& exePath, double serial, int32_t copy) {
     WString stamp;
     if (gServices.formatDateTime) gServices.formatDateTime(serial, stamp);
     std::u16string name = exePath + u"_error_";
     for (int32_t i = 0; i < stamp.length; ++i)
         if (stamp.buffer[i] >= u'0' && stamp.buffer[i] <= u'9') name += stamp.buffer[i];
+    if (copy > 1) {
+        std::string number = "_" + std::to_string(copy);
+        name.append(number.begin(), number.end());
+    }
     return name + u".txt";
 }
 
@@ -73,8 +89,7 @@ void ReportError(int32_t code, const void* text, bool wide) {
     if (gSink) return gSink(message);
     platform::ShowMessageBox(message.CStr(), u"Zor Runtime Error");
     double now = gServices.now ? gServices.now() : 0;
-    WriteReportFile(ReportFileName(gPathBase.empty() ? platform::ExecutablePath() : gPathBase, now),
-                    message);
+    WriteReportFile(gPathBase.empty() ? platform::ExecutablePath() : gPathBase, now, message);
 }
 
 void SetReportPathBase(const std::u16string& path) {

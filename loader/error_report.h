@@ -38,7 +38,8 @@ void SetReportPathBase(const std::u16string& path);
 // The report text: "\r\n[Zor Error]:Err <code>\r\n", the code's extra line, the text.
 void BuildReportMessage(int32_t code, const void* text, bool wide, WString& out);
 
-// exePath + "_error_" + the digits of `serial` in the default date-time format + ".txt".
-std::u16string ReportFileName(const std::u16string& exePath, double serial);
+// exePath + "_error_" + the digits of `serial` in the default date-time format
+// + ".txt"; from the second copy on, "_" and the copy number come before ".txt".
+std::u16string ReportFileName(const std::u16string& exePath, double serial, int32_t copy = 1);
 
 } // namespace zor

@@ -10,6 +10,11 @@ namespace zor::platform {
 // fopen with a UTF-16 path; mode as for fopen ("rb", "wb", ...).
 std::FILE* OpenFile(const char16_t* path, const char* mode);
 
+// Creates a file that must not exist yet and opens it for writing in binary
+// mode ("wb"). Null when it cannot be created; *taken then tells whether
+// that is because something of that name exists.
+std::FILE* CreateNewFile(const char16_t* path, bool* taken);
+
 // What the system reports at a path.
 enum class PathKind { kAbsent, kFile, kDirectory, kUnknown };
 

@@ -78,6 +78,15 @@ std::FILE* OpenFile(const char16_t* path, const char* mode) {
     return std::fopen(NarrowPath(path).c_str(), mode);
 }
 
+std::FILE* CreateNewFile(const char16_t* path, bool* taken) {
+    int fd = open(NarrowPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    *taken = fd < 0 && errno == EEXIST;
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
+
 PathKind QueryPath(const char16_t* path) {
     struct stat status;
     if (stat(NarrowPath(path).c_str(), &status) == 0) return KindOf(status.st_mode);

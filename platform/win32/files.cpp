@@ -1,5 +1,10 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
 
 #include "platform/win32/wide.h"
@@ -17,6 +22,15 @@ PathKind KindOf(DWORD attributes) {
 std::FILE* OpenFile(const char16_t* path, const char* mode) {
     std::wstring wideMode(mode, mode + strlen(mode));
     return _wfopen(W(path), wideMode.c_str());
+}
+
+std::FILE* CreateNewFile(const char16_t* path, bool* taken) {
+    int fd = _wopen(W(path), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    *taken = fd < 0 && errno == EEXIST;
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) _close(fd);
+    return file;
 }
 
 PathKind QueryPath(const char16_t* path) {

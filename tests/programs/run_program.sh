@@ -122,6 +122,19 @@ report_text() {
     printf '%s' "${text#$'\xEF\xBB\xBF'}"
 }
 
+# The report written last: the newest file, and among reports of one clock
+# tick the highest copy number (a later report of the same second takes the
+# name with "_2", "_3", ... before ".txt").
+last_report() {
+    local report copy
+    for report in "$@"; do
+        copy=${report%.txt}
+        copy=${copy##*_error_}
+        if [[ $copy == *_* ]]; then copy=${copy##*_}; else copy=1; fi
+        printf '%s %s %s\n' "$(stat -c %.9Y "$report")" "$copy" "$report"
+    done | sort -k1,1n -k2,2n | tail -n 1 | cut -d' ' -f3-
+}
+
 # Prints one line per expectation that the run in directory $1 did not meet.
 check_run() {
     local dir=$1 code=$2 reports newest text want entry file
@@ -135,7 +148,7 @@ check_run() {
         if [ ${#reports[@]} -eq 0 ]; then
             echo "no error report"
         else
-            newest=$(ls -t "${reports[@]}" | head -n 1)
+            newest=$(last_report "${reports[@]}")
             if ! iconv -f UTF-8 -t UTF-8 "$newest" >/dev/null 2>&1; then
                 echo "the report ${newest##*/} is not UTF-8"
             else

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -153,6 +154,39 @@ TEST_F(ReportErrorTest, EveryReportHasItsOwnBox) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text,
               u"\r\n[Zor Error]:Err <10>\r\nFatal Error !\r\nAssembly Info:\r\nsecond");
+}
+
+// Reports within one second share their date digits: each later one takes
+// the next free copy number, and no file is ever replaced. A name that
+// cannot be created for another reason ends the search.
+TEST_F(ReportErrorTest, AReportNeverReplacesAnEarlierOne) {
+    Runtime runtime; // its end registers the usual clock and format again
+    RegisterReportServices({nullptr, [] { return 46391.4375; },
+                            [](double, WString& out) { out.AssignNarrow("1/4/2027 10:30:00"); }});
+    ReportError(10, "first", false);
+    ReportError(10, "second", false);
+    ReportError(11, "third", false);
+    const std::filesystem::path exe = test::ExePath();
+    const std::string stem = exe.filename().string() + "_error_142027103000";
+    struct Expected {
+        std::string name;
+        std::string text;
+    };
+    const Expected expected[] = {
+        {stem + ".txt", "\r\n[Zor Error]:Err <10>\r\nFatal Error !\r\nAssembly Info:\r\nfirst"},
+        {stem + "_2.txt", "\r\n[Zor Error]:Err <10>\r\nFatal Error !\r\nAssembly Info:\r\nsecond"},
+        {stem + "_3.txt", "\r\n[Zor Error]:Err <11>\r\nZor Loading Error!\r\nthird"},
+    };
+    EXPECT_EQ(test::ReportFiles().size(), std::size(expected));
+    for (const Expected& file : expected)
+        EXPECT_EQ(test::ReadAll(exe.parent_path() / file.name), "\xEF\xBB\xBF" + file.text)
+            << file.name;
+
+    SetReportPathBase((exe.parent_path() / "no such folder" / "zor.exe").u16string());
+    ReportError(10, "lost", false);
+    SetReportPathBase(u"");
+    EXPECT_EQ(test::ReportWatch::Boxes().size(), 4u);
+    EXPECT_EQ(test::ReportFiles().size(), std::size(expected));
 }
 
 TEST_F(ReportErrorTest, SwitchedOffReportingShowsAndWritesNothing) {
