@@ -17,21 +17,28 @@ MapTest MapItem::EdgeAt(int32_t x, int32_t y, int32_t border) const {
 }
 
 HitMap* HitMap::Create() {
-    HitMap* map = static_cast<HitMap*>(std::calloc(1, sizeof(HitMap)));
-    if (map) map->border = 1;
+    HitMap* map = static_cast<HitMap*>(std::malloc(sizeof(HitMap)));
+    PtrList* coords = PtrList::Create();
+    if (!map || !coords) {
+        std::free(map);
+        PtrList::Free(coords);
+        return nullptr;
+    }
+    *map = {1, coords};
     return map;
 }
 
 void HitMap::Free(HitMap* map) {
     if (!map) return;
     map->Clear();
+    PtrList::Free(map->coords);
     std::free(map);
 }
 
 void HitMap::Clear() {
-    for (int32_t i = 0; i < coords.count; ++i)
+    for (int32_t i = 0; i < coords->count; ++i)
         std::free(At(i));
-    coords.Clear();
+    coords->Clear();
 }
 
 MapItem* HitMap::Add(const MapRect& r, void* data, bool atFront) {
@@ -39,20 +46,20 @@ MapItem* HitMap::Add(const MapRect& r, void* data, bool atFront) {
     if (!item) return nullptr;
     *item = {r.left, r.top, r.right, r.bottom, 0, 0, data, 1, {}};
     if (atFront)
-        coords.Insert(0, item);
+        coords->Insert(0, item);
     else
-        coords.Push(item);
+        coords->Push(item);
     return item;
 }
 
 MapItem* HitMap::Find(const void* data) const {
-    for (int32_t i = 0; i < coords.count; ++i)
+    for (int32_t i = 0; i < coords->count; ++i)
         if (At(i)->data == data) return At(i);
     return nullptr;
 }
 
 MapItem* HitMap::ItemAt(int32_t x, int32_t y) const {
-    for (int32_t i = 0; i < coords.count; ++i) {
+    for (int32_t i = 0; i < coords->count; ++i) {
         MapItem* item = At(i);
         if (item->active && item->Contains(x, y)) {
             item->test = kTestNone;
@@ -63,7 +70,7 @@ MapItem* HitMap::ItemAt(int32_t x, int32_t y) const {
 }
 
 MapItem* HitMap::EdgeAt(int32_t x, int32_t y) const {
-    for (int32_t i = 0; i < coords.count; ++i) {
+    for (int32_t i = 0; i < coords->count; ++i) {
         MapItem* item = At(i);
         if (!item->active) continue;
         MapTest test = item->EdgeAt(x, y, border);
@@ -80,7 +87,7 @@ void HitMap::RemoveData(const void* data) {
 }
 
 void HitMap::Disable(const MapRect& r) {
-    for (int32_t i = 0; i < coords.count; ++i)
+    for (int32_t i = 0; i < coords->count; ++i)
         if (At(i)->active && At(i)->Inside(r)) At(i)->active = 0;
 }
 

@@ -1,6 +1,7 @@
 // Hit-test maps: rectangles that a program has drawn, each with its data
-// pointer, looked up by a point. Programs read the map as CMap and its
-// items as CMapCoord, so both records keep these offsets.
+// pointer, looked up by a point. Programs read the map as CMap (its item
+// list, like every list of the runtime's records, is a pointer to a PtrList
+// record) and its items as CMapCoord, so both records keep these offsets.
 #pragma once
 
 #include <cstddef>
@@ -48,9 +49,10 @@ static_assert(offsetof(MapItem, test) == 16 && offsetof(MapItem, data) == 24 &&
 // Lookups scan from index 0 and the first match wins, so an item added at
 // the front is found before the items under it.
 struct HitMap {
-    int32_t border; // edge tolerance; the runtime sets it only at creation
-    PtrList coords; // MapItem records, owned
+    int32_t border;  // edge tolerance; the runtime sets it only at creation
+    PtrList* coords; // MapItem records, owned with the list record
 
+    // Null when either record cannot be allocated.
     static HitMap* Create();
     static void Free(HitMap* map);
     void Clear();
@@ -63,13 +65,13 @@ struct HitMap {
     MapItem* EdgeAt(int32_t x, int32_t y) const;
 
     // Out of the list only: the program may still hold the item.
-    void Remove(const MapItem* item) { coords.Remove(item); }
+    void Remove(const MapItem* item) { coords->Remove(item); }
     void RemoveData(const void* data);
     void Disable(const MapRect& r);
     void SetRect(const void* data, const MapRect& r);
 
   private:
-    MapItem* At(int32_t index) const { return static_cast<MapItem*>(coords.Get(index)); }
+    MapItem* At(int32_t index) const { return static_cast<MapItem*>(coords->Get(index)); }
 };
 
 static_assert(offsetof(HitMap, coords) == 4, "programs read the map as CMap");

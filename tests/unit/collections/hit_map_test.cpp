@@ -23,7 +23,7 @@ void* Data(uintptr_t n) {
 TEST(HitMap, CreatesWithBorderOneAndNoItems) {
     OwnMap own;
     EXPECT_EQ(own.map->border, 1);
-    EXPECT_EQ(own.map->coords.count, 0);
+    EXPECT_EQ(own.map->coords->count, 0);
     MapItem* item = own.map->Add({1, 2, 3, 4}, Data(5), false);
     EXPECT_EQ(item->tag, 0);
     EXPECT_EQ(item->test, 0);
@@ -126,11 +126,11 @@ TEST(HitMap, RemovedItemsStayValidAndSetRectMovesTheFirstMatch) {
     EXPECT_EQ(own.map->Find(Data(2)), c);
     own.map->RemoveData(Data(9));
     own.map->SetRect(Data(9), {0, 0, 1, 1});
-    EXPECT_EQ(own.map->coords.count, 1);
+    EXPECT_EQ(own.map->coords->count, 1);
     std::free(a);
     std::free(b);
     own.map->Clear();
-    EXPECT_EQ(own.map->coords.items, nullptr);
+    EXPECT_EQ(own.map->coords->items, nullptr);
 }
 
 TEST(HashList, EntriesAreFoundByHash) {
