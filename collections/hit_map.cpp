@@ -4,14 +4,24 @@
 
 namespace zor {
 
+namespace {
+
+// In 64 bits: an edge at either end of the 32-bit range has its tolerance
+// band beyond it.
+bool Near(int32_t edge, int32_t at, int32_t border) {
+    return int64_t(edge) - border <= at && at <= int64_t(edge) + border;
+}
+
+} // namespace
+
 MapTest MapItem::EdgeAt(int32_t x, int32_t y, int32_t border) const {
     if (y1 <= y && y <= y2) {
-        if (x1 - border <= x && x <= x1 + border) return kTestLeft;
-        if (x2 - border <= x && x <= x2 + border) return kTestRight;
+        if (Near(x1, x, border)) return kTestLeft;
+        if (Near(x2, x, border)) return kTestRight;
     }
     if (x1 <= x && x <= x2) {
-        if (y1 - border <= y && y <= y1 + border) return kTestTop;
-        if (y2 - border <= y && y <= y2 + border) return kTestBottom;
+        if (Near(y1, y, border)) return kTestTop;
+        if (Near(y2, y, border)) return kTestBottom;
     }
     return kTestNone;
 }

@@ -2,7 +2,9 @@
 // front item winning, inactive and removed items, and entries by hash.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "collections/hash_list.h"
 #include "collections/hit_map.h"
@@ -82,6 +84,43 @@ TEST(HitMap, EdgesAtSidesAndCorners) {
             EXPECT_EQ(found, item);
             EXPECT_EQ(item->test, c.test);
         }
+    }
+}
+
+// Items that reach the ends of the 32-bit range: their edges lie there and
+// the bands around them go beyond without wrapping.
+TEST(HitMap, EdgesAtTheEndsOfTheRange) {
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    struct Case {
+        MapRect item;
+        int32_t x, y;
+        int32_t test; // kTestNone: no edge
+        bool inside;
+    };
+    const Case cases[] = {
+        {{kMin, 0, 0, 10}, kMin, 5, kTestLeft, true},
+        {{kMin, 0, 0, 10}, kMin + 1, 5, kTestLeft, true},
+        {{kMin, 0, 0, 10}, kMin + 2, 5, kTestNone, true},
+        {{0, 0, kMax, 10}, kMax, 5, kTestRight, true},
+        {{0, 0, kMax, 10}, kMax - 1, 5, kTestRight, true},
+        {{kMin, 0, kMax, 10}, kMin, 5, kTestLeft, true},
+        {{kMin, 0, kMax, 10}, kMax, 5, kTestRight, true},
+        {{0, kMin, 10, 0}, 5, kMin, kTestTop, true},
+        {{0, 0, 10, kMax}, 5, kMax, kTestBottom, true},
+        {{0, kMin, 10, kMax}, 5, kMax, kTestBottom, true},
+        {{kMax, 0, kMax, 10}, kMax, 5, kTestLeft, true},
+        {{kMin, 0, kMin, 10}, kMin, 12, kTestNone, false},
+    };
+    for (const Case& c : cases) {
+        OwnMap own;
+        MapItem* item = own.map->Add(c.item, Data(1), false);
+        SCOPED_TRACE(std::to_string(c.item.left) + ".." + std::to_string(c.item.right) + " at " +
+                     std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(own.map->EdgeAt(c.x, c.y), c.test == kTestNone ? nullptr : item);
+        if (c.test != kTestNone) {
+            EXPECT_EQ(item->test, c.test);
+        }
+        EXPECT_EQ(own.map->ItemAt(c.x, c.y), c.inside ? item : nullptr);
     }
 }
 
