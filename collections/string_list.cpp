@@ -32,9 +32,14 @@ void StringList::Clear() {
     list.Clear();
 }
 
+// Every unit counts, zero units too: same length and the same units.
 int32_t StringList::IndexOf(const WString& text) const {
-    for (int32_t i = 0; i < Count(); ++i)
-        if (At(i).text.Equals(text)) return i;
+    const char16_t* units = text.CStr();
+    for (int32_t i = 0; i < Count(); ++i) {
+        const WString& item = At(i).text;
+        if (item.length == text.length && std::equal(units, units + text.length, item.CStr()))
+            return i;
+    }
     return -1;
 }
 

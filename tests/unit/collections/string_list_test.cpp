@@ -213,5 +213,23 @@ TEST(StringList, IndexOfComparesWholeTextsAndObjectsByIdentity) {
     EXPECT_EQ(own.list.IndexOfObject(reinterpret_cast<void*>(9)), -1);
 }
 
+// Zero units are units like any other: they neither end a text nor match
+// another unit.
+TEST(StringList, IndexOfComparesZeroUnitsToo) {
+    using namespace std::string_literals;
+    OwnList own({u"a\0b"s, u"a\0c"s, u"a"s, u""s});
+    struct Case {
+        std::u16string text;
+        int32_t index;
+    };
+    const Case cases[] = {{u"a\0c"s, 1},  {u"a\0b"s, 0}, {u"a"s, 2},  {u"a\0"s, -1},
+                          {u"a\0d"s, -1}, {u""s, 3},     {u"\0"s, -1}};
+    for (const Case& c : cases) {
+        WString text;
+        text.AppendUnits(c.text.data(), int32_t(c.text.size()));
+        EXPECT_EQ(own.list.IndexOf(text), c.index) << Narrow(c.text);
+    }
+}
+
 } // namespace
 } // namespace zor::test
