@@ -218,8 +218,15 @@ bool WString::Equals(const WString& other) const {
     return true;
 }
 
-char* WString::ToAnsi() const {
-    return platform::WideToAnsi(CStr(), length);
+char* WString::ToAnsi(int32_t* byteCount) const {
+    int32_t bytes = 0;
+    char* out = platform::WideToAnsi(CStr(), length, &bytes);
+    if (byteCount) *byteCount = bytes + 1;
+    return out;
+}
+
+char* WString::ToAnsiStrict() const {
+    return platform::WideToAnsiStrict(CStr(), length);
 }
 
 // Three bytes per unit is the UTF-8 worst case (a lone unit of the basic plane).

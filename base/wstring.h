@@ -34,8 +34,12 @@ struct WString {
     void SetChar(char16_t unit);
     bool Equals(const WString& other) const;
 
-    // New heap blocks the caller frees with free().
-    char* ToAnsi() const;
+    // New heap blocks the caller frees with free(); byteCount, when asked
+    // for, receives the block's bytes, NUL included.
+    char* ToAnsi(int32_t* byteCount = nullptr) const;
+    // For names and texts that are compared or hashed: a unit that the code
+    // page lacks is its replacement character, never a similar letter.
+    char* ToAnsiStrict() const;
     char* ToUtf8(int32_t* byteCount) const;
 
     uint32_t Hash() const;

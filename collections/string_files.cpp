@@ -85,8 +85,9 @@ bool SaveStrings(const StringList& list, const char16_t* path, int32_t encoding)
     list.GetText(text);
     switch (uint8_t(encoding)) {
     case kEncodingAnsi: {
-        Block ansi(text.ToAnsi());
-        return ansi && WriteReplacing(path, ansi.get(), std::strlen(ansi.get()));
+        int32_t bytes = 0; // with the NUL; a zero unit of the text is written
+        Block ansi(text.ToAnsi(&bytes));
+        return ansi && WriteReplacing(path, ansi.get(), size_t(bytes - 1));
     }
     case kEncodingUtf8: {
         int32_t bytes = 0;

@@ -10,9 +10,10 @@ namespace zor {
 
 namespace {
 
-// The kind is named in the system code page; an unknown kind gives null.
+// The kind is named in the system code page; an unknown kind gives null, and
+// so does a name with a character that the code page lacks.
 void EntryPoint(StdCall& call) {
-    char* narrow = call.stack.PopString().ToAnsi();
+    char* narrow = call.stack.PopString().ToAnsiStrict();
     std::string kind = narrow;
     std::free(narrow);
     EntryPoints* entries = CurrentEntryPoints();

@@ -117,9 +117,12 @@ template <MemberAccess Access> void ByClass(StdCall& call) {
     Access(call.program, object, cls, name, call.frame);
 }
 
+// A name with a character that the code page lacks names no method.
 void NewMethodAddress(StdCall& call) {
     uint32_t self = call.stack.PopPointer();
-    MethodHeader* method = call.program.code->FindMethod(Ansi(call.stack.PopString()).c_str());
+    char* name = call.stack.PopString().ToAnsiStrict();
+    MethodHeader* method = call.program.code->FindMethod(name);
+    std::free(name);
     if (!method) {
         call.stack.PushPointer(nullptr);
         return;

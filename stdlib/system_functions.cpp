@@ -24,7 +24,7 @@ namespace zor {
 
 namespace {
 
-// A text in the system code page, as WString::ToAnsi makes it.
+// A text in the system code page, as WString::ToAnsi and ToAnsiStrict make it.
 using AnsiText = std::unique_ptr<char, void (*)(void*)>;
 
 template <typename T> void AssignNumber(WString& text, const char* format, T value) {
@@ -80,7 +80,7 @@ void Beep(StdCall&) {
 // lower-case hexadecimal digits; units that the code page lacks enter as its
 // replacement character. Empty when the digest service fails.
 void Md5(StdCall& call) {
-    AnsiText ansi(call.stack.PopString().ToAnsi(), std::free);
+    AnsiText ansi(call.stack.PopString().ToAnsiStrict(), std::free);
     uint8_t digest[16];
     char hex[33] = "";
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(ansi.get());
@@ -111,10 +111,11 @@ void Randomize(StdCall&) {
     tRandomState = uint32_t(platform::CurrentCalendarTime().seconds);
 }
 
-// The first entry of exactly that name in the system code page, or null. The
-// entry stays the runtime's.
+// The first entry of exactly that name in the system code page, or null: a
+// name with a character that the code page lacks finds nothing. The entry
+// stays the runtime's.
 void LoadRes(StdCall& call) {
-    AnsiText name(call.stack.PopString().ToAnsi(), std::free);
+    AnsiText name(call.stack.PopString().ToAnsiStrict(), std::free);
     call.stack.PushPointer(call.program.code->FindResource(name.get()));
 }
 

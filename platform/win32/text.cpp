@@ -6,17 +6,30 @@
 
 namespace zor::platform {
 
+namespace {
+
 // The conversion measures itself first: a multi-byte code page takes as many
 // bytes per unit as the character needs.
-char* WideToAnsi(const char16_t* units, int32_t n) {
-    int bytes =
-        n > 0 ? WideCharToMultiByte(CP_ACP, 0, W(units), n, nullptr, 0, nullptr, nullptr) : 0;
-    char* out = static_cast<char*>(std::malloc(size_t(bytes) + 1));
+char* Convert(const char16_t* units, int32_t n, DWORD flags, int32_t* bytes) {
+    int room =
+        n > 0 ? WideCharToMultiByte(CP_ACP, flags, W(units), n, nullptr, 0, nullptr, nullptr) : 0;
+    char* out = static_cast<char*>(std::malloc(size_t(room) + 1));
     if (!out) return nullptr;
     int written =
-        bytes > 0 ? WideCharToMultiByte(CP_ACP, 0, W(units), n, out, bytes, nullptr, nullptr) : 0;
+        room > 0 ? WideCharToMultiByte(CP_ACP, flags, W(units), n, out, room, nullptr, nullptr) : 0;
     out[written] = 0;
+    if (bytes) *bytes = written;
     return out;
+}
+
+} // namespace
+
+char* WideToAnsi(const char16_t* units, int32_t n, int32_t* bytes) {
+    return Convert(units, n, 0, bytes);
+}
+
+char* WideToAnsiStrict(const char16_t* units, int32_t n) {
+    return Convert(units, n, WC_NO_BEST_FIT_CHARS, nullptr);
 }
 
 int32_t AnsiToWide(const char* bytes, int32_t n, char16_t* out, int32_t room) {

@@ -63,6 +63,8 @@ TEST_F(StringFiles, SavesTheBytesOfEachEncoding) {
     };
     const Case cases[] = {
         {{u"ab", u"c\u00e9"}, 0, "ab\r\nc\xE9"},
+        // Zero units are written as zero bytes: the text's length in bytes.
+        {{std::u16string(u"a\0b", 3), u"c"}, 0, std::string("a\0b\r\nc", 6)},
         {{u"ab", u"c\u00e9"},
          2,
          "\xEF\xBB\xBF"

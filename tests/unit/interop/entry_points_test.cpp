@@ -251,7 +251,8 @@ TEST(EntryPoints, EntryPointNamesTheKindExactly) {
         EXPECT_EQ(entryPoint(name), uint32_t(uintptr_t(Address(image, c.kind)))) << c.kind;
     }
     for (const char16_t* other :
-         {u"threadproc", u"ThreadProc ", u"Thread", u"GLUTDISPLAY", u"", u"WinMain"})
+         {u"threadproc", u"ThreadProc ", u"Thread", u"GLUTDISPLAY", u"", u"WinMain",
+          u"ThreadPr\u014Dc"}) // o-macron is no "o" in the code page
         EXPECT_EQ(entryPoint(other), 0u) << test::Narrow(other);
     // A slot kind's call is the program's method, on the main stack.
     const MethodCall& slot = image.runtime.entry_points->slots[EntryPoints::kGlutDisplay];

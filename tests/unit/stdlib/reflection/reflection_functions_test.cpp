@@ -409,6 +409,14 @@ TEST_F(Reflection, MethodAddressesByFullName) {
         EXPECT_STREQ(address->method->name, c.name);
         std::free(address);
     }
+    // A letter that the code page lacks is not its similar letter.
+    for (const char16_t* name : {u"M\u0101in", u"Shape::Get\u0100rea"}) {
+        stack->PushString(name);
+        stack->PushPointer(circle);
+        Call("NewMethodAddress");
+        ASSERT_EQ(stack->count, 1);
+        EXPECT_EQ(stack->PopPointer(), 0u) << test::Narrow(name);
+    }
     // The record runs its method on its object.
     stack->PushInt(3);
     Member("SetObjField", circle, nullptr, "FSize");

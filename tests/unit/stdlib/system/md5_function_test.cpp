@@ -16,6 +16,8 @@ TEST(Md5Function, DigestsTheAnsiForm) {
         // Units beyond the code page enter as its replacement character "?".
         {"Md5", {Str(u"a\u65e5b")}, Gives(Str(u"0166d849f21a9d699d896ea2a79a375f"))},
         {"Md5", {Str(u"a?b")}, Gives(Str(u"0166d849f21a9d699d896ea2a79a375f"))},
+        // Also where the code page has a similar letter: U+0100 is not "A".
+        {"Md5", {Str(u"\u0100")}, Gives(Str(u"d1457b72c3fb323a2671125aef3eab5d"))},
         // The hash ends at the first zero byte.
         {"Md5",
          {Str(std::u16string(u"ab\0cd", 5))},

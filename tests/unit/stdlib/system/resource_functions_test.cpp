@@ -31,6 +31,8 @@ TEST(LoadRes, FindsTheFirstEntryOfExactlyThatName) {
         // The name goes through the system code page, where e-acute is E9.
         {u"caf\u00e9", code.FindResource("caf\xe9")},
         {u"Greeting.txt", nullptr},
+        // e-macron is not in the code page, whose similar letter is "e".
+        {u"gre\u0113ting.txt", nullptr},
         {u"greeting", nullptr},
         {u"", nullptr},
     };
