@@ -129,7 +129,8 @@ bool PushConverted(EvalStack& stack, char letter, MarkupToken value) {
     case 'b': stack.PushBool(ReadMarkupBool(value)); return true;
     case 'e':
     case 'c':
-    case 'm': stack.PushInt(ReadInt32(units, n, 10)); return true;
+    case 'm':
+    case 'v': stack.PushInt(ReadInt32(units, n, 10)); return true;
     case 'd':
     case 'f': stack.PushDouble(ReadDouble(units, n)); return true;
     case 'l': stack.PushLong(ReadInt64(units, n)); return true;

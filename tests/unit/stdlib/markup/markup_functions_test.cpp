@@ -21,7 +21,7 @@ namespace {
 
 // Recorder's handlers add an event's kind and then its tokens to FLog.
 // CShelf has a member of every written letter, a pointer to an item and a
-// collection; Hidden is public, so not written.
+// collection; Hidden is public, so not written. CSpan has a vlong member.
 const char kImage[] =
     "[METADATA]\ninclude \"sdk/system.zasm\"\n"
     "class Recorder object 0 Demo\n0 1 p CPointerList FLog 0\n"
@@ -34,6 +34,7 @@ const char kImage[] =
     "0 0 p CCollection Items 0\n0 0 p CPointerList Raw 0\n"
     "2 0 i int Level FLevel FLevel n\n"
     "struct CPoint 1 Demo\n0 0 i int X 0\n0 0 i int Y 0\n"
+    "class CSpan object 0 Demo\n0 0 v vlong Offset 0\n"
     "[/METADATA]\n"
     "[SOURCE]\ninclude \"sdk/system_methods.zasm\"\n"
     "method Recorder::Recorder.[f:1][p:00][r:n][v:]\n"
@@ -57,6 +58,7 @@ const char kImage[] =
     "method CCollection::CCollection.[f:1][p:00][r:n][v:]\ncreate CList\n"
     "ldstr \"CItem\"\ncallstd ClassInfo\nldarg 0\nstpptr CList.FItemClass\nret\n"
     "method CShelf::CShelf.[f:1][p:00][r:n][v:]\ncreate object\nret\n"
+    "method CSpan::CSpan.[f:1][p:00][r:n][v:]\ncreate object\nret\n"
     "[/SOURCE]\n";
 
 // CMarkupParser as programs declare it.
@@ -509,6 +511,30 @@ TEST_F(Markup, RoundTripRestoresEveryField) {
     PtrList* copyItems = Member<PtrList*>(Member<void*>(copy, "Items"), "FList");
     ASSERT_EQ(copyItems->count, 1);
     EXPECT_EQ(Text(copyItems->Get(0), "Name"), u"x");
+}
+
+// A vlong member is written as its 32-bit value and read back from it,
+// quoted or not.
+TEST_F(Markup, RoundTripRestoresVlongMembers) {
+    void* span = Root("CSpan");
+    Member<int32_t>(span, "Offset") = -1;
+    Serialize(span, Class("CSpan"));
+    EXPECT_EQ(Lines(), std::vector<std::string>{"<CSpan Offset=-1 />"});
+    struct Case {
+        std::u16string text;
+        int32_t offset;
+    };
+    const Case cases[] = {{u"<CSpan Offset=-1 />", -1},
+                          {u"<CSpan Offset='-1' />", -1},
+                          {u"<CSpan Offset=2147483647 />", 2147483647}};
+    for (const Case& c : cases) {
+        void* copy = Root("CSpan");
+        ParserRecord record = Record(true, false, copy);
+        Parse(c.text, record);
+        Events();
+        EXPECT_EQ(Member<int32_t>(copy, "Offset"), c.offset) << Narrow(c.text);
+        EXPECT_EQ(caller->stack.count, 0);
+    }
 }
 
 } // namespace
