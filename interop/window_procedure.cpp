@@ -54,7 +54,8 @@ struct MethodRun {
 
 // At WM_NCCREATE the creation parameter, when there is one, becomes the
 // window's owner, and its field FHandle, when its class chain has one,
-// receives the window handle.
+// receives the window handle as a pointer value, converted for the field's
+// letter as any store of a field by name converts it.
 void TakeOwnership(EvalStack& stack, HWND window, LPARAM lparam) {
     void* object = reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams;
     if (!object) return;
@@ -66,7 +67,7 @@ void TakeOwnership(EvalStack& stack, HWND window, LPARAM lparam) {
     Frame bare;
     Frame::InitBare(bare, &stack);
     stack.PushPointer(window);
-    PopStoredNumber(stack, field->type, static_cast<uint8_t*>(object) + field->address);
+    PopStoredMember(stack, field->type, static_cast<uint8_t*>(object) + field->address);
 }
 
 // The GDI double buffer: a bitmap and a device context the size of the

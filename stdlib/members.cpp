@@ -39,15 +39,8 @@ void PushMember(EvalStack& stack, const void* object, int32_t address, char lett
         stack.PushStringNarrow("");
 }
 
-// Pops a value converted for `letter` and stores it at `address`.
 void PopMember(EvalStack& stack, void* object, int32_t address, char letter) {
-    uint8_t* at = static_cast<uint8_t*>(object) + address;
-    if (letter != 's') {
-        PopStoredNumber(stack, letter, at); // nothing for a letter of no type
-        return;
-    }
-    WString& text = stack.PopString();
-    if (WString* s = Load<WString*>(at)) s->Copy(text);
+    PopStoredMember(stack, letter, static_cast<uint8_t*>(object) + address);
 }
 
 FieldDef* FindField(const void* object, const ClassDef* cls, const char* name) {

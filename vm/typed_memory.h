@@ -112,4 +112,16 @@ inline bool PopStoredNumber(EvalStack& stack, char letter, void* at) {
                             [&](auto type) { PopStored<decltype(type)::kLetter>(stack, at); });
 }
 
+// Pops a value converted for a field or local of `letter` and stores it at
+// `at`: a number as PopStored does, a string copied into the WString whose
+// address `at` holds. Nothing is popped for a letter of no type.
+inline void PopStoredMember(EvalStack& stack, char letter, void* at) {
+    if (letter != 's') {
+        PopStoredNumber(stack, letter, at);
+        return;
+    }
+    WString& text = stack.PopString();
+    if (WString* s = Load<WString*>(at)) s->Copy(text);
+}
+
 } // namespace zor

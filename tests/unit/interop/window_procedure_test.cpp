@@ -36,6 +36,7 @@ constexpr UINT kThrows = WM_USER + 2;
 // leaves every other message to DefWindowProcW and counts its paints (its
 // Paint leaves a value behind, which must not stay on the stack). Derived
 // inherits both methods; PaintOnly and WndProcOnly have one method each.
+// TextHandle and IntHandle declare FHandle with other letters than p.
 const char* const kProgram = R"([METADATA]
 include "sdk/system.zasm"
 proc DefWindowProcW i pivv user32.dll stdcall
@@ -50,6 +51,10 @@ proc SetPixel i piii gdi32.dll stdcall
 class Painter object 0 Demo
 class Answers object 0 Demo
 0 1 p Pointer FHandle 0
+class TextHandle object 0 Demo
+0 1 s string FHandle 0
+class IntHandle object 0 Demo
+0 1 i int FHandle 0
 [/METADATA]
 [SOURCE]
 include "sdk/system_methods.zasm"
@@ -184,6 +189,18 @@ return
 method NewWndProcOnly.[f:1][p:00][r:p][v:]
 newobj WndProcOnly
 return
+method TextHandle::TextHandle.[f:1][p:00][r:n][v:]
+create object
+ret
+method IntHandle::IntHandle.[f:1][p:00][r:n][v:]
+create object
+ret
+method NewTextHandle.[f:1][p:00][r:p][v:]
+newobj TextHandle
+return
+method NewIntHandle.[f:1][p:00][r:p][v:]
+newobj IntHandle
+return
 [/SOURCE]
 )";
 
@@ -249,6 +266,23 @@ TEST_F(WindowProcedure, TheCreationParameterOwnsTheWindowAndItsFHandleHoldsIt) {
     EXPECT_EQ(window.Send(kRecorded, 5, 7), LRESULT(kRecorded + 5 + 7));
     EXPECT_EQ(Global(image, u"handle"), uint32_t(reinterpret_cast<uintptr_t>(window.handle)));
     EXPECT_EQ(image.runtime.main_stack->count, 0);
+}
+
+// FHandle takes the handle as a pointer value, converted for its letter: a
+// string or int field raises the conversion error (the handle is not
+// skipped), and the window is not made, since WM_NCCREATE then answers 0.
+TEST_F(WindowProcedure, AnFHandleOfAnotherLetterRaisesItsConversionError) {
+    struct Case {
+        const char* maker;
+        const char* parked;
+    };
+    for (const Case& c : {Case{"NewTextHandle", "Cannot convert 'pointer' to 'string'"},
+                          Case{"NewIntHandle", "Cannot convert 'pointer' to 'int'"}}) {
+        Window window(NewObject(image, c.maker));
+        EXPECT_EQ(window.handle, nullptr) << c.maker;
+        EXPECT_EQ(image.TakeParked(), c.parked);
+        EXPECT_EQ(image.runtime.main_stack->count, 0) << c.maker;
+    }
 }
 
 TEST_F(WindowProcedure, WritesTheMessageParametersIntoTheLocals) {
