@@ -36,15 +36,23 @@ bool ReadAll(const char16_t* path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
+bool WriteAndClose(std::FILE* file, const void* bytes, size_t n) {
+    bool ok = std::fwrite(bytes, 1, n, file) == n;
+    return std::fclose(file) == 0 && ok;
+}
+
 // Writes a temporary file beside the target and moves it over the target
-// once every byte is on disk.
+// once every byte is on disk. Where no temporary file can be made (a folder
+// that lets its files be written but no file be added), the target is
+// created or truncated and written in place.
 bool WriteReplacing(const char16_t* path, const void* bytes, size_t n) {
     std::u16string temporary = std::u16string(path) + u".saving";
     std::FILE* file = platform::OpenFile(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(bytes, 1, n, file) == n;
-    ok = std::fclose(file) == 0 && ok;
-    ok = ok && platform::ReplacePath(temporary.c_str(), path);
+    if (!file) {
+        std::FILE* target = platform::OpenFile(path, "wb");
+        return target && WriteAndClose(target, bytes, n);
+    }
+    bool ok = WriteAndClose(file, bytes, n) && platform::ReplacePath(temporary.c_str(), path);
     if (!ok) platform::RemoveFile(temporary.c_str());
     return ok;
 }

@@ -4,6 +4,8 @@
 // A path that cannot be read leaves the list as it was, and a save that
 // cannot complete leaves the disk as it was: the text goes to a temporary
 // file beside the target, which replaces the target only once it is whole.
+// Where no temporary file can be made beside it, the target is written in
+// place.
 // Each function returns whether it succeeded; the standard functions give
 // programs no result, so there the unchanged list or file is the outcome.
 #pragma once

@@ -196,5 +196,37 @@ TEST_F(StringFiles, SavingReplacesAnOldFileWhole) {
     EXPECT_EQ(Entries(), std::vector<std::u16string>{u"old.txt"});
 }
 
+// Where the temporary file cannot be made (here its name is taken by a
+// folder), the target is written in place, whether it existed or not.
+TEST_F(StringFiles, SavingWritesInPlaceWithoutATemporaryFile) {
+    struct Case {
+        bool compressed;
+        int32_t encoding;
+        bool existing;
+    };
+    const Case cases[] = {
+        {false, 0, true}, {false, 2, true}, {false, 3, false}, {true, 0, true}, {true, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.compressed) + " " + std::to_string(c.encoding));
+        fs::path target(At(u"kept.txt"));
+        fs::remove(target);
+        if (c.existing) WriteAll(target, "an older and much longer content");
+        fs::create_directory(fs::path(At(u"kept.txt.saving")));
+        WriteAll(fs::path(At(u"kept.txt.saving")) / "inner", "inner");
+        OwnList saved({u"new", u"line"}), loaded;
+        std::u16string name = target.u16string();
+        if (c.compressed) {
+            EXPECT_TRUE(SaveCompressedStrings(saved.list, name.c_str()));
+            EXPECT_TRUE(LoadCompressedStrings(loaded.list, name.c_str()));
+        } else {
+            EXPECT_TRUE(SaveStrings(saved.list, name.c_str(), c.encoding));
+            EXPECT_TRUE(LoadStrings(loaded.list, name.c_str()));
+        }
+        EXPECT_EQ(loaded.Texts(), (std::vector<std::u16string>{u"new", u"line"}));
+        EXPECT_EQ(ReadAll(fs::path(At(u"kept.txt.saving")) / "inner"), "inner");
+        EXPECT_EQ(Entries(), (std::vector<std::u16string>{u"kept.txt", u"kept.txt.saving"}));
+    }
+}
+
 } // namespace
 } // namespace zor::test
