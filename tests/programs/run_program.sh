@@ -60,7 +60,8 @@ read_header() {
             esac ;;
         image)
             case $value in
-            packed | raw | truncated | empty | no-final-line-end | none) image=$value ;;
+            packed | raw | truncated | wrong-checksum | magic-only | empty | no-final-line-end | none)
+                image=$value ;;
             *) die "unknown image variant '$value'" ;;
             esac ;;
         command-line) command_line=$value has_command_line=true ;;
@@ -92,10 +93,11 @@ run_zortool() {
 
 # Writes the image file in the variant that the header asks for.
 make_image() {
-    local file=$1 text=$1.txt
+    local file=$1 text=$1.txt size last
     case $image in
     none) return ;;
     empty) : >"$file"; return ;;
+    magic-only) printf zo >"$file"; return ;;
     esac
     run_zortool asm "$program" "$file" "${asm_check[@]}"
     case $image in
@@ -104,6 +106,12 @@ make_image() {
         mv "$text" "$file" ;;
     truncated)
         truncate -s $(($(stat -c %s "$file") / 2)) "$file" ;;
+    wrong-checksum)
+        size=$(stat -c %s "$file")
+        last=$(tail -c 1 "$file" | od -An -tu1 | tr -d ' ')
+        # shellcheck disable=SC2059 # the format is the one byte
+        printf "\\$(printf %03o $((last ^ 0x40)))" |
+            dd of="$file" bs=1 seek=$((size - 1)) conv=notrunc status=none ;;
     no-final-line-end)
         run_zortool unpack "$file" "$text"
         [ "$(tail -c 3 "$text" | od -An -tx1 | tr -d ' ')" = 0d0a00 ] ||
