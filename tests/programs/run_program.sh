@@ -25,7 +25,7 @@ die() {
 
 # The header: the comment lines before the first image line.
 expect_exit='' expect_no_report=false run_with=zor image=packed asm_check=() needs_windows=false
-command_line='' has_command_line=false
+command_line='' has_command_line=false image_file=''
 expect_reports=() expect_files=()
 
 read_header() {
@@ -65,6 +65,10 @@ read_header() {
             *) die "unknown image variant '$value'" ;;
             esac ;;
         command-line) command_line=$value has_command_line=true ;;
+        image-file)
+            [[ -n $value && $value != /* && $value != *..* ]] ||
+                die "image-file is a path inside the run directory: '$value'"
+            image_file=$value ;;
         needs-windows)
             [ -z "$value" ] || die "needs-windows takes no value"
             needs_windows=true ;;
@@ -172,7 +176,8 @@ read_header
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zor-program-$name.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
-image_file=$name.zor
+[ -n "$image_file" ] || image_file=$name.zor
+mkdir -p "$(dirname "$dir/$image_file")"
 make_image "$dir/$image_file"
 
 if [ "$zor_exe" = --zortool-run ]; then
