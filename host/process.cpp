@@ -11,8 +11,7 @@ namespace zor {
 
 namespace {
 
-// ".zor" anywhere in the command line (case-sensitive) makes the whole
-// command line, unchanged, the image path.
+// ".zor" anywhere in the command line, case-sensitive.
 bool NamesImageFile(const WString& commandLine) {
     const char16_t* text = commandLine.CStr();
     for (int32_t i = 0; i + 4 <= commandLine.length; ++i)
@@ -21,7 +20,30 @@ bool NamesImageFile(const WString& commandLine) {
     return false;
 }
 
+bool IsBlank(char16_t unit) {
+    return unit == u' ' || unit == u'\t';
+}
+
 } // namespace
+
+bool ImageFileOf(const WString& commandLine, WString& path) {
+    if (!NamesImageFile(commandLine)) return false;
+    const char16_t* text = commandLine.CStr();
+    int32_t first = 0, last = commandLine.length;
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    bool quoted = last - first >= 2 && text[first] == u'"' && text[last - 1] == u'"';
+    for (int32_t i = first + 1; quoted && i < last - 1; ++i)
+        quoted = text[i] != u'"';
+    path.Clear();
+    if (quoted)
+        path.AppendUnits(text + first + 1, last - first - 2);
+    else
+        path.Copy(commandLine);
+    return true;
+}
 
 int32_t RunWinMain(Runtime& runtime, void* instance, void* previousInstance,
                    const char16_t* commandLine, int32_t showCommand) {
@@ -47,7 +69,7 @@ int32_t RunProcess(void* instance, void* previousInstance, const char16_t* comma
     runtime->system.CmdLine->AssignWide(commandLine ? commandLine : u"");
     runtime->system.CmdShow = showCommand;
     WString source;
-    if (NamesImageFile(*runtime->system.CmdLine)) source.Copy(*runtime->system.CmdLine);
+    ImageFileOf(*runtime->system.CmdLine, source);
     int32_t exitCode = 0;
     if (runtime->Load(source))
         exitCode = RunWinMain(*runtime, instance, previousInstance, commandLine, showCommand);

@@ -117,8 +117,7 @@ void Runtime::ReadAndParse(const WString& source) {
     system.ExeMode = source.length == 0;
     system.FileName->Copy(system.ExeMode ? *system.ExeName : source);
     ImageBuffer text;
-    ReadImageText(source, text);
-    if (IsCompleteImageText(text)) ParseSections(*this, text);
+    if (ReadImageText(source, text)) ParseSections(*this, text);
 }
 
 void Runtime::Shutdown() {

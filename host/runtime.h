@@ -54,6 +54,13 @@ Runtime* CurrentRuntime();
 int32_t RunWinMain(Runtime& runtime, void* instance, void* previousInstance,
                    const char16_t* commandLine, int32_t showCommand);
 
+// The image file that a command line names. With ".zor" anywhere in it
+// (case-sensitive) it is the whole command line, or the text between its
+// double quotes when it is one quoted path (blanks around allowed), as
+// Windows passes a path with blanks and a file opened through an
+// association. False, `path` untouched, when it names none.
+bool ImageFileOf(const WString& commandLine, WString& path);
+
 // The process: locale tables, Runtime, load, run, tear-down. Returns the exit code.
 int32_t RunProcess(void* instance, void* previousInstance, const char16_t* commandLine,
                    int32_t showCommand);

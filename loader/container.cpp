@@ -86,62 +86,126 @@ int CompressPass(ImageBuffer& out, int32_t room, const uint8_t* input, int32_t l
     return overflow ? Z_BUF_ERROR : Z_OK;
 }
 
-// Loading's single pass: the output stays where it was written and the
-// buffer grows by what the input read so far promises. The stream is read
-// raw behind the two header bytes (which inflating always overwrites with a
-// valid header) and its trailer is checked here, faster than zlib does. False
-// when the stream or its trailer is not as a clean inflation needs, beyond
-// the largest size, or when memory runs out.
-bool InflateGrowing(ImageBuffer& out, uint8_t* input, int32_t length) {
-    // Checked piece by piece, while each piece is still in the cache.
-    constexpr uInt kPiece = 256 * 1024;
-    input[0] = 0x78;
-    input[1] = 0x9C;
+// A raw inflater over the deflate stream behind a container's two header
+// bytes (which it never reads), with the Adler-32 of the text it has given.
+struct RawStream {
     z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
-    stream.next_in = input + 2;
-    stream.avail_in = uInt(length - 2);
-    // A first piece small enough to move cheaply, then the room that the
-    // ratio of output to input so far promises, with an eighth to spare.
-    constexpr int64_t kFirstRoom = 1024 * 1024;
-    int64_t room = std::clamp<int64_t>(int64_t(length) * 8, kFirstPassRoom, kFirstRoom);
-    uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(room)));
+    bool open;
     uint32_t check = 1;
-    int status = data ? Z_OK : Z_MEM_ERROR;
-    while (status == Z_OK) {
-        int64_t written = int64_t(stream.total_out);
-        if (written == room) {
-            int64_t read = int64_t(stream.total_in);
-            int64_t expected = read > 0 ? written * length / read : written * 2;
-            // A text that promises to pass the limit is left to InflateInto,
-            // which refuses it without holding it.
-            if (room >= kMaxInflatedSize || expected > kMaxInflatedSize) break;
-            room = std::clamp<int64_t>(expected + expected / 8, written + written / 2,
-                                       kMaxInflatedSize);
-            uint8_t* grown = static_cast<uint8_t*>(std::realloc(data, size_t(room)));
-            if (!grown) break;
-            data = grown;
+
+    RawStream(const uint8_t* input, int32_t length) {
+        open = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+        stream.next_in = const_cast<Bytef*>(input + 2);
+        stream.avail_in = uInt(length - 2);
+    }
+    ~RawStream() {
+        if (open) inflateEnd(&stream);
+    }
+    RawStream(const RawStream&) = delete;
+    RawStream& operator=(const RawStream&) = delete;
+
+    int64_t Given() const { return int64_t(stream.total_out); }
+
+    // One step into at most `room` bytes at `to`, checked piece by piece
+    // while each piece is still in the cache; the zlib status.
+    int Step(uint8_t* to, int64_t room) {
+        constexpr int64_t kPiece = 256 * 1024;
+        int64_t before = Given();
+        stream.next_out = to;
+        stream.avail_out = uInt(std::min(room, kPiece));
+        int status = inflate(&stream, Z_NO_FLUSH);
+        check = Adler32(check, to, size_t(Given() - before));
+        return status;
+    }
+
+    // How the stream ended, from the status that stopped it.
+    StreamEnd End(int status) const {
+        switch (status) {
+        case Z_STREAM_END: {
+            const uint8_t* t = stream.next_in;
+            bool matches = stream.avail_in >= 4 && (uint32_t(t[0]) << 24 | uint32_t(t[1]) << 16 |
+                                                    uint32_t(t[2]) << 8 | t[3]) == check;
+            return matches ? StreamEnd::kClean : StreamEnd::kWrongChecksum;
         }
-        stream.next_out = data + written;
-        stream.avail_out = uInt(std::min<int64_t>(room - written, kPiece));
-        status = inflate(&stream, Z_NO_FLUSH);
-        check = Adler32(check, data + written, size_t(int64_t(stream.total_out) - written));
+        case Z_BUF_ERROR: return StreamEnd::kCutShort; // the output always has room
+        case Z_MEM_ERROR: return StreamEnd::kTooLarge;
+        default: return StreamEnd::kInvalid;
+        }
     }
-    int64_t size = int64_t(stream.total_out);
-    const uint8_t* trailer = stream.next_in;
-    bool clean = status == Z_STREAM_END && stream.avail_in >= 4 &&
-                 (uint32_t(trailer[0]) << 24 | uint32_t(trailer[1]) << 16 |
-                  uint32_t(trailer[2]) << 8 | trailer[3]) == check;
-    inflateEnd(&stream);
-    if (!clean) {
-        std::free(data);
-        return false;
+};
+
+// The block that an inflation fills before it hands it to an ImageBuffer.
+struct Block {
+    uint8_t* data = nullptr;
+    int64_t room = 0;
+
+    Block() = default;
+    ~Block() { std::free(data); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    // Keeps the contents; false when memory runs out.
+    bool Grow(int64_t to) {
+        uint8_t* grown = static_cast<uint8_t*>(std::realloc(data, size_t(to)));
+        if (!grown) return false;
+        data = grown;
+        room = to;
+        return true;
     }
-    out.Release();
-    out.data = data;
-    out.size = int32_t(size);
-    out.capacity = int32_t(room);
+    void HandTo(ImageBuffer& out, int64_t size) {
+        out.Release();
+        out.data = data;
+        out.size = int32_t(size);
+        out.capacity = int32_t(room);
+        data = nullptr;
+    }
+};
+
+// The output stays where it was written and the block grows by what the
+// input read so far promises, with an eighth to spare. Returns the status
+// that stopped the stream, or Z_OK when it gives up: the text promises to
+// pass kMaxInflatedSize, or memory runs out.
+int InflateGrowing(RawStream& raw, Block& block, int32_t length) {
+    int status = Z_OK;
+    while (status == Z_OK) {
+        int64_t written = raw.Given();
+        if (written == block.room) {
+            int64_t read = int64_t(raw.stream.total_in);
+            int64_t expected = read > 0 ? written * length / read : written * 2;
+            if (block.room >= kMaxInflatedSize || expected > kMaxInflatedSize) return Z_OK;
+            if (!block.Grow(std::clamp<int64_t>(expected + expected / 8, written + written / 2,
+                                                kMaxInflatedSize)))
+                return Z_OK;
+        }
+        status = raw.Step(block.data + written, block.room - written);
+    }
+    return status;
+}
+
+// One inflation into a block that starts with `room` bytes; false when it
+// gave up. The text goes to `out` unless it is too large.
+bool InflateOnce(ImageBuffer& out, const uint8_t* input, int32_t length, int64_t room,
+                 StreamEnd& end) {
+    RawStream raw(input, length);
+    Block block;
+    int status = raw.open && block.Grow(room) ? InflateGrowing(raw, block, length) : Z_MEM_ERROR;
+    if (status == Z_OK) return false;
+    end = raw.End(status);
+    if (end != StreamEnd::kTooLarge) block.HandTo(out, raw.Given());
     return true;
+}
+
+// The length of the whole text, learnt without holding it; -1 beyond
+// kMaxInflatedSize or when memory runs out.
+int64_t TextLength(const uint8_t* input, int32_t length) {
+    constexpr int64_t kScratch = 64 * 1024;
+    RawStream raw(input, length);
+    Block scratch;
+    if (!raw.open || !scratch.Grow(kScratch)) return -1;
+    int status = Z_OK;
+    while (status == Z_OK && raw.Given() <= kMaxInflatedSize)
+        status = raw.Step(scratch.data, kScratch);
+    return raw.Given() <= kMaxInflatedSize ? raw.Given() : -1;
 }
 
 // A first pass with the buffer's room (8192 bytes for an empty buffer), and
@@ -208,9 +272,25 @@ int InflateInto(ImageBuffer& out, uint8_t* input, int32_t length) {
     return TwoPasses(out, [&](int32_t room) { return InflatePass(out, room, input, length); });
 }
 
-int InflateImage(ImageBuffer& out, uint8_t* input, int32_t length) {
-    if (out.size == 0 && input && length >= 2 && InflateGrowing(out, input, length)) return Z_OK;
-    return InflateInto(out, input, length);
+bool HasContainerMagic(const uint8_t* bytes, int32_t length) {
+    return bytes && length >= 2 && bytes[0] == 'z' && bytes[1] == 'o';
+}
+
+StreamEnd InflateImage(ImageBuffer& out, const uint8_t* input, int32_t length) {
+    out.Release();
+    if (!input || length < 2) return StreamEnd::kCutShort;
+    // A first block small enough to move cheaply; a stream that promises a
+    // text beyond the limit has its length learnt first, so that a refused
+    // text is never held.
+    constexpr int64_t kFirstRoom = 1024 * 1024;
+    StreamEnd end;
+    if (InflateOnce(out, input, length,
+                    std::clamp<int64_t>(int64_t(length) * 8, kFirstPassRoom, kFirstRoom), end))
+        return end;
+    int64_t total = TextLength(input, length);
+    // One byte beyond the text lets the stream reach its end.
+    if (total < 0 || !InflateOnce(out, input, length, total + 1, end)) return StreamEnd::kTooLarge;
+    return end;
 }
 
 int CompressToFile(const uint8_t* input, int32_t length, const char16_t* path) {
@@ -224,10 +304,8 @@ int CompressToFile(const uint8_t* input, int32_t length, const char16_t* path) {
     return status;
 }
 
-namespace {
-
-template <typename Inflate>
-int ReadAnd(Inflate inflateFile, ImageBuffer& out, const char16_t* path) {
+int ReadWholeFile(const char16_t* path, ImageBuffer& bytes) {
+    bytes.Release();
     std::FILE* file = platform::OpenFile(path, "rb");
     if (!file) return Z_ERRNO;
     long length = -1;
@@ -238,21 +316,17 @@ int ReadAnd(Inflate inflateFile, ImageBuffer& out, const char16_t* path) {
         std::fclose(file);
         return Z_ERRNO;
     }
-    ImageBuffer packed{int32_t(length)};
-    size_t read = packed.data ? std::fread(packed.data, 1, size_t(length), file) : 0;
+    bytes.Resize(int32_t(length));
+    if (bytes.data) bytes.size = int32_t(std::fread(bytes.data, 1, size_t(length), file));
     std::fclose(file);
-    if (!packed.data) return Z_MEM_ERROR;
-    return inflateFile(out, packed.data, int32_t(read));
+    return bytes.data ? Z_OK : Z_MEM_ERROR;
 }
-
-} // namespace
 
 int ReadAndInflate(ImageBuffer& out, const char16_t* path) {
-    return ReadAnd(InflateInto, out, path);
-}
-
-int ReadAndInflateImage(ImageBuffer& out, const char16_t* path) {
-    return ReadAnd(InflateImage, out, path);
+    ImageBuffer packed;
+    int status = ReadWholeFile(path, packed);
+    if (status != Z_OK) return status;
+    return InflateInto(out, packed.data, packed.size);
 }
 
 } // namespace zor

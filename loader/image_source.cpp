@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstring>
-
 #include "loader/container.h"
 #include "loader/error_report.h"
 #include "platform/module.h"
@@ -12,38 +10,66 @@ namespace zor {
 
 namespace {
 
-int ReadResourceText(ImageBuffer& text) {
+// The resource's bytes, read in place; false after the reports when it is
+// missing or cannot be loaded.
+bool ResourceBytes(const uint8_t*& bytes, int32_t& length) {
     void* resource = platform::FindDataResource(u"BIN");
     if (!resource) ReportError(11, "Resource not found!'BIN'", false);
-    const void* bytes = nullptr;
+    const void* data = nullptr;
     uint32_t size = 0;
-    if (!platform::LoadDataResource(resource, &bytes, &size) || size > 0x7FFFFFFF) {
+    if (!platform::LoadDataResource(resource, &data, &size) || size > 0x7FFFFFFF) {
         ReportError(11, "Resource loading error found!'BIN'", false);
-        return Z_OK;
+        return false;
     }
-    // The resource is read-only and inflating writes over its first bytes.
-    ImageBuffer copy{int32_t(size)};
-    if (!copy.data) return Z_MEM_ERROR;
-    std::memcpy(copy.data, bytes, size);
-    return InflateImage(text, copy.data, copy.size);
+    bytes = static_cast<const uint8_t*>(data);
+    length = int32_t(size);
+    return true;
 }
 
-} // namespace
-
-void ReadImageText(const WString& source, ImageBuffer& text) {
-    int status =
-        source.length > 0 ? ReadAndInflateImage(text, source.CStr()) : ReadResourceText(text);
-    if (status != Z_MEM_ERROR) return;
-    // Too large to hold: loading goes on without image text.
+// "<problem>!'<the image's path, or BIN>'"
+void ReportImage(const char* problem, const WString& source) {
     WString message;
-    message.AssignNarrow("Image text too large!'");
+    message.AssignNarrow(problem);
+    message.AppendNarrow("!'");
     if (source.length > 0)
         message.Append(source);
     else
         message.AppendNarrow("BIN");
     message.AppendNarrow("'");
     ReportError(11, message.CStr(), true);
+}
+
+} // namespace
+
+bool ReadImageText(const WString& source, ImageBuffer& text) {
     text.Release();
+    ImageBuffer file;
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    if (source.length == 0) {
+        if (!ResourceBytes(bytes, length)) return false;
+    } else {
+        int status = ReadWholeFile(source.CStr(), file);
+        // A file that cannot be opened loads as an empty image.
+        if (status == Z_ERRNO) return false;
+        if (status == Z_MEM_ERROR) {
+            ReportImage("Image text too large", source);
+            return false;
+        }
+        bytes = file.data;
+        length = file.size;
+    }
+    StreamEnd end = InflateImage(text, bytes, length);
+    // A whole text runs although its checksum is wrong or the data goes on
+    // damaged after it.
+    if (IsCompleteImageText(text)) return true;
+    text.Release();
+    if (end == StreamEnd::kTooLarge)
+        ReportImage("Image text too large", source);
+    else
+        ReportImage(HasContainerMagic(bytes, length) ? "Image text incomplete" : "Not an image",
+                    source);
+    return false;
 }
 
 bool IsCompleteImageText(const ImageBuffer& text) {

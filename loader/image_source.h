@@ -7,13 +7,16 @@
 
 namespace zor {
 
-// Reads and inflates the image into `text`. An empty source means the
-// resource; a missing or unloadable resource is reported (code 11), and so is
-// a text that inflates beyond kMaxInflatedSize, which is left empty.
-void ReadImageText(const WString& source, ImageBuffer& text);
+// Reads and inflates the image into `text`; true when the text is whole (it
+// ends with its final line end and NUL), however its container ended. An
+// empty source means the resource. Every other outcome leaves `text` empty
+// and, apart from a file that cannot be opened, is reported (code 11): a
+// missing or unloadable resource, a text beyond kMaxInflatedSize, an
+// incomplete text, data that is not a container.
+bool ReadImageText(const WString& source, ImageBuffer& text);
 
 // True when the text ends with its final line end and NUL, the only form the
-// parsers accept; any other text is treated as empty.
+// parsers accept.
 bool IsCompleteImageText(const ImageBuffer& text);
 
 } // namespace zor

@@ -32,7 +32,7 @@ bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
 bool WriteFile(const char* path, const uint8_t* data, size_t size) {
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return false;
-    bool ok = std::fwrite(data, 1, size, file) == size;
+    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
     return std::fclose(file) == 0 && ok;
 }
 
@@ -61,15 +61,31 @@ int Pack(const char* in, const char* out) {
     return Compress(text.data(), text.size(), packed) ? WriteImage(packed, out) : 1;
 }
 
+// What is wrong with a container that does not inflate cleanly.
+const char* Damage(zor::StreamEnd end, const std::vector<uint8_t>& packed) {
+    if (!zor::HasContainerMagic(packed.data(), int32_t(packed.size())))
+        return "not a container (it does not begin with \"zo\")";
+    switch (end) {
+    case zor::StreamEnd::kWrongChecksum: return "the checksum after the text is wrong or missing";
+    case zor::StreamEnd::kCutShort: return "the data ends before the compressed text does";
+    default: return "the compressed data is damaged";
+    }
+}
+
+// A damaged container still gives the text that it could inflate.
 int Unpack(const char* in, const char* out) {
     std::vector<uint8_t> packed;
-    if (!ReadFile(in, packed)) return Fail(std::string("cannot read ") + in);
+    if (!ReadFile(in, packed) || packed.size() > 0x7FFFFFFF)
+        return Fail(std::string("cannot read ") + in);
     zor::ImageBuffer text;
-    int status = zor::InflateInto(text, packed.data(), int32_t(packed.size()));
-    if (status != 0) return Fail("inflation failed with status " + std::to_string(status));
+    zor::StreamEnd end = zor::InflateImage(text, packed.data(), int32_t(packed.size()));
+    if (end == zor::StreamEnd::kTooLarge)
+        return Fail(std::string(in) + ": the text is larger than 1 GB; nothing written");
     if (!WriteFile(out, text.data, size_t(text.size)))
         return Fail(std::string("cannot write ") + out);
-    return 0;
+    if (end == zor::StreamEnd::kClean) return 0;
+    return Fail(std::string(in) + ": " + Damage(end, packed) + "; " + out + " holds the " +
+                std::to_string(text.size) + " bytes of text inflated");
 }
 
 // Load errors and warnings of the image at the source lines they concern;

@@ -25,7 +25,7 @@ die() {
 
 # The header: the comment lines before the first image line.
 expect_exit='' expect_no_report=false run_with=zor image=packed asm_check=() needs_windows=false
-command_line='' has_command_line=false
+command_line='' has_command_line=false image_file=''
 expect_reports=() expect_files=()
 
 read_header() {
@@ -60,10 +60,15 @@ read_header() {
             esac ;;
         image)
             case $value in
-            packed | raw | truncated | empty | no-final-line-end | none) image=$value ;;
+            packed | raw | truncated | wrong-checksum | magic-only | empty | no-final-line-end | none)
+                image=$value ;;
             *) die "unknown image variant '$value'" ;;
             esac ;;
         command-line) command_line=$value has_command_line=true ;;
+        image-file)
+            [[ -n $value && $value != /* && $value != *..* ]] ||
+                die "image-file is a path inside the run directory: '$value'"
+            image_file=$value ;;
         needs-windows)
             [ -z "$value" ] || die "needs-windows takes no value"
             needs_windows=true ;;
@@ -92,10 +97,11 @@ run_zortool() {
 
 # Writes the image file in the variant that the header asks for.
 make_image() {
-    local file=$1 text=$1.txt
+    local file=$1 text=$1.txt size last
     case $image in
     none) return ;;
     empty) : >"$file"; return ;;
+    magic-only) printf zo >"$file"; return ;;
     esac
     run_zortool asm "$program" "$file" "${asm_check[@]}"
     case $image in
@@ -104,6 +110,12 @@ make_image() {
         mv "$text" "$file" ;;
     truncated)
         truncate -s $(($(stat -c %s "$file") / 2)) "$file" ;;
+    wrong-checksum)
+        size=$(stat -c %s "$file")
+        last=$(tail -c 1 "$file" | od -An -tu1 | tr -d ' ')
+        # shellcheck disable=SC2059 # the format is the one byte
+        printf "\\$(printf %03o $((last ^ 0x40)))" |
+            dd of="$file" bs=1 seek=$((size - 1)) conv=notrunc status=none ;;
     no-final-line-end)
         run_zortool unpack "$file" "$text"
         [ "$(tail -c 3 "$text" | od -An -tx1 | tr -d ' ')" = 0d0a00 ] ||
@@ -177,7 +189,8 @@ read_header
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zor-program-$name.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
-image_file=$name.zor
+[ -n "$image_file" ] || image_file=$name.zor
+mkdir -p "$(dirname "$dir/$image_file")"
 make_image "$dir/$image_file"
 
 if [ "$zor_exe" = --zortool-run ]; then

@@ -8,14 +8,7 @@
 set -euo pipefail
 zortool=$1
 sdk=$(cd "$(dirname "$0")/../../sdk" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/scratch.sh"
 
 program() { # the body of WinMain
     printf '[METADATA]\ninclude "%s/system.zasm"\n[/METADATA]\n[SOURCE]\n' "$sdk"

@@ -16,14 +16,7 @@ for candidate in python3 /usr/bin/python3; do
 done
 [ -n "$python" ] || { echo "embed: no Python with pefile (python3-pefile)"; exit 77; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$here/scratch.sh"
 
 windows() { "$emulator" "$zortool_exe" "$@"; }
 own() { "$linux_zortool" "$@"; }

@@ -65,6 +65,38 @@ TEST(Runtime, CurrentRuntimeLastsForTheRuntimesLife) {
     EXPECT_EQ(CurrentRuntime(), nullptr);
 }
 
+// One pair of double quotes around the whole command line, blanks around
+// allowed, is taken off the path; any other command line that contains ".zor"
+// is the path unchanged.
+TEST(Runtime, ImageFileOfTheCommandLine) {
+    struct Case {
+        const char16_t* commandLine;
+        const char16_t* path; // null: no image file
+    };
+    const Case cases[] = {
+        {u"prog.zor", u"prog.zor"},
+        {u"\"Z:\\tmp\\sp ace\\prog.zor\"", u"Z:\\tmp\\sp ace\\prog.zor"},
+        {u" \t\"sp ace.zor\"  ", u"sp ace.zor"},
+        {u"\".zor\"", u".zor"},
+        {u"\"prog.zor", u"\"prog.zor"},
+        {u"prog.zor\"", u"prog.zor\""},
+        {u"\"a\" \"b.zor\"", u"\"a\" \"b.zor\""},
+        {u"\"prog.zor\" -x", u"\"prog.zor\" -x"},
+        {u" prog.zor ", u" prog.zor "},
+        {u"\"prog.ZOR\"", nullptr},
+        {u"\"\"", nullptr},
+        {u"", nullptr},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        WString commandLine, path;
+        commandLine.AssignWide(cases[i].commandLine);
+        path.AssignWide(u"untouched");
+        EXPECT_EQ(ImageFileOf(commandLine, path), cases[i].path != nullptr);
+        EXPECT_EQ(Text(&path), cases[i].path ? cases[i].path : u"untouched");
+    }
+}
+
 class RuntimeLoadTest : public ::testing::Test {
   protected:
     void SetUp() override { FillLocaleTables(); }

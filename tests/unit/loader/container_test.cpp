@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kBufError = -5;
 constexpr int kDataError = -3;
+constexpr int kErrno = -1;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -188,46 +190,85 @@ TEST(Container, Adler32IsZlibs) {
     }
 }
 
-// Loading inflates in one pass; whatever the container, it gets what
-// InflateInto gives: the status, the text and its size.
-TEST(Container, ImageInflationGivesWhatInflateIntoGives) {
-    const Bytes small = Compress(ImageText(300));
-    const Bytes large = Compress(ImageText(200000));
-    const Bytes repetitive = Compress(Bytes(3000000, 'a')); // far beyond 8 times its container
-    Bytes badTrailer = large;
-    badTrailer.back() ^= 1;
-    Bytes badData = large;
-    badData[badData.size() / 2] ^= 0x55;
+// Loading keeps whatever the stream gives: a whole text behind a wrong or
+// missing checksum, the start of a text that breaks off; the input is only
+// read.
+TEST(Container, ImageInflationKeepsWhatTheStreamGives) {
+    const Bytes smallText = ImageText(300), largeText = ImageText(200000);
+    const Bytes repetitiveText(3000000, 'a');
+    // A megabyte of zeros promises far more text than the noise after it
+    // gives: the length is learnt before the text is held.
+    Bytes promisingText(1 << 20, 0);
+    const Bytes noise = Noise(2 << 20);
+    promisingText.insert(promisingText.end(), noise.begin(), noise.end());
+    const Bytes small = Compress(smallText), large = Compress(largeText);
+    const Bytes promising = Compress(promisingText);
+    auto badTrailer = [](Bytes container) {
+        container.back() ^= 1;
+        return container;
+    };
+    auto cut = [](const Bytes& container, size_t size) {
+        return Bytes(container.begin(), container.begin() + ptrdiff_t(size));
+    };
     Bytes trailing = small;
     trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
-    const Bytes cases[] = {small,
-                           large,
-                           repetitive,
-                           Compress(Noise(12000)),
-                           Compress(Bytes(1, 0)),
-                           badTrailer,
-                           badData,
-                           trailing,
-                           Bytes(large.begin(), large.end() - 1),
-                           Bytes(large.begin(), large.end() - 4),
-                           Bytes(large.begin(), large.begin() + large.size() / 2),
-                           Bytes(small.begin(), small.begin() + 2),
-                           Bytes{'z'},
-                           Bytes{}};
-    for (const Bytes& container : cases) {
-        SCOPED_TRACE(container.size());
-        Bytes first = container, second = container;
-        ImageBuffer image, reference;
-        int status = InflateImage(image, first.data(), int32_t(first.size()));
-        EXPECT_EQ(status, InflateInto(reference, second.data(), int32_t(second.size())));
-        EXPECT_EQ(first, second);
-        EXPECT_EQ(image.size, reference.size);
+    Bytes otherMagic = small;
+    otherMagic[0] = 'x';
+    otherMagic[1] = 'y';
+    // A stored block of "hello", then a block of the reserved type 3.
+    const Bytes badData = {'z', 'o', 0x00, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o', 0x07};
+    struct Case {
+        const char* name;
+        Bytes container;
+        StreamEnd end;
+        Bytes text; // what the text is, or starts with when `part`
+        bool part;
+    };
+    const Case cases[] = {
+        {"small", small, StreamEnd::kClean, smallText, false},
+        {"large", large, StreamEnd::kClean, largeText, false},
+        {"repetitive", Compress(repetitiveText), StreamEnd::kClean, repetitiveText, false},
+        {"noise", Compress(Noise(12000)), StreamEnd::kClean, Noise(12000), false},
+        {"one zero", Compress(Bytes(1, 0)), StreamEnd::kClean, Bytes(1, 0), false},
+        {"promising", promising, StreamEnd::kClean, promisingText, false},
+        {"junk after it", trailing, StreamEnd::kClean, smallText, false},
+        {"other magic", otherMagic, StreamEnd::kClean, smallText, false},
+        {"small, wrong checksum", badTrailer(small), StreamEnd::kWrongChecksum, smallText, false},
+        {"large, wrong checksum", badTrailer(large), StreamEnd::kWrongChecksum, largeText, false},
+        {"promising, wrong checksum", badTrailer(promising), StreamEnd::kWrongChecksum,
+         promisingText, false},
+        {"checksum cut", cut(large, large.size() - 1), StreamEnd::kWrongChecksum, largeText, false},
+        {"no checksum", cut(large, large.size() - 4), StreamEnd::kWrongChecksum, largeText, false},
+        {"half", cut(large, large.size() / 2), StreamEnd::kCutShort, cut(largeText, 1000), true},
+        {"magic only", cut(small, 2), StreamEnd::kCutShort, {}, false},
+        {"one byte", Bytes{'z'}, StreamEnd::kCutShort, {}, false},
+        {"empty", Bytes{}, StreamEnd::kCutShort, {}, false},
+        {"damaged", badData, StreamEnd::kInvalid, ToBytes("hello"), false},
+        {"not deflate", ToBytes("zo this is not deflate data\r\n"), StreamEnd::kInvalid, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes input = c.container;
+        ImageBuffer image;
+        EXPECT_EQ(InflateImage(image, input.data(), int32_t(input.size())), c.end);
+        EXPECT_EQ(input, c.container);
         EXPECT_LE(image.size, image.capacity);
-        // Failed inflations leave bytes that no pass has written.
-        if (status == kOk) {
-            EXPECT_EQ(ToBytes(image), ToBytes(reference));
+        Bytes text = ToBytes(image);
+        if (c.part) {
+            EXPECT_GT(text.size(), c.text.size());
+            EXPECT_LT(text.size(), largeText.size());
+            text.resize(std::min(text.size(), c.text.size()));
         }
+        EXPECT_EQ(text, c.text);
     }
+}
+
+// A text below 8192 bytes is inflated in one pass into a block of 8192.
+TEST(Container, SmallImageTextKeepsTheFirstPassRoom) {
+    const Bytes small = Compress(ImageText(300));
+    ImageBuffer image;
+    ASSERT_EQ(InflateImage(image, small.data(), int32_t(small.size())), StreamEnd::kClean);
+    EXPECT_EQ(image.capacity, 8192);
 }
 
 TEST(Container, FileRoundTrip) {
@@ -243,8 +284,10 @@ TEST(Container, FileRoundTrip) {
     ImageBuffer text;
     EXPECT_EQ(ReadAndInflate(text, path.u16string().c_str()), kOk);
     EXPECT_EQ(ToBytes(text), original);
-    ImageBuffer image;
-    EXPECT_EQ(ReadAndInflateImage(image, path.u16string().c_str()), kOk);
+    ImageBuffer file, image;
+    EXPECT_EQ(ReadWholeFile(path.u16string().c_str(), file), kOk);
+    EXPECT_EQ(ToBytes(file), ToBytes(stored));
+    EXPECT_EQ(InflateImage(image, file.data, file.size), StreamEnd::kClean);
     EXPECT_EQ(ToBytes(image), original);
     std::filesystem::remove(path);
 }
@@ -283,6 +326,14 @@ TEST(Container, UnreadableFilesAreErrors) {
         ImageBuffer text;
         EXPECT_LT(ReadAndInflate(text, path.u16string().c_str()), 0) << path.u8string();
     }
+    // Only what is not a file is unreadable; an empty file has no bytes.
+    for (const auto& path : {missing, folder}) {
+        ImageBuffer bytes;
+        EXPECT_EQ(ReadWholeFile(path.u16string().c_str(), bytes), kErrno) << path.u8string();
+    }
+    ImageBuffer bytes;
+    EXPECT_EQ(ReadWholeFile(empty.u16string().c_str(), bytes), kOk);
+    EXPECT_EQ(bytes.size, 0);
     std::filesystem::remove(empty);
     std::filesystem::remove(garbage);
 }

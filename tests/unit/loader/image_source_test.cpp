@@ -4,10 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "loader/container.h"
-#include "loader/error_report.h"
 #include "tests/unit/base/scratch_files.h"
+#include "tests/unit/support/image_files.h"
 
 namespace zor {
 namespace {
@@ -53,26 +54,80 @@ TEST(ImageSource, ReadsAndInflatesAnImageFile) {
     WString source;
     source.AssignWide(path.u16string().c_str());
     ImageBuffer text;
-    ReadImageText(source, text);
+    EXPECT_TRUE(ReadImageText(source, text));
     ASSERT_EQ(text.size, int32_t(image.size()));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text.data), size_t(text.size)), image);
     EXPECT_TRUE(IsCompleteImageText(text));
     std::filesystem::remove(path);
 }
 
-TEST(ImageSource, MissingOrBrokenFilesGiveNoUsableText) {
-    const std::filesystem::path broken = test::ScratchPath(u"broken.zor");
-    const std::filesystem::path missing = test::ScratchPath(u"no_such_image.zor");
-    test::WriteAll(broken, "zo\x01\x02\x03");
-    std::filesystem::remove(missing);
-    for (const auto& path : {broken, missing}) {
-        WString source;
-        source.AssignWide(path.u16string().c_str());
+// ReadImageText on `path`, its reports in Reports().
+bool ReadReported(const std::filesystem::path& path, ImageBuffer& text) {
+    WString source;
+    source.AssignWide(path.u16string().c_str());
+    test::CollectedReports reports;
+    return ReadImageText(source, text);
+}
+
+std::vector<std::string>& Reports() {
+    return test::CollectedReports::Texts();
+}
+
+// An image text of at least `size` bytes.
+std::string LongText(size_t size) {
+    std::string text = "[MANIFEST]\r\n";
+    while (text.size() < size)
+        text += "project:title \"a title\"\r\n";
+    return text + "[/MANIFEST]\r\n" + '\0';
+}
+
+// A whole text runs whatever its checksum says; what does not run is
+// reported with the image's path, apart from a file that cannot be opened.
+TEST(ImageSource, WholeTextsLoadTheRestIsReported) {
+    const std::string shortText = LongText(100), longText = LongText(40000);
+    std::string shortWrong = test::Packed(shortText), longWrong = test::Packed(longText);
+    shortWrong.back() ^= 0x40;
+    longWrong.back() ^= 0x40;
+    const std::string packed = test::Packed(shortText);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;   // the text read, when whole
+        const char* report; // else what the report says
+    };
+    const Case cases[] = {
+        {"short text, wrong checksum", shortWrong, shortText, nullptr},
+        {"long text, wrong checksum", longWrong, longText, nullptr},
+        {"no checksum", packed.substr(0, packed.size() - 4), shortText, nullptr},
+        {"cut in half", packed.substr(0, packed.size() / 2), "", "Image text incomplete"},
+        {"magic only", "zo", "", "Image text incomplete"},
+        {"damaged data", "zo\x01\x02\x03", "", "Image text incomplete"},
+        {"no final line end", test::Packed(shortText.substr(0, shortText.size() - 3)), "",
+         "Image text incomplete"},
+        {"empty", "", "", "Not an image"},
+        {"one byte", "z", "", "Not an image"},
+        {"uncompressed text", shortText, "", "Not an image"},
+    };
+    const std::filesystem::path path = test::ScratchPath(u"image source.zor");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteAll(path, c.file);
         ImageBuffer text;
-        ReadImageText(source, text);
-        EXPECT_FALSE(IsCompleteImageText(text)) << path.u8string();
+        EXPECT_EQ(ReadReported(path, text), c.report == nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text.data), size_t(text.size)), c.text);
+        if (!c.report) {
+            EXPECT_TRUE(Reports().empty());
+            continue;
+        }
+        EXPECT_EQ(text.data, nullptr);
+        ASSERT_EQ(Reports().size(), 1u);
+        EXPECT_EQ(Reports()[0], std::string("\r\n[Zor Error]:Err <11>\r\nZor Loading Error!\r\n") +
+                                    c.report + "!'" + path.u8string() + "'");
     }
-    std::filesystem::remove(broken);
+    std::filesystem::remove(path);
+    ImageBuffer text;
+    EXPECT_FALSE(ReadReported(path, text));
+    EXPECT_TRUE(Reports().empty());
 }
 
 // A container whose text is one zero byte and then `matches` copies of 258
@@ -104,28 +159,13 @@ std::string ZeroBomb(uint32_t matches) {
     return out + std::string(4, '\0'); // the checksum is never reached
 }
 
-std::vector<std::string>& Reports() {
-    static std::vector<std::string> reports;
-    return reports;
-}
-
 // 2 MB would inflate to 3 GB: the text is refused once 1 GB has been
 // produced, with a loading report naming the image.
 TEST(ImageSource, EnormousTextsAreRefused) {
     const std::filesystem::path path = test::ScratchPath(u"enormous.zor");
     test::WriteAll(path, ZeroBomb(3000000000u / 258));
-    WString source;
-    source.AssignWide(path.u16string().c_str());
-    Reports().clear();
-    SetReportSink([](const WString& message) {
-        std::string text;
-        for (int32_t i = 0; i < message.length; ++i)
-            text += char(message.buffer[i]);
-        Reports().push_back(text);
-    });
     ImageBuffer text;
-    ReadImageText(source, text);
-    SetReportSink(nullptr);
+    EXPECT_FALSE(ReadReported(path, text));
     EXPECT_EQ(text.data, nullptr);
     EXPECT_FALSE(IsCompleteImageText(text));
     ASSERT_EQ(Reports().size(), 1u);

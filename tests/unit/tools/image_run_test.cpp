@@ -7,10 +7,61 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/base/scratch_files.h"
+#include "tests/unit/support/image_files.h"
 #include "tests/unit/support/image_fixture.h"
 
 namespace zor {
 namespace {
+
+std::vector<std::string>& Reports() {
+    return test::CollectedReports::Texts();
+}
+
+// The exit code of `zortool run` on a file of these bytes, its reports in
+// Reports().
+int32_t RunFile(const std::string& bytes) {
+    const std::filesystem::path path = test::ScratchPath(u"run_image.zor");
+    test::WriteAll(path, bytes);
+    int32_t exitCode;
+    {
+        test::CollectedReports reports;
+        exitCode = RunImage(path.u8string());
+    }
+    std::filesystem::remove(path);
+    return exitCode;
+}
+
+// A program whose WinMain returns 200, its text `size` bytes or more long.
+std::string Container(size_t size) {
+    std::string text = "[MANIFEST]\r\n";
+    while (text.size() + 80 < size)
+        text += "project:title \"a title\"\r\n";
+    text += "[/MANIFEST]\r\n[SOURCE]\r\nmethod WinMain.[f:1][p:04][r:i][v:pppi]\r\nldint 200\r\n"
+            "return\r\n[/SOURCE]\r\n";
+    return test::Packed(text + '\0');
+}
+
+// As a user meets a damaged image: a whole text runs although its checksum
+// is wrong, whatever its length; a container cut short runs nothing and says
+// so.
+TEST(RunImage, WholeTextsRunBehindAWrongChecksum) {
+    for (size_t size : {100u, 40000u}) {
+        SCOPED_TRACE(size);
+        std::string container = Container(size);
+        EXPECT_EQ(RunFile(container), 200);
+        container.back() ^= 0x40;
+        EXPECT_EQ(RunFile(container), 200);
+        EXPECT_TRUE(Reports().empty());
+        container.resize(container.size() / 2);
+        EXPECT_EQ(RunFile(container), 0);
+        ASSERT_EQ(Reports().size(), 1u);
+        EXPECT_NE(Reports()[0].find("Zor Loading Error!\r\nImage text incomplete!'" +
+                                    test::ScratchPath(u"run_image.zor").u8string() + "'"),
+                  std::string::npos)
+            << Reports()[0];
+    }
+}
 
 #ifdef ZOR_TRACE
 const char kProgram[] = "[METADATA]\n"
