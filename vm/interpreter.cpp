@@ -316,10 +316,7 @@ const VmServices& RegisteredVmServices() {
 // The frame's innermost handler takes its pending exception: the run goes
 // on there, on the same frame and stack, so a method can handle any number
 // of exceptions without growing the native stack.
-#define HANDLE()                                                                                   \
-    RELOAD();                                                                                      \
-    ip = fp->handlers[fp->handler_top--];                                                          \
-    DISPATCH()
+#define HANDLE() goto handle_pending
 // The run of the frame is over; the stack's count must be current. The
 // activation's own frame ends the activation; a frame that it entered
 // itself gives the run back to its caller.
@@ -1157,6 +1154,10 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(unresolved_field) PROTECT(UnresolvedField(ip));
             FUSED_GROUPS
         }
+    handle_pending:
+        RELOAD();
+        ip = fp->handlers[fp->handler_top--];
+        DISPATCH();
     frame_ended:
         if (fp == &entry) return LoopEnd::Done;
         {
