@@ -6,7 +6,9 @@
 // fusion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "loader/opcodes.h"
 
@@ -14,107 +16,212 @@ namespace zor {
 
 struct Program;
 
-// The int operators of the groups, in the order of their codes:
+// The operators of the groups, in the order of their codes:
 // X(mnemonic, C operator).
 #define ZOR_FUSED_ARITHMETIC(X) X(add, +) X(sub, -) X(mul, *) X(band, &) X(bor, |) X(bxor, ^)
 #define ZOR_FUSED_DOUBLE_ARITHMETIC(X) X(add, +) X(sub, -) X(mul, *)
 #define ZOR_FUSED_COMPARISONS(X) X(beq, ==) X(bne, !=) X(bgt, >) X(blt, <) X(bge, >=) X(ble, <=)
 
-// clang-format off
-#define ZOR_FUSED_ARITHMETIC_FAMILY(X, before, after)                                              \
-    X(before##add##after) X(before##sub##after) X(before##mul##after)                              \
-    X(before##band##after) X(before##bor##after) X(before##bxor##after)
-#define ZOR_FUSED_DOUBLE_FAMILY(X, before, after)                                                  \
-    X(before##add##after) X(before##sub##after) X(before##mul##after)
-#define ZOR_FUSED_COMPARISON_FAMILY(X, before, after)                                              \
-    X(before##beq##after) X(before##bne##after) X(before##bgt##after)                              \
-    X(before##blt##after) X(before##bge##after) X(before##ble##after)
-// clang-format on
+// What one instruction of a group must be: an opcode, or one of these.
+enum FusedMatch : int16_t {
+    kMatchIntLocalLoad = 1000, // ldvint or ldvvlg
+    kMatchIntLocalStore,       // stvint or stvvlg
+    kMatchIntFieldLoad,        // ldpint or ldpvlg
+    kMatchIntFieldStore,       // stpint or stpvlg
+    kMatchLight0,              // callmtd of a light method (EntryPlan::light), 0 parameters
+    kMatchLight1,              // ... with 1 parameter
+    kMatchLight2,              // ... with 2 parameters
+    kMatchOp,                  // the row's operator
+    kMatchInner,               // the row's inner operator (a pair of operators)
+    kMatchSameLocal,           // stvstr of the group's first local
+    kMatchSameObject,          // the group's first instruction again
+    kMatchSameIntField,        // stpint of the second instruction's field
+};
 
-// Every group, X(name), in code order; op stands for an operator or
-// comparison of the lists above (dop for a double one), a and b for locals,
-// k for an int literal, m for a light method (EntryPlan::light), whose
-// calls the loop enters in line: light_call_N for N parameters, the _call
-// groups for one. An _update group is six instructions on an int
-// field: ldarg or ldvptr a; ldpint f; ldint k or ldvint b; op; the same
-// object again; stpint f.
-#define ZOR_FUSED_GROUPS(X)                                                                        \
-    X(local_field_load)                               /* ldvptr a; ldpint f              */        \
-    X(local_field_store)                              /* ldvptr a; stpint f              */        \
-    X(self_field_load)                                /* ldarg; ldpint f                 */        \
-    X(self_field_store)                               /* ldarg; stpint f                 */        \
-    X(local_double_field_load)                        /* ldvptr a; ldpdbl f              */        \
-    X(local_double_field_store)                       /* ldvptr a; stpdbl f              */        \
-    X(self_double_field_load)                         /* ldarg; ldpdbl f                 */        \
-    X(self_double_field_store)                        /* ldarg; stpdbl f                 */        \
-    X(local_pointer_field_load)                       /* ldvptr a; ldpptr f              */        \
-    X(local_pointer_field_store)                      /* ldvptr a; stpptr f              */        \
-    X(self_pointer_field_load)                        /* ldarg; ldpptr f                 */        \
-    X(self_pointer_field_store)                       /* ldarg; stpptr f                 */        \
-    X(local_call)                                     /* ldvptr a; call m                */        \
-    X(self_call)                                      /* ldarg; call m                   */        \
-    X(local_callvirt)                                 /* ldvptr a; callvirt m            */        \
-    X(self_callvirt)                                  /* ldarg; callvirt m               */        \
-    X(int_local_call)                                 /* ldvint a; ldvptr b; call m      */        \
-    X(int_self_call)                                  /* ldvint a; ldarg; call m         */        \
-    X(int_local_callvirt)                             /* ldvint a; ldvptr b; callvirt m  */        \
-    X(int_self_callvirt)                              /* ldvint a; ldarg; callvirt m     */        \
-    X(light_call_0)                                   /* callmtd m, m light, 0 params    */        \
-    X(light_call_1)                                   /* callmtd m, m light, 1 param     */        \
-    X(light_call_2)                                   /* callmtd m, m light, 2 params    */        \
-    X(append_literal)                                 /* ldvstr a; ldstr; add; stvstr a  */        \
-    X(append_local)                                   /* ldvstr a; ldvstr b; add; stvstr a */      \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, )      /* ldvint a; ldint k; op           */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_add_, )  /* ldvint a; ldint k; add; op      */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_sub_, )  /* ldvint a; ldint k; sub; op      */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_mul_, )  /* ldvint a; ldint k; mul; op      */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_band_, ) /* ldvint a; ldint k; band; op     */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bor_, )  /* ldvint a; ldint k; bor; op      */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_bxor_, ) /* ldvint a; ldint k; bxor; op     */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, _call) /* ldvint a; ldint k; op; callmtd m */       \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, )    /* ldvint a; ldvint b; op          */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_local_, )      /* ldvint a; op                    */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_int_, )        /* ldint k; op                     */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store)          /* op; stvint a                    */        \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, self_field_int_, _update)    /* self.f = self.f op k    */      \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, self_field_local_, _update)  /* self.f = self.f op b    */      \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_field_int_, _update)   /* a.f = a.f op k          */      \
-    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_field_local_, _update) /* a.f = a.f op b          */      \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_, )       /* ldvdbl a; ldvdbl b; dop         */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_add_, )   /* ldvdbl a; ldvdbl b; add; dop    */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_sub_, )   /* ldvdbl a; ldvdbl b; sub; dop    */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_mul_, )   /* ldvdbl a; ldvdbl b; mul; dop    */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, )       /* ldvptr a; ldpdbl f; dop         */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, )        /* ldarg; ldpdbl f; dop            */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, _store) /* ldvptr; ldpdbl f; dop; stvdbl b */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, _store)  /* ldarg; ldpdbl f; dop; stvdbl b  */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, )         /* ldvdbl a; dop                   */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, _store)   /* ldvdbl a; dop; stvdbl b         */  \
-    ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store)             /* dop; stvdbl a                   */  \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp)        /* ldvint a; ldint k; op; cmp      */  \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmpjmp)     /* ldvint a; ldint k; op; cmpjmp   */  \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmp)      /* ldvint a; ldvint b; op; cmp     */  \
-    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmpjmp)   /* ldvint a; ldvint b; op; cmpjmp */   \
-    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp)                  /* op; cmp                         */  \
-    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp)               /* op; cmpjmp                      */  \
-    ZOR_FUSED_COMPARISON_FAMILY(X, top_int_, )              /* ldint k; op                     */  \
-    ZOR_FUSED_COMPARISON_FAMILY(X, top_int_, _cmp)          /* ldint k; op; cmp                */  \
-    ZOR_FUSED_COMPARISON_FAMILY(X, top_int_, _cmpjmp)       /* ldint k; op; cmpjmp             */
+// One instruction of a group: what it must be, and the role of its
+// operand in the group's case (0: none): a and b locals read, d a local
+// written, k an int literal, s a string literal, f a field offset, t a
+// branch, m a call, o an operator whose errors the group reports.
+struct FusedStep {
+    int16_t match;
+    char role;
+};
+
+// Families of groups over the operators above: X(name, op, inner, steps...)
+// for each, where op varies over the family and kMatchOp stands for it.
+// clang-format off
+#define ZOR_FUSED_ARITHMETIC_FAMILY(X, before, after, inner, ...)                                  \
+    X(before##add##after, kOp_add, inner, __VA_ARGS__)                                             \
+    X(before##sub##after, kOp_sub, inner, __VA_ARGS__)                                             \
+    X(before##mul##after, kOp_mul, inner, __VA_ARGS__)                                             \
+    X(before##band##after, kOp_band, inner, __VA_ARGS__)                                           \
+    X(before##bor##after, kOp_bor, inner, __VA_ARGS__)                                             \
+    X(before##bxor##after, kOp_bxor, inner, __VA_ARGS__)
+#define ZOR_FUSED_DOUBLE_FAMILY(X, before, after, inner, ...)                                      \
+    X(before##add##after, kOp_add, inner, __VA_ARGS__)                                             \
+    X(before##sub##after, kOp_sub, inner, __VA_ARGS__)                                             \
+    X(before##mul##after, kOp_mul, inner, __VA_ARGS__)
+#define ZOR_FUSED_COMPARISON_FAMILY(X, before, after, ...)                                         \
+    X(before##beq##after, kOp_beq, 0, __VA_ARGS__)                                                 \
+    X(before##bne##after, kOp_bne, 0, __VA_ARGS__)                                                 \
+    X(before##bgt##after, kOp_bgt, 0, __VA_ARGS__)                                                 \
+    X(before##blt##after, kOp_blt, 0, __VA_ARGS__)                                                 \
+    X(before##bge##after, kOp_bge, 0, __VA_ARGS__)                                                 \
+    X(before##ble##after, kOp_ble, 0, __VA_ARGS__)
+// A family for each inner operator: before_inner_op, the inner operator
+// (kMatchInner) applied first.
+#define ZOR_FUSED_PAIR_FAMILIES(X, before, ...)                                                    \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, before##add_, , kOp_add, __VA_ARGS__)                           \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, before##sub_, , kOp_sub, __VA_ARGS__)                           \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, before##mul_, , kOp_mul, __VA_ARGS__)                           \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, before##band_, , kOp_band, __VA_ARGS__)                         \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, before##bor_, , kOp_bor, __VA_ARGS__)                           \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, before##bxor_, , kOp_bxor, __VA_ARGS__)
+#define ZOR_FUSED_DOUBLE_PAIR_FAMILIES(X, before, ...)                                             \
+    ZOR_FUSED_DOUBLE_FAMILY(X, before##add_, , kOp_add, __VA_ARGS__)                               \
+    ZOR_FUSED_DOUBLE_FAMILY(X, before##sub_, , kOp_sub, __VA_ARGS__)                               \
+    ZOR_FUSED_DOUBLE_FAMILY(X, before##mul_, , kOp_mul, __VA_ARGS__)
+
+// Every group, X(name, op, inner, steps...), in code order: the one
+// declaration of what each group replaces. The matcher (PrepareCode) takes
+// the longest group whose instructions lie one after the other and of which
+// no instruction but the first is a jump or handler target; the group's
+// case (vm/interpreter.cpp) reads its length and its operands' positions
+// from the row. An _update group is six instructions on an int field:
+// ldarg or ldvptr a; ldpint f; ldint k or ldvint b; op; the same object
+// again; stpint f.
+#define ZOR_S(match, role) FusedStep{match, role}
+#define ZOR_LOCAL_A ZOR_S(kMatchIntLocalLoad, 'a')
+#define ZOR_LOCAL_B ZOR_S(kMatchIntLocalLoad, 'b')
+#define ZOR_DOUBLE_A ZOR_S(kOp_ldvdbl, 'a')
+#define ZOR_DOUBLE_B ZOR_S(kOp_ldvdbl, 'b')
+#define ZOR_LITERAL ZOR_S(kOp_ldint, 'k')
+#define ZOR_OP ZOR_S(kMatchOp, 0)
+#define ZOR_INNER ZOR_S(kMatchInner, 0)
+#define ZOR_OBJECT ZOR_S(kOp_ldvptr, 'a')
+#define ZOR_SELF ZOR_S(kOp_ldarg, 0)
+#define ZOR_FIELD(opcode) ZOR_S(opcode, 'f')
+#define ZOR_UPDATE ZOR_S(kMatchSameObject, 0), ZOR_S(kMatchSameIntField, 0)
+#define ZOR_STORE_DOUBLE ZOR_S(kOp_stvdbl, 'd')
+#define ZOR_FUSED_GROUPS(X)                                                                                      \
+    X(local_field_load, 0, 0, ZOR_OBJECT, ZOR_FIELD(kMatchIntFieldLoad))                                         \
+    X(local_field_store, 0, 0, ZOR_OBJECT, ZOR_FIELD(kMatchIntFieldStore))                                       \
+    X(self_field_load, 0, 0, ZOR_SELF, ZOR_FIELD(kMatchIntFieldLoad))                                            \
+    X(self_field_store, 0, 0, ZOR_SELF, ZOR_FIELD(kMatchIntFieldStore))                                          \
+    X(local_double_field_load, 0, 0, ZOR_OBJECT, ZOR_FIELD(kOp_ldpdbl))                                          \
+    X(local_double_field_store, 0, 0, ZOR_OBJECT, ZOR_FIELD(kOp_stpdbl))                                         \
+    X(self_double_field_load, 0, 0, ZOR_SELF, ZOR_FIELD(kOp_ldpdbl))                                             \
+    X(self_double_field_store, 0, 0, ZOR_SELF, ZOR_FIELD(kOp_stpdbl))                                            \
+    X(local_pointer_field_load, 0, 0, ZOR_OBJECT, ZOR_FIELD(kOp_ldpptr))                                         \
+    X(local_pointer_field_store, 0, 0, ZOR_OBJECT, ZOR_FIELD(kOp_stpptr))                                        \
+    X(self_pointer_field_load, 0, 0, ZOR_SELF, ZOR_FIELD(kOp_ldpptr))                                            \
+    X(self_pointer_field_store, 0, 0, ZOR_SELF, ZOR_FIELD(kOp_stpptr))                                           \
+    X(local_call, 0, 0, ZOR_OBJECT, ZOR_S(kOp_call, 'm'))                                                        \
+    X(self_call, 0, 0, ZOR_SELF, ZOR_S(kOp_call, 'm'))                                                           \
+    X(local_callvirt, 0, 0, ZOR_OBJECT, ZOR_S(kOp_callvirt, 'm'))                                                \
+    X(self_callvirt, 0, 0, ZOR_SELF, ZOR_S(kOp_callvirt, 'm'))                                                   \
+    X(int_local_call, 0, 0, ZOR_LOCAL_A, ZOR_S(kOp_ldvptr, 'b'), ZOR_S(kOp_call, 'm'))                           \
+    X(int_self_call, 0, 0, ZOR_LOCAL_A, ZOR_SELF, ZOR_S(kOp_call, 'm'))                                          \
+    X(int_local_callvirt, 0, 0, ZOR_LOCAL_A, ZOR_S(kOp_ldvptr, 'b'), ZOR_S(kOp_callvirt, 'm'))                   \
+    X(int_self_callvirt, 0, 0, ZOR_LOCAL_A, ZOR_SELF, ZOR_S(kOp_callvirt, 'm'))                                  \
+    X(light_call_0, 0, 0, ZOR_S(kMatchLight0, 'm'))                                                              \
+    X(light_call_1, 0, 0, ZOR_S(kMatchLight1, 'm'))                                                              \
+    X(light_call_2, 0, 0, ZOR_S(kMatchLight2, 'm'))                                                              \
+    X(append_literal, 0, 0, ZOR_S(kOp_ldvstr, 'a'), ZOR_S(kOp_ldstr, 's'), ZOR_S(kOp_add, 'o'),                  \
+      ZOR_S(kMatchSameLocal, 0))                                                                                 \
+    X(append_local, 0, 0, ZOR_S(kOp_ldvstr, 'a'), ZOR_S(kOp_ldvstr, 'b'), ZOR_S(kOp_add, 'o'),                   \
+      ZOR_S(kMatchSameLocal, 0))                                                                                 \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, , 0, ZOR_LOCAL_A, ZOR_LITERAL, ZOR_OP)                            \
+    ZOR_FUSED_PAIR_FAMILIES(X, local_int_, ZOR_LOCAL_A, ZOR_LITERAL, ZOR_INNER, ZOR_OP)                          \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, _call, 0, ZOR_LOCAL_A, ZOR_LITERAL, ZOR_OP,                       \
+                                ZOR_S(kMatchLight1, 'm'))                                                        \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_local_, , 0, ZOR_LOCAL_A, ZOR_LOCAL_B, ZOR_OP)                          \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_local_, , 0, ZOR_LOCAL_A, ZOR_OP)                                         \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, top_int_, , 0, ZOR_LITERAL, ZOR_OP)                                           \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, , _store, 0, ZOR_OP, ZOR_S(kMatchIntLocalStore, 'd'))                         \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, self_field_int_, _update, 0, ZOR_SELF, ZOR_FIELD(kOp_ldpint), ZOR_LITERAL,    \
+                                ZOR_OP, ZOR_UPDATE)                                                              \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, self_field_local_, _update, 0, ZOR_SELF, ZOR_FIELD(kOp_ldpint), ZOR_LOCAL_B,  \
+                                ZOR_OP, ZOR_UPDATE)                                                              \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_field_int_, _update, 0, ZOR_OBJECT, ZOR_FIELD(kOp_ldpint), ZOR_LITERAL, \
+                                ZOR_OP, ZOR_UPDATE)                                                              \
+    ZOR_FUSED_ARITHMETIC_FAMILY(X, local_field_local_, _update, 0, ZOR_OBJECT, ZOR_FIELD(kOp_ldpint),            \
+                                ZOR_LOCAL_B, ZOR_OP, ZOR_UPDATE)                                                 \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_local_double_, , 0, ZOR_DOUBLE_A, ZOR_DOUBLE_B, ZOR_OP)                     \
+    ZOR_FUSED_DOUBLE_PAIR_FAMILIES(X, local_local_double_, ZOR_DOUBLE_A, ZOR_DOUBLE_B, ZOR_INNER, ZOR_OP)        \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, , 0, ZOR_OBJECT, ZOR_FIELD(kOp_ldpdbl), ZOR_OP)              \
+    ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, , 0, ZOR_SELF, ZOR_FIELD(kOp_ldpdbl), ZOR_OP)                 \
+    ZOR_FUSED_DOUBLE_FAMILY(X, local_double_field_, _store, 0, ZOR_OBJECT, ZOR_FIELD(kOp_ldpdbl), ZOR_OP,        \
+                            ZOR_STORE_DOUBLE)                                                                    \
+    ZOR_FUSED_DOUBLE_FAMILY(X, self_double_field_, _store, 0, ZOR_SELF, ZOR_FIELD(kOp_ldpdbl), ZOR_OP,           \
+                            ZOR_STORE_DOUBLE)                                                                    \
+    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, , 0, ZOR_DOUBLE_A, ZOR_OP)                                     \
+    ZOR_FUSED_DOUBLE_FAMILY(X, top_local_double_, _store, 0, ZOR_DOUBLE_A, ZOR_OP, ZOR_STORE_DOUBLE)             \
+    ZOR_FUSED_DOUBLE_FAMILY(X, double_, _store, 0, ZOR_OP, ZOR_STORE_DOUBLE)                                     \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmp, ZOR_LOCAL_A, ZOR_LITERAL, ZOR_OP, ZOR_S(kOp_cmp, 't'))      \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_int_, _cmpjmp, ZOR_LOCAL_A, ZOR_LITERAL, ZOR_OP, ZOR_S(kOp_cmpjmp, 't'))\
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmp, ZOR_LOCAL_A, ZOR_LOCAL_B, ZOR_OP, ZOR_S(kOp_cmp, 't'))    \
+    ZOR_FUSED_COMPARISON_FAMILY(X, local_local_, _cmpjmp, ZOR_LOCAL_A, ZOR_LOCAL_B, ZOR_OP,                      \
+                                ZOR_S(kOp_cmpjmp, 't'))                                                          \
+    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmp, ZOR_OP, ZOR_S(kOp_cmp, 't'))                                          \
+    ZOR_FUSED_COMPARISON_FAMILY(X, , _cmpjmp, ZOR_OP, ZOR_S(kOp_cmpjmp, 't'))                                    \
+    ZOR_FUSED_COMPARISON_FAMILY(X, top_int_, , ZOR_LITERAL, ZOR_OP)                                              \
+    ZOR_FUSED_COMPARISON_FAMILY(X, top_int_, _cmp, ZOR_LITERAL, ZOR_OP, ZOR_S(kOp_cmp, 't'))                     \
+    ZOR_FUSED_COMPARISON_FAMILY(X, top_int_, _cmpjmp, ZOR_LITERAL, ZOR_OP, ZOR_S(kOp_cmpjmp, 't'))
+// clang-format on
 
 // Execution codes of the groups, after the instructions' own.
 enum FusedCode : int32_t {
     kFusedNone = kOpUnresolvedField,
-#define ZOR_FUSED_ENUM(name) kFused_##name,
+#define ZOR_FUSED_ENUM(name, ...) kFused_##name,
     ZOR_FUSED_GROUPS(ZOR_FUSED_ENUM)
 #undef ZOR_FUSED_ENUM
         kExecCount
 };
 
+// A group's row: its operators and instructions.
+struct FusedRow {
+    int32_t op;    // for kMatchOp
+    int32_t inner; // for kMatchInner
+    int32_t length;
+    FusedStep steps[6];
+
+    // The position in the group of the instruction whose operand has
+    // `role`: a group's case reads its operands there. A role that the row
+    // does not have stops the build.
+    constexpr int32_t At(char role) const {
+        for (int32_t i = 0; i < length; ++i)
+            if (steps[i].role == role) return i;
+        throw "the group has no operand of that role";
+    }
+};
+
+namespace detail {
+template <size_t N> constexpr FusedRow Row(int32_t op, int32_t inner, const FusedStep (&steps)[N]) {
+    static_assert(N >= 1 && N <= 6, "a group has one to six instructions");
+    FusedRow row{op, inner, int32_t(N), {}};
+    for (size_t i = 0; i < N; ++i)
+        row.steps[i] = steps[i];
+    return row;
+}
+constexpr FusedRow kFusedRows[] = {
+#define ZOR_FUSED_ROW(name, op, inner, ...) Row(op, inner, {__VA_ARGS__}),
+    ZOR_FUSED_GROUPS(ZOR_FUSED_ROW)
+#undef ZOR_FUSED_ROW
+};
+} // namespace detail
+
+constexpr int32_t kFusedFirst = kFusedNone + 1;
+constexpr int32_t kFusedCount = kExecCount - kFusedFirst;
+static_assert(std::size(detail::kFusedRows) == size_t(kFusedCount), "a row for every group");
+
+constexpr const FusedRow& FusedRowOf(int32_t code) {
+    return detail::kFusedRows[code - kFusedFirst];
+}
+
 // Prepares the code for running: gives every callvirt its cache and every
 // callstd its bound handler, and sets every instruction's `handler`, fusing
-// the groups whose instructions lie one after the other and of which no
-// instruction but the first is the target of a jump or handler. Runs once,
-// after linking.
+// the groups of ZOR_FUSED_GROUPS. Runs once, after linking.
 void PrepareCode(Program& program);
 
 } // namespace zor

@@ -8,6 +8,7 @@
 // are the functions above it.
 #include <atomic>
 #include <cstdlib>
+#include <type_traits>
 
 #include "base/name_hash.h"
 #include "loader/opcodes.h"
@@ -499,15 +500,33 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     sp->tag = (tag_);                                                                              \
     sp->payload.field = (value);                                                                   \
     ++sp
+// A group's length, and its instruction whose operand has `role`, as the
+// group's row declares them (vm/fusion.h); a role the row lacks stops the
+// build.
+#define LENGTH(label) (std::integral_constant<int32_t, FusedRowOf(kFused_##label).length>::value)
+#define POSITION(label, role)                                                                      \
+    (std::integral_constant<int32_t, FusedRowOf(kFused_##label).At(role)>::value)
+#define AT(label, role) ip[POSITION(label, role)]
+// The operands: an int literal, an int, double or string local, the
+// object in a local or self.
+#define INT_OPERAND(label, role) AT(label, role).operand.i32
+#define INT_LOCAL(label, role) Load<int32_t>(LOCAL(INT_OPERAND(label, role)))
+#define DOUBLE_LOCAL(label, role) Load<double>(LOCAL(INT_OPERAND(label, role)))
+#define LOCAL_OBJECT(label, role) Load<uint32_t>(LOCAL(INT_OPERAND(label, role)))
+#define SELF_OBJECT(label, role) uint32_t(reinterpret_cast<uintptr_t>(fp->self))
+// The group is done: the run goes on after it.
+#define SKIP(label)                                                                                \
+    ip += LENGTH(label);                                                                           \
+    DISPATCH()
 // A op B of two locals, and the two top values' A op B into a local, for
 // values of type T tagged `tag_` in `field`; COMBINE(a, op, b) applies op.
 #define LOCAL_LOCAL_GROUP(label, T, tag_, field, COMBINE, op)                                      \
     CASE(label) {                                                                                  \
         if (FUSED(ROOM(2))) {                                                                      \
             PUT(tag_, field,                                                                       \
-                COMBINE(Load<T>(LOCAL(ip->operand.i32)), op, Load<T>(LOCAL(ip[1].operand.i32))));  \
-            ip += 3;                                                                               \
-            DISPATCH();                                                                            \
+                COMBINE(Load<T>(LOCAL(INT_OPERAND(label, 'a'))), op,                               \
+                        Load<T>(LOCAL(INT_OPERAND(label, 'b')))));                                 \
+            SKIP(label);                                                                           \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
@@ -515,39 +534,37 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     CASE(label) {                                                                                  \
         if (FUSED(TOP_TWO(tag_))) {                                                                \
             sp -= 2;                                                                               \
-            Store(LOCAL(ip[1].operand.i32),                                                        \
+            Store(LOCAL(INT_OPERAND(label, 'd')),                                                  \
                   COMBINE(sp[0].payload.field, op, sp[1].payload.field));                          \
-            ip += 2;                                                                               \
-            DISPATCH();                                                                            \
+            SKIP(label);                                                                           \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
 // The top value, tagged `tag_`, takes `right` in where `condition` holds:
-// top = COMBINE(top, op, right), for a group of `length` instructions.
-#define TOP_GROUP_WHERE(label, tag_, field, COMBINE, op, right, condition, length)                 \
+// top = COMBINE(top, op, right).
+#define TOP_GROUP_WHERE(label, tag_, field, COMBINE, op, right, condition)                         \
     CASE(label) {                                                                                  \
         if (FUSED(ROOM(1) && (condition) && TOP_IS(tag_))) {                                       \
             sp[-1].payload.field = COMBINE(sp[-1].payload.field, op, (right));                     \
-            ip += (length);                                                                        \
-            DISPATCH();                                                                            \
+            SKIP(label);                                                                           \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
-// The two-instruction form: a value loaded, then the operator.
+// A value loaded, then the operator.
 #define TOP_GROUP(label, tag_, field, COMBINE, op, right)                                          \
-    TOP_GROUP_WHERE(label, tag_, field, COMBINE, op, right, true, 2)
+    TOP_GROUP_WHERE(label, tag_, field, COMBINE, op, right, true)
 #define PLAIN(a, op, b) ((a)op(b))
 // ldvint a; ldint k; op; then callmtd m of a light method with one
 // parameter: A op k goes straight into the callee's local. The room is the
 // two slots that the instructions would use.
 #define LOCAL_INT_CALL_GROUP(label, op)                                                            \
     CASE(label) {                                                                                  \
-        const EntryPlan& plan = *static_cast<const EntryPlan*>(ip[3].ref);                         \
+        const EntryPlan& plan = *static_cast<const EntryPlan*>(AT(label, 'm').ref);                \
         if (FUSED(ROOM(2) && stack.HasFrameRoom(plan.block_bytes))) {                              \
-            int32_t argument = WRAP(Load<int32_t>(LOCAL(ip->operand.i32)), op, ip[1].operand.i32); \
+            int32_t argument = WRAP(INT_LOCAL(label, 'a'), op, INT_OPERAND(label, 'k'));           \
             Frame* callee = Frame::Open(plan, stack, fp, int32_t(sp - base), 1);                   \
             callee->SetArgument(0, uint32_t(argument));                                            \
-            callee->resume = ip + 3;                                                               \
+            callee->resume = &AT(label, 'm');                                                      \
             ENTER_FRAME(callee, plan.first);                                                       \
         }                                                                                          \
         SINGLE();                                                                                  \
@@ -555,35 +572,33 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #define ARITHMETIC_GROUPS(name, op)                                                                \
     CASE(local_int_##name) {                                                                       \
         if (FUSED(ROOM(2))) {                                                                      \
-            PUT(kTagInt, i32, WRAP(Load<int32_t>(LOCAL(ip->operand.i32)), op, ip[1].operand.i32)); \
-            ip += 3;                                                                               \
-            DISPATCH();                                                                            \
+            PUT(kTagInt, i32,                                                                      \
+                WRAP(INT_LOCAL(local_int_##name, 'a'), op, INT_OPERAND(local_int_##name, 'k')));   \
+            SKIP(local_int_##name);                                                                \
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
     LOCAL_INT_CALL_GROUP(local_int_##name##_call, op)                                              \
     LOCAL_LOCAL_GROUP(local_local_##name, int32_t, kTagInt, i32, WRAP, op)                         \
-    TOP_GROUP(top_int_##name, kTagInt, i32, WRAP, op, ip->operand.i32)                             \
+    TOP_GROUP(top_int_##name, kTagInt, i32, WRAP, op, INT_OPERAND(top_int_##name, 'k'))            \
     INT_PAIR_GROUP(name, op, add, +)                                                               \
     INT_PAIR_GROUP(name, op, sub, -)                                                               \
     INT_PAIR_GROUP(name, op, mul, *)                                                               \
     INT_PAIR_GROUP(name, op, band, &)                                                              \
     INT_PAIR_GROUP(name, op, bor, |)                                                               \
     INT_PAIR_GROUP(name, op, bxor, ^)                                                              \
-    TOP_GROUP(top_local_##name, kTagInt, i32, WRAP, op, Load<int32_t>(LOCAL(ip->operand.i32)))     \
+    TOP_GROUP(top_local_##name, kTagInt, i32, WRAP, op, INT_LOCAL(top_local_##name, 'a'))          \
     OP_STORE_GROUP(name##_store, kTagInt, i32, WRAP, op)                                           \
-    FIELD_UPDATE_GROUP(self_field_int_##name##_update, SELF_OBJECT, op, ip[2].operand.i32)         \
-    FIELD_UPDATE_GROUP(self_field_local_##name##_update, SELF_OBJECT, op,                          \
-                       Load<int32_t>(LOCAL(ip[2].operand.i32)))                                    \
-    FIELD_UPDATE_GROUP(local_field_int_##name##_update, LOCAL_OBJECT, op, ip[2].operand.i32)       \
-    FIELD_UPDATE_GROUP(local_field_local_##name##_update, LOCAL_OBJECT, op,                        \
-                       Load<int32_t>(LOCAL(ip[2].operand.i32)))
+    FIELD_UPDATE_GROUP(self_field_int_##name##_update, SELF_OBJECT, op, INT_OPERAND, 'k')          \
+    FIELD_UPDATE_GROUP(self_field_local_##name##_update, SELF_OBJECT, op, INT_LOCAL, 'b')          \
+    FIELD_UPDATE_GROUP(local_field_int_##name##_update, LOCAL_OBJECT, op, INT_OPERAND, 'k')        \
+    FIELD_UPDATE_GROUP(local_field_local_##name##_update, LOCAL_OBJECT, op, INT_LOCAL, 'b')
 #define DOUBLE_ARITHMETIC_GROUPS(name, op)                                                         \
     LOCAL_LOCAL_GROUP(local_local_double_##name, double, kTagDouble, f64, PLAIN, op)               \
     TOP_GROUP(top_local_double_##name, kTagDouble, f64, PLAIN, op,                                 \
-              Load<double>(LOCAL(ip->operand.i32)))                                                \
+              DOUBLE_LOCAL(top_local_double_##name, 'a'))                                          \
     TOP_STORE_GROUP(top_local_double_##name##_store, true, op,                                     \
-                    Load<double>(LOCAL(ip->operand.i32)), 2)                                       \
+                    DOUBLE_LOCAL(top_local_double_##name##_store, 'a'))                            \
     DOUBLE_FIELD_STORE_GROUP(local_double_field_##name##_store, LOCAL_OBJECT, op)                  \
     DOUBLE_FIELD_STORE_GROUP(self_double_field_##name##_store, SELF_OBJECT, op)                    \
     DOUBLE_FIELD_GROUP(local_double_field_##name, LOCAL_OBJECT, op)                                \
@@ -592,17 +607,17 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     DOUBLE_PAIR_GROUP(name, op, add, +)                                                            \
     DOUBLE_PAIR_GROUP(name, op, sub, -)                                                            \
     DOUBLE_PAIR_GROUP(name, op, mul, *)
-// The int field f of `obj` (ldvptr a or ldarg, ldpint f) op `right`,
-// stored back into the field (the same object, stpint f): field = field op
-// right. The room is the two slots that the instructions would use.
-#define FIELD_UPDATE_GROUP(label, obj, op, right)                                                  \
+// The int field f of `obj` (ldvptr a or ldarg, ldpint f) op the operand
+// READ(label, role), stored back into the field (the same object, stpint
+// f): field = field op right. The room is the two slots that the
+// instructions would use.
+#define FIELD_UPDATE_GROUP(label, obj, op, READ, role)                                             \
     CASE(label) {                                                                                  \
-        uint32_t object = (obj);                                                                   \
+        uint32_t object = obj(label, 'a');                                                         \
         if (FUSED(ROOM(2) && object)) {                                                            \
-            uint8_t* at = ObjectAt(object) + ip[1].operand.i32;                                    \
-            Store(at, WRAP(Load<int32_t>(at), op, (right)));                                       \
-            ip += 6;                                                                               \
-            DISPATCH();                                                                            \
+            uint8_t* at = ObjectAt(object) + INT_OPERAND(label, 'f');                              \
+            Store(at, WRAP(Load<int32_t>(at), op, READ(label, role)));                             \
+            SKIP(label);                                                                           \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
@@ -610,81 +625,82 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #define INT_PAIR_GROUP(name, op, then_name, then)                                                  \
     CASE(local_int_##name##_##then_name) {                                                         \
         if (FUSED(ROOM(2) && TOP_IS(kTagInt))) {                                                   \
-            int32_t right = WRAP(Load<int32_t>(LOCAL(ip->operand.i32)), op, ip[1].operand.i32);    \
+            int32_t right = WRAP(INT_LOCAL(local_int_##name##_##then_name, 'a'), op,               \
+                                 INT_OPERAND(local_int_##name##_##then_name, 'k'));                \
             sp[-1].payload.i32 = WRAP(sp[-1].payload.i32, then, right);                            \
-            ip += 4;                                                                               \
-            DISPATCH();                                                                            \
+            SKIP(local_int_##name##_##then_name);                                                  \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
 // A double field of `obj` (ldvptr a or ldarg, then ldpdbl f) taken into the
 // double on top: top = top op field.
 #define DOUBLE_FIELD_GROUP(label, obj, op)                                                         \
-    TOP_GROUP_WHERE(label, kTagDouble, f64, PLAIN, op, DOUBLE_FIELD(obj), (obj) != 0, 3)
-// The double on top, op `right`, stored into the local of the group's
-// instruction `at` (stvdbl b) where `condition` holds, the top popped:
-// b = top op right.
-#define TOP_STORE_GROUP(label, condition, op, right, at)                                           \
+    TOP_GROUP_WHERE(label, kTagDouble, f64, PLAIN, op, DOUBLE_FIELD(label, obj),                   \
+                    obj(label, 'a') != 0)
+// The double on top, op `right`, stored into the group's local d (stvdbl d)
+// where `condition` holds, the top popped: d = top op right.
+#define TOP_STORE_GROUP(label, condition, op, right)                                               \
     CASE(label) {                                                                                  \
         if (FUSED(ROOM(1) && (condition) && TOP_IS(kTagDouble))) {                                 \
             --sp;                                                                                  \
-            Store(LOCAL(ip[at].operand.i32), sp->payload.f64 op(right));                           \
-            ip += (at) + 1;                                                                        \
-            DISPATCH();                                                                            \
+            Store(LOCAL(INT_OPERAND(label, 'd')), sp->payload.f64 op(right));                      \
+            SKIP(label);                                                                           \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
-// DOUBLE_FIELD_GROUP whose result a stvdbl b then stores: b = top op field.
+// DOUBLE_FIELD_GROUP whose result a stvdbl d then stores: d = top op field.
 #define DOUBLE_FIELD_STORE_GROUP(label, obj, op)                                                   \
-    TOP_STORE_GROUP(label, (obj) != 0, op, DOUBLE_FIELD(obj), 3)
-// The double field at the group's second instruction's offset in `obj`.
-#define DOUBLE_FIELD(obj) Load<double>(ObjectAt(obj) + ip[1].operand.i32)
+    TOP_STORE_GROUP(label, obj(label, 'a') != 0, op, DOUBLE_FIELD(label, obj))
+// The double field f of `obj`.
+#define DOUBLE_FIELD(label, obj) Load<double>(ObjectAt(obj(label, 'a')) + INT_OPERAND(label, 'f'))
 // Two locals' A op B taken into the double below them: top = top then (A op B).
 #define DOUBLE_PAIR_GROUP(name, op, then_name, then)                                               \
     CASE(local_local_double_##name##_##then_name) {                                                \
         if (FUSED(ROOM(2) && TOP_IS(kTagDouble))) {                                                \
-            double right =                                                                         \
-                Load<double>(LOCAL(ip->operand.i32)) op Load<double>(LOCAL(ip[1].operand.i32));    \
+            double right = DOUBLE_LOCAL(local_local_double_##name##_##then_name, 'a')              \
+                op DOUBLE_LOCAL(local_local_double_##name##_##then_name, 'b');                     \
             sp[-1].payload.f64 = sp[-1].payload.f64 then right;                                    \
-            ip += 4;                                                                               \
-            DISPATCH();                                                                            \
+            SKIP(local_local_double_##name##_##then_name);                                         \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
-// cmp jumps when the condition is false, cmpjmp when it is true.
-#define BRANCH(condition, jumpIfTrue, branch, after)                                               \
+// cmp jumps when the condition is false, cmpjmp when it is true: to the
+// branch t of the group, or on after the group.
+#define BRANCH(label, condition, jumpIfTrue)                                                       \
     if (bool(condition) == jumpIfTrue)                                                             \
-        ip = (branch).operand.target;                                                              \
+        ip = AT(label, 't').operand.target;                                                        \
     else                                                                                           \
-        ip += (after);                                                                             \
+        ip += LENGTH(label);                                                                       \
     DISPATCH()
 #define COMPARISON_GROUP(label, op, jumpIfTrue)                                                    \
     CASE(local_int_##label) {                                                                      \
         if (FUSED(ROOM(2))) {                                                                      \
-            BRANCH(Load<int32_t>(LOCAL(ip->operand.i32)) op ip[1].operand.i32, jumpIfTrue, ip[3],  \
-                   4);                                                                             \
+            BRANCH(local_int_##label,                                                              \
+                   INT_LOCAL(local_int_##label, 'a') op INT_OPERAND(local_int_##label, 'k'),       \
+                   jumpIfTrue);                                                                    \
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
     CASE(local_local_##label) {                                                                    \
         if (FUSED(ROOM(2))) {                                                                      \
-            BRANCH(Load<int32_t>(LOCAL(ip->operand.i32))                                           \
-                       op Load<int32_t>(LOCAL(ip[1].operand.i32)),                                 \
-                   jumpIfTrue, ip[3], 4);                                                          \
+            BRANCH(local_local_##label,                                                            \
+                   INT_LOCAL(local_local_##label, 'a') op INT_LOCAL(local_local_##label, 'b'),     \
+                   jumpIfTrue);                                                                    \
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
     CASE(label) {                                                                                  \
         if (FUSED(TOP_TWO(kTagInt))) {                                                             \
             sp -= 2;                                                                               \
-            BRANCH(sp[0].payload.i32 op sp[1].payload.i32, jumpIfTrue, ip[1], 2);                  \
+            BRANCH(label, sp[0].payload.i32 op sp[1].payload.i32, jumpIfTrue);                     \
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
     CASE(top_int_##label) {                                                                        \
         if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
             --sp;                                                                                  \
-            BRANCH(sp->payload.i32 op ip->operand.i32, jumpIfTrue, ip[2], 3);                      \
+            BRANCH(top_int_##label, sp->payload.i32 op INT_OPERAND(top_int_##label, 'k'),          \
+                   jumpIfTrue);                                                                    \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
@@ -693,10 +709,9 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     COMPARISON_GROUP(name##_cmpjmp, op, true)                                                      \
     CASE(top_int_##name) {                                                                         \
         if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
-            sp[-1].payload.i32 = sp[-1].payload.i32 op ip->operand.i32;                            \
+            sp[-1].payload.i32 = sp[-1].payload.i32 op INT_OPERAND(top_int_##name, 'k');           \
             sp[-1].tag = kTagBool;                                                                 \
-            ip += 2;                                                                               \
-            DISPATCH();                                                                            \
+            SKIP(top_int_##name);                                                                  \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
@@ -705,61 +720,60 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // field's value.
 #define FIELD_GROUPS(group, obj, type, valueTag, field)                                            \
     CASE(group##_load) {                                                                           \
-        uint32_t object = (obj);                                                                   \
+        uint32_t object = obj(group##_load, 'a');                                                  \
         if (FUSED(ROOM(1) && object)) {                                                            \
-            PUT(valueTag, field, Load<type>(ObjectAt(object) + ip[1].operand.i32));                \
-            ip += 2;                                                                               \
-            DISPATCH();                                                                            \
+            PUT(valueTag, field, Load<type>(ObjectAt(object) + INT_OPERAND(group##_load, 'f')));   \
+            SKIP(group##_load);                                                                    \
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
     CASE(group##_store) {                                                                          \
-        uint32_t object = (obj);                                                                   \
+        uint32_t object = obj(group##_store, 'a');                                                 \
         if (FUSED(ROOM(1) && object && TOP_IS(valueTag))) {                                        \
             --sp;                                                                                  \
-            Store(ObjectAt(object) + ip[1].operand.i32, sp->payload.field);                        \
-            ip += 2;                                                                               \
-            DISPATCH();                                                                            \
+            Store(ObjectAt(object) + INT_OPERAND(group##_store, 'f'), sp->payload.field);          \
+            SKIP(group##_store);                                                                   \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
 // ldvstr a; <text>; add; stvstr a appends the text to local a in place: the
 // same text and capacity as the copies would give. A failing allocation
-// is the add's, as it would be.
+// is the add's (o), as it would be.
 #define APPEND_GROUP(name, tail)                                                                   \
     CASE(name) {                                                                                   \
         const WString* text = (tail);                                                              \
         if (FUSED(ROOM(2) && text->length > 0)) {                                                  \
-            WString* local = Load<WString*>(LOCAL(ip->operand.i32));                               \
-            ip += 2;                                                                               \
+            WString* local = Load<WString*>(LOCAL(INT_OPERAND(name, 'a')));                        \
+            ip += POSITION(name, 'o');                                                             \
             SYNC();                                                                                \
             local->Append(*text);                                                                  \
-            ip += 2;                                                                               \
+            ip += LENGTH(name) - POSITION(name, 'o');                                              \
             DISPATCH();                                                                            \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
-// ldvptr a or ldarg, then call or callvirt on that object: `self` comes
-// from the local or the frame without the push and the pop, and the call
-// runs as the call instruction (where its errors report).
-#define CALL_ON(obj, call)                                                                         \
+// ldvptr a or ldarg (with an int local pushed before them), then call or
+// callvirt m on that object: `self` comes from the local or the frame
+// without the push and the pop, and the call runs as the call instruction
+// (where its errors report).
+#define CALL_ON(label, obj, role, call)                                                            \
     {                                                                                              \
-        void* self = reinterpret_cast<void*>(uintptr_t(obj));                                      \
-        ++ip;                                                                                      \
+        void* self = reinterpret_cast<void*>(uintptr_t(obj(label, role)));                         \
+        ip += POSITION(label, 'm');                                                                \
         call;                                                                                      \
     }
 #define SELF_CALL_GROUP(label, obj, invocation)                                                    \
     CASE(label) {                                                                                  \
-        if (FUSED(ROOM(1))) CALL_ON(obj, invocation)                                               \
+        if (FUSED(ROOM(1))) CALL_ON(label, obj, 'a', invocation)                                   \
         SINGLE();                                                                                  \
     }
-// ldvint a, then SELF_CALL_GROUP's two: the int goes on the stack first.
+// ldvint a, then SELF_CALL_GROUP's two on the object b: the int goes on the
+// stack first.
 #define INT_SELF_CALL_GROUP(label, obj, invocation)                                                \
     CASE(label) {                                                                                  \
         if (FUSED(ROOM(2))) {                                                                      \
-            PUT(kTagInt, i32, Load<int32_t>(LOCAL(ip->operand.i32)));                              \
-            ++ip;                                                                                  \
-            CALL_ON(obj, invocation)                                                               \
+            PUT(kTagInt, i32, INT_LOCAL(label, 'a'));                                              \
+            CALL_ON(label, obj, 'b', invocation)                                                   \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
@@ -767,19 +781,17 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // makes the callee's frame in line. Anything else takes callmtd's case.
 #define LIGHT_CALL_GROUP(label, N)                                                                 \
     CASE(label) {                                                                                  \
-        const EntryPlan& plan = *static_cast<const EntryPlan*>(ip->ref);                           \
+        const EntryPlan& plan = *static_cast<const EntryPlan*>(AT(label, 'm').ref);                \
         if (FUSED(plan.Admits<N>(sp) && stack.HasFrameRoom(plan.block_bytes))) {                   \
             sp -= N;                                                                               \
             Frame* callee = Frame::Start<N>(plan, stack, fp, sp, int32_t(sp - base));              \
-            callee->resume = ip;                                                                   \
+            callee->resume = &AT(label, 'm');                                                      \
             ENTER_FRAME(callee, plan.first);                                                       \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
 #define INVOKE_CALL CALL_DIRECT(self)
 #define INVOKE_VIRTUAL CALL_VIRTUAL(self)
-#define LOCAL_OBJECT Load<uint32_t>(LOCAL(ip->operand.i32))
-#define SELF_OBJECT uint32_t(reinterpret_cast<uintptr_t>(fp->self))
 #define FUSED_GROUPS                                                                               \
     SELF_CALL_GROUP(local_call, LOCAL_OBJECT, INVOKE_CALL)                                         \
     SELF_CALL_GROUP(self_call, SELF_OBJECT, INVOKE_CALL)                                           \
@@ -801,8 +813,8 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     FIELD_GROUPS(self_double_field, SELF_OBJECT, double, kTagDouble, f64)                          \
     FIELD_GROUPS(local_pointer_field, LOCAL_OBJECT, uint32_t, kTagPointer, u32)                    \
     FIELD_GROUPS(self_pointer_field, SELF_OBJECT, uint32_t, kTagPointer, u32)                      \
-    APPEND_GROUP(append_literal, static_cast<const WString*>(ip[1].ref))                           \
-    APPEND_GROUP(append_local, Load<WString*>(LOCAL(ip[1].operand.i32)))
+    APPEND_GROUP(append_literal, static_cast<const WString*>(AT(append_literal, 's').ref))         \
+    APPEND_GROUP(append_local, Load<WString*>(LOCAL(INT_OPERAND(append_local, 'b'))))
 
 // The stack top is pinned to a callee-saved register on i386. Left to
 // itself, GCC keeps the top and `ip` in registers for some targets but
@@ -840,7 +852,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                                               ZOR_INSTRUCTIONS(ZOR_LABEL)
 #undef ZOR_LABEL
                                                   && op_unresolved_field,
-#define ZOR_FUSED_LABEL(name) &&op_##name,
+#define ZOR_FUSED_LABEL(name, ...) &&op_##name,
                                               ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
 #undef ZOR_FUSED_LABEL
     };
