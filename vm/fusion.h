@@ -1,5 +1,6 @@
 // Fused groups: short runs of instructions that the interpreter executes as
-// one step when none of them can fail. A group's first instruction holds
+// one step when none of them can fail, each declared once as a row of
+// ZOR_FUSED_GROUPS below. A group's first instruction holds
 // the group's case as its `handler`; the others keep their own, so that a
 // group whose fast path does not apply runs instruction by instruction,
 // and every error names the instruction, line and stack it names without
