@@ -52,48 +52,89 @@ bool StepMatches(const FusedRow& row, int32_t i, const Instruction* const* group
     }
 }
 
-// The groups that may begin with each opcode, longest first: the matcher
-// tries only those.
+// The opcodes that step i of a row can match (at most two), into `out`.
+int32_t StepOpcodes(const FusedRow& row, int32_t i, int32_t out[2]) {
+    switch (row.steps[i].match) {
+    case kMatchIntLocalLoad: return out[0] = kOp_ldvint, out[1] = kOp_ldvvlg, 2;
+    case kMatchIntLocalStore: return out[0] = kOp_stvint, out[1] = kOp_stvvlg, 2;
+    case kMatchIntFieldLoad: return out[0] = kOp_ldpint, out[1] = kOp_ldpvlg, 2;
+    case kMatchIntFieldStore: return out[0] = kOp_stpint, out[1] = kOp_stpvlg, 2;
+    case kMatchLight0:
+    case kMatchLight1:
+    case kMatchLight2: return out[0] = kOp_callmtd, 1;
+    case kMatchOp: return out[0] = row.op, 1;
+    case kMatchInner: return out[0] = row.inner, 1;
+    default: return out[0] = row.steps[i].match, 1;
+    }
+}
+
+// The groups that may begin with a pair of opcodes, longest first, and
+// the one-instruction groups by their opcode: the matcher tries only
+// those. Made once: the pairs in two passes over the rows (count, place).
 struct GroupIndex {
-    std::vector<int32_t> by_first[kOpCount];
+    static constexpr int32_t kPairs = kOpCount * kOpCount;
+    int32_t start[kPairs + 1] = {};
+    std::vector<int32_t> codes;
+    std::vector<int32_t> singles[kOpCount];
 
     GroupIndex() {
-        for (int32_t length = 6; length >= 1; --length)
+        ForEachPair([&](int32_t pair, int32_t) { ++start[pair + 1]; });
+        for (int32_t pair = 0; pair < kPairs; ++pair)
+            start[pair + 1] += start[pair];
+        codes.resize(size_t(start[kPairs]));
+        std::vector<int32_t> next(start, start + kPairs);
+        ForEachPair(
+            [&](int32_t pair, int32_t code) { codes[size_t(next[size_t(pair)]++)] = code; });
+        for (int32_t code = kFusedFirst; code < kExecCount; ++code) {
+            int32_t first[2];
+            if (FusedRowOf(code).length == 1)
+                for (int32_t i = 0, n = StepOpcodes(FusedRowOf(code), 0, first); i < n; ++i)
+                    singles[first[i]].push_back(code);
+        }
+    }
+
+    // Calls `place` for every pair of opcodes that a row of two or more
+    // instructions can begin with, longest rows first.
+    template <typename F> static void ForEachPair(F place) {
+        for (int32_t length = 6; length >= 2; --length)
             for (int32_t code = kFusedFirst; code < kExecCount; ++code) {
                 const FusedRow& row = FusedRowOf(code);
                 if (row.length != length) continue;
-                for (int32_t op = 1; op < kOpCount; ++op)
-                    if (MayBegin(row, op)) by_first[op].push_back(code);
+                int32_t first[2], second[2];
+                int32_t firsts = StepOpcodes(row, 0, first), seconds = StepOpcodes(row, 1, second);
+                for (int32_t i = 0; i < firsts; ++i)
+                    for (int32_t j = 0; j < seconds; ++j)
+                        place(first[i] * kOpCount + second[j], code);
             }
-    }
-
-    static bool MayBegin(const FusedRow& row, int32_t op) {
-        switch (row.steps[0].match) {
-        case kMatchIntLocalLoad: return op == kOp_ldvint || op == kOp_ldvvlg;
-        case kMatchLight0:
-        case kMatchLight1:
-        case kMatchLight2: return op == kOp_callmtd;
-        case kMatchOp: return op == row.op;
-        default: return op == row.steps[0].match;
-        }
     }
 };
 
-// The longest group that begins at `ins`: its instructions lie one after
-// the other, none but the first is a target, and each is what its row asks
-// for. 0 for none.
-int32_t MatchGroup(const GroupIndex& index, const Instruction* ins) {
-    if (ins->opcode <= kOpNone || ins->opcode >= kOpCount) return 0; // also kOpUnresolvedField
-    for (int32_t code : index.by_first[ins->opcode]) {
-        const FusedRow& row = FusedRowOf(code);
-        const Instruction* group[6] = {ins};
-        int32_t i = 0;
-        while (StepMatches(row, i, group) && ++i < row.length) {
-            group[i] = group[i - 1]->next;
-            if (group[i] != ins + i || (group[i]->exec & kTargetMark)) break;
-        }
-        if (i == row.length) return code;
+// Whether the row's steps match the instructions from `ins` on: they lie
+// one after the other, none but the first is a target, and each is what
+// its step asks for.
+bool RowMatches(const FusedRow& row, const Instruction* ins) {
+    const Instruction* group[6] = {ins};
+    int32_t i = 0;
+    while (StepMatches(row, i, group) && ++i < row.length) {
+        group[i] = group[i - 1]->next;
+        if (group[i] != ins + i || (group[i]->exec & kTargetMark)) return false;
     }
+    return i == row.length;
+}
+
+// The longest group that begins at `ins`, or 0.
+int32_t MatchGroup(const GroupIndex& index, const Instruction* ins) {
+    const int32_t op = ins->opcode;
+    if (op <= kOpNone || op >= kOpCount) return 0; // also kOpUnresolvedField
+    const Instruction* second = ins->next;
+    if (second == ins + 1 && second->opcode > kOpNone && second->opcode < kOpCount) {
+        int32_t pair = op * kOpCount + second->opcode;
+        for (int32_t at = index.start[pair]; at < index.start[pair + 1]; ++at)
+            if (RowMatches(FusedRowOf(index.codes[size_t(at)]), ins))
+                return index.codes[size_t(at)];
+    }
+    for (int32_t code : index.singles[op])
+        if (RowMatches(FusedRowOf(code), ins)) return code;
     return 0;
 }
 
