@@ -7,8 +7,10 @@
 #   ; image: none              no image file: zor.exe runs its embedded one
 #   ; wait-pixel: X Y RRGGBB   until the screen pixel (X,Y) has that colour
 #   ; click: X Y               a left click at (X,Y)
+#   ; clicks: N X Y            N left clicks at (X,Y), as fast as they go
 #   ; key: NAME                a key (an X key name) pressed and released
 #   ; expect-exit: N           required: the exit code, once the steps are done
+#   ; expect-no-report         zor.exe writes no error report
 #
 # Nothing waits a fixed time: each step polls the screen until it holds, and
 # fails after a generous limit (slow machines).
@@ -21,8 +23,16 @@ program=$1 wine_run=$2 zortool=$3 zor_exe=$4 prefix_root=$5
 name=$(basename "$program" .zasm)
 limit=${ZOR_GUI_LIMIT:-90}
 
+dir=''
+# Fails the test, showing the text of every error report of the run.
 die() {
     echo "$name: $*" >&2
+    local report
+    if [ -n "$dir" ]; then
+        for report in "$dir"/*_error_*.txt; do
+            [ -e "$report" ] && printf '%s:\n%s\n' "${report##*/}" "$(tail -c +4 "$report" | tr -d '\r')" >&2
+        done
+    fi
     exit 1
 }
 
@@ -30,13 +40,17 @@ if [ -z "${ZOR_ON_DISPLAY:-}" ]; then
     exec bash "$(dirname "$0")/on_display.sh" "$prefix_root/$name" bash "$0" "$@"
 fi
 
-steps=() expect_exit='' image=packed
+steps=() expect_exit='' expect_no_report=false image=packed
 while IFS= read -r line; do
     line=${line%$'\r'}
     [[ $line == \;* ]] || break
+    if [[ $line =~ ^\;[[:blank:]]*expect-no-report[[:blank:]]*$ ]]; then
+        expect_no_report=true
+        continue
+    fi
     [[ $line =~ ^\;[[:blank:]]*([a-z-]+):[[:blank:]]*(.*[^[:blank:]])[[:blank:]]*$ ]] || continue
     case ${BASH_REMATCH[1]} in
-    wait-pixel | click | key) steps+=("${BASH_REMATCH[1]} ${BASH_REMATCH[2]}") ;;
+    wait-pixel | click | clicks | key) steps+=("${BASH_REMATCH[1]} ${BASH_REMATCH[2]}") ;;
     expect-exit) expect_exit=${BASH_REMATCH[2]} ;;
     image)
         [ "${BASH_REMATCH[2]}" = none ] || die "image is none or not given: '${BASH_REMATCH[2]}'"
@@ -60,7 +74,9 @@ if [ "$image" = packed ]; then
     args=("$name.zor")
 fi
 cp "$zor_exe" "$dir/"
-(cd "$dir" && exec "$wine_run" "${zor_exe##*/}" "${args[@]}") &
+# The whole exit code, which Wine's own exit status cuts to its low byte.
+wine_run_code=$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run-code
+(cd "$dir" && exec bash "$wine_run_code" "${zor_exe##*/}" "${args[@]}" >"$dir/exit.txt") &
 pid=$!
 
 # The colour of screen pixel (X,Y) as RRGGBB.
@@ -86,6 +102,7 @@ for step in "${steps[@]}"; do
     case $kind in
     wait-pixel) wait_pixel "$a" "$b" "$c" ;;
     click) xdotool mousemove "$a" "$b" click 1 ;;
+    clicks) xdotool mousemove "$b" "$c" $(for _ in $(seq "$a"); do echo mousedown 1 mouseup 1; done) ;;
     key) xdotool key "$a" ;;
     esac
 done
@@ -95,9 +112,9 @@ while kill -0 "$pid" 2>/dev/null; do
     [ $((SECONDS - start)) -lt "$limit" ] || die "zor.exe did not end after the steps"
     sleep 0.2
 done
-set +e
-wait "$pid"
-code=$?
-set -e
 pid=''
-[ "$code" = "$expect_exit" ] || die "exit code $code, expected $expect_exit"
+code=$(tail -n 1 "$dir/exit.txt")
+[ "$code" = "$expect_exit" ] || die "exit code ${code:-unknown}, expected $expect_exit"
+if $expect_no_report && compgen -G "$dir/*_error_*.txt" >/dev/null; then
+    die "zor.exe wrote an error report"
+fi
