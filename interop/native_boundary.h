@@ -7,24 +7,18 @@
 #pragma once
 
 #include "vm/exceptions.h"
-#include "vm/runtime_error.h"
+#include "vm/in_flight.h"
 
 namespace zor {
 
-// Parks an exception in the current thread's slot. The first one wins, as
-// it would have unwound the native code before a second could arise: false
-// when the slot is taken.
-bool ParkInFlight(void* exception);
-// The parked exception, removed from the slot; null when none.
-void* TakeInFlight();
-// Throws the parked exception, if any.
-void RethrowInFlight();
-
 // Runs `body` for native code: a program exception becomes the parked
 // exception and native code receives `neutral`. One that cannot be parked
-// is destroyed on `stack`, the stack of the thread that runs `body`.
+// is destroyed on `stack`, the stack of the thread that runs `body`. While
+// an exception is parked, the native call that it waits for is over for the
+// program: `body` does not run, and native code receives `neutral` at once.
 template <typename R, typename Body>
 R EnterFromNative(Program& program, EvalStack& stack, R neutral, Body body) {
+    if (HasInFlight()) return neutral;
     try {
         return body();
     } catch (const zor_exception& error) {

@@ -196,10 +196,12 @@ LRESULT Dispatch(EntryPoints& entries, EvalStack& stack, HWND window, UINT messa
     return 0;
 }
 
+// While an exception of this thread waits for its native call to return,
+// no program code runs here: the window gets the default handling.
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     EntryPoints* entries = CurrentEntryPoints();
     EvalStack* stack = entries ? entries->threads.FindCurrent() : nullptr;
-    if (!stack || !entries->Prepared(EntryPoints::kWndProc))
+    if (!stack || !entries->Prepared(EntryPoints::kWndProc) || HasInFlight())
         return DefWindowProcW(window, message, wparam, lparam);
     return EnterFromNative(entries->program, *stack, LRESULT(0), [&] {
         return Dispatch(*entries, *stack, window, message, wparam, lparam);

@@ -33,25 +33,33 @@ template <typename T> void AssignNumber(WString& text, const char* format, T val
     text.AssignNarrow(digits);
 }
 
+// A modal box runs the thread's messages while it is open: the exception of
+// a callback that failed meanwhile is the box's own.
+void ShowBox(const char16_t* text, const char16_t* title) {
+    platform::ShowMessageBox(text, title);
+    RethrowInFlight();
+}
+
 // The value's text by its tag; interfaces show their addresses as pointers
 // do. The narrow tags and undefined ones have no text: they raise the
-// conversion error to string, popped like any argument.
+// conversion error to string, popped like any argument. A string is copied
+// out of its slot, which callbacks during the box may take for values of
+// their own.
 void ShowMessage(StdCall& call) {
     Value& value = call.stack.PopSlot();
-    WString number;
-    const WString* text = &number;
+    WString text;
     switch (value.tag) {
-    case kTagBool: number.AssignNarrow(value.payload.i32 ? "True" : "False"); break;
-    case kTagInt: AssignNumber(number, "%d", value.payload.i32); break;
+    case kTagBool: text.AssignNarrow(value.payload.i32 ? "True" : "False"); break;
+    case kTagInt: AssignNumber(text, "%d", value.payload.i32); break;
     case kTagPointer:
     case kTagDispatch:
-    case kTagUnknown: AssignNumber(number, "%u", value.payload.u32); break;
-    case kTagLong: AssignNumber(number, "%lld", static_cast<long long>(value.payload.i64)); break;
-    case kTagDouble: SetFixed(number, value.payload.f64); break;
-    case kTagString: text = &value.text; break;
+    case kTagUnknown: AssignNumber(text, "%u", value.payload.u32); break;
+    case kTagLong: AssignNumber(text, "%lld", static_cast<long long>(value.payload.i64)); break;
+    case kTagDouble: SetFixed(text, value.payload.f64); break;
+    case kTagString: text.Copy(value.text); break;
     default: ConversionError(value.tag, kTagString);
     }
-    platform::ShowMessageBox(text->CStr(), nullptr);
+    ShowBox(text.CStr(), nullptr);
 }
 
 // Shows the calling frame's dump with the stack; no report file, and shown
@@ -59,13 +67,14 @@ void ShowMessage(StdCall& call) {
 void Trace(StdCall& call) {
     WString dump;
     DumpFrame(call.frame, true, dump);
-    platform::ShowMessageBox(dump.CStr(), u"Trace");
+    ShowBox(dump.CStr(), u"Trace");
 }
 
-// Runs inside callstd: the window procedures that a dispatch runs re-enter
-// the program while the caller waits. One that fails parks its exception at
-// the native boundary; it is rethrown after that dispatch, so the caller's
-// guard receives it as if it had come straight through the system's frames.
+// Runs inside callstd: the window procedures that a dispatch (or a
+// retrieval, for messages sent from other threads) runs re-enter the program
+// while the caller waits. One that fails parks its exception at the native
+// boundary; it is rethrown right after, so the caller's guard receives it as
+// if it had come straight through the system's frames.
 void MessageLoop(StdCall& call) {
     std::optional<int32_t> quitCode = platform::RunMessageLoop(RethrowInFlight);
     if (!quitCode) RaiseRuntimeError("MessageLoop is not available on this platform");

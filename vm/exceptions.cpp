@@ -8,6 +8,7 @@
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 #include "vm/frame_report.h"
+#include "vm/in_flight.h"
 #include "vm/invoke.h"
 #include "vm/runtime_error.h"
 #include "vm/value.h"
@@ -122,6 +123,9 @@ Instruction* GuardActivation(Program& program, Frame& frame, const Instruction* 
     }
     ReportUnhandled(program, exception, instruction, frame);
     DeleteObject(program, exception, frame);
+    // The report's box runs the thread's messages: a callback that failed
+    // while it was open hands its exception to this guard.
+    if (void* parked = TakeInFlight()) return GuardActivation(program, frame, instruction, parked);
     return nullptr;
 }
 
@@ -137,6 +141,9 @@ void ReportUnhandledAtRoot(Program& program, EvalStack& stack, void* exception) 
     text.AppendNarrow("\r\n");
     ReportError(10, text.CStr(), true);
     DestroyException(program, stack, exception);
+    // Nothing below this root receives what a callback raised during the
+    // report's box: it is reported here too.
+    if (void* parked = TakeInFlight()) ReportUnhandledAtRoot(program, stack, parked);
 }
 
 void DestroyException(Program& program, EvalStack& stack, void* exception) {

@@ -2,7 +2,10 @@
 // late-bound through IDispatch. A program holds an object as a pointer value
 // whose payload is the IDispatch address, and owns one reference for every
 // such pointer that creation or a call result handed it. The runtime never
-// initialises COM: programs call CoInitialize themselves.
+// initialises COM: programs call CoInitialize themselves. A call into an
+// object of another process runs the thread's messages while it waits, so
+// creation, name lookup, Invoke and Release each rethrow what a callback
+// raised meanwhile.
 //
 // Only the Windows build has COM; elsewhere every entry point raises
 // "COM is not available on this platform" before touching the stack.

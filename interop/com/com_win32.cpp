@@ -180,6 +180,8 @@ void* CreateComObject(const char16_t* text) {
     void* object = nullptr;
     if (SUCCEEDED(status))
         CoCreateInstance(clsid, nullptr, kCreationContext, IID_IDispatch, &object);
+    if (object && HasInFlight()) static_cast<IDispatch*>(object)->Release();
+    RethrowInFlight();
     if (object) return object;
     WString message;
     message.AssignNarrow("Failed to create COM object <");
@@ -197,7 +199,9 @@ void ComInvoke(EvalStack& stack, const Instruction& instruction) {
     if (!object) RaiseRuntimeError("Null pointer access");
     const char16_t* name = static_cast<const char16_t*>(instruction.ref);
     if (Named(name, u"Release") || Named(name, u"Free")) {
-        stack.PushInt(int32_t(object->Release()));
+        ULONG count = object->Release();
+        RethrowInFlight();
+        stack.PushInt(int32_t(count));
         return;
     }
     if (Named(name, u"AddRef")) {
@@ -209,6 +213,7 @@ void ComInvoke(EvalStack& stack, const Instruction& instruction) {
     DISPID member = 0;
     LPOLESTR names[] = {const_cast<LPOLESTR>(Wide(name))};
     object->GetIDsOfNames(IID_NULL, names, 1, kLocale, &member);
+    RethrowInFlight();
 
     // Every argument pops one slot, so a count beyond the stack ends in its
     // underflow error long before the array would.
@@ -231,7 +236,9 @@ void ComInvoke(EvalStack& stack, const Instruction& instruction) {
 }
 
 void ReleaseComObject(uint32_t object) {
-    if (object) AsDispatch(object)->Release();
+    if (!object) return;
+    AsDispatch(object)->Release();
+    RethrowInFlight();
 }
 
 } // namespace zor

@@ -65,7 +65,9 @@ struct RecordingObject : IDispatch {
     HRESULT status = S_OK;
     const wchar_t* source = nullptr;
     const wchar_t* description = nullptr;
-    std::function<void()> during_call; // native code the call runs, if any
+    std::function<void()> during_call;    // native code the call runs, if any
+    std::function<void()> during_lookup;  // the same for GetIDsOfNames
+    std::function<void()> during_release; // and for Release
     VARIANT result;
 
     RecordingObject() { VariantInit(&result); }
@@ -82,11 +84,15 @@ struct RecordingObject : IDispatch {
         return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        if (during_release) during_release();
+        return --references;
+    }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID,
                                             DISPID* ids) override {
+        if (during_lookup) during_lookup();
         std::u16string name = Chars(names[0]);
         if (name == u"Add") *ids = 1;
         if (name == u"Value") *ids = 2;
@@ -358,6 +364,33 @@ TEST_F(ComCalls, AnExceptionParkedDuringTheCallIsRethrownAfterIt) {
     }
 }
 
+// The same for a callback during the name's lookup, which then calls
+// nothing, and during Release, which gives its reference back all the same.
+TEST_F(ComCalls, AnExceptionParkedDuringLookupOrReleaseIsRethrownAfterIt) {
+    auto fails = [&] {
+        EnterFromNative(caller.runtime, stack, 0,
+                        []() -> int { RaiseRuntimeError("raised in a callback"); });
+    };
+    object.during_lookup = fails;
+    EXPECT_EQ(Raised(kOp_comget, u"Add", {Int(1)}), u"raised in a callback");
+    EXPECT_EQ(object.member, 99) << "no Invoke";
+    object.during_lookup = nullptr;
+    object.during_release = fails;
+    for (const char16_t* member : {u"Release", u"Free"}) {
+        SCOPED_TRACE(Narrow(member));
+        object.references = 2;
+        EXPECT_EQ(Raised(kOp_comget, member, {}), u"raised in a callback");
+        EXPECT_EQ(object.references, 1u);
+        EXPECT_EQ(stack.count, 0);
+    }
+    object.references = 2;
+    stack.PushPointerWord(object.Word());
+    EXPECT_EQ(caller.RaisedMessage("ComRelease"), u"raised in a callback");
+    EXPECT_EQ(object.references, 1u);
+    object.during_release = nullptr;
+    EXPECT_EQ(TakeInFlight(), nullptr);
+}
+
 TEST_F(ComCalls, AnUnknownMemberFailsInInvokeWithThePresetIdentifier) {
     object.status = DISP_E_MEMBERNOTFOUND;
     EXPECT_EQ(Raised(kOp_comget, u"NoSuchMember", {Int(1)}), u"COM Error");
@@ -422,6 +455,53 @@ TEST_F(WineObjects, CreationFailuresNameTheText) {
         EXPECT_EQ(RaisedMessage([&] { CreateComObject(text); }),
                   u"Failed to create COM object <" + std::u16string(text) + u">\r\n");
     }
+}
+
+// A class object of the test's own, registered for this process, whose
+// creation runs native code (a local server's activation would run the
+// thread's messages) before it hands out `made`.
+struct Factory : IClassFactory {
+    RecordingObject& made;
+    std::function<void()> during_creation;
+
+    explicit Factory(RecordingObject& made) : made(made) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        *out = iid == IID_IUnknown || iid == IID_IClassFactory ? this : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID iid, void** out) override {
+        if (during_creation) during_creation();
+        return made.QueryInterface(iid, out);
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+// What a callback raised during the creation is the creation's failure; the
+// object made meanwhile is given back.
+TEST_F(WineObjects, AnExceptionParkedDuringCreationIsRethrownAfterIt) {
+    StdCaller caller;
+    RecordingObject made;
+    Factory factory(made);
+    factory.during_creation = [&] {
+        EnterFromNative(caller.runtime, caller.stack, 0,
+                        []() -> int { RaiseRuntimeError("raised in a callback"); });
+    };
+    const wchar_t* text = L"{5A0B7E3C-1D2F-4C6B-9E8A-0F1E2D3C4B5A}";
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromString(text, &clsid), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(
+        CoRegisterClassObject(clsid, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+        S_OK);
+    EXPECT_EQ(RaisedMessage([&] { CreateComObject(Chars(text)); }), u"raised in a callback");
+    EXPECT_EQ(made.references, 1u);
+    factory.during_creation = nullptr;
+    EXPECT_EQ(CreateComObject(Chars(text)), static_cast<IDispatch*>(&made));
+    EXPECT_EQ(made.references, 2u);
+    CoRevokeClassObject(cookie);
+    EXPECT_EQ(TakeInFlight(), nullptr);
 }
 
 LoadedImage ComProgram(const std::string& body) {

@@ -168,6 +168,42 @@ TEST(EntryPoints, EveryKindPassesItsValuesAndResult) {
     EXPECT_TRUE(image.reports.empty());
 }
 
+// While an exception waits on this thread for its native call to return,
+// the program's part of that call is over: every stub returns at once
+// without running its method, and the stack stays as it was. Other threads
+// run their callbacks as ever.
+TEST(EntryPoints, WhileAnExceptionWaitsNoMethodRunsOnItsThread) {
+    std::string methods;
+    for (const KindCase& c : KindCases())
+        methods += Recorder(c.kind, c.letters, "ldint 41\nreturn\n");
+    LoadedImage image = Program(methods);
+    ASSERT_TRUE(image.runtime.Start());
+    try {
+        RaiseRuntimeError("waiting");
+    } catch (const zor_exception& error) {
+        ASSERT_TRUE(ParkInFlight(error.object));
+    }
+    for (const KindCase& c : KindCases()) {
+        Interrupted below(*image.runtime.main_stack);
+        int32_t result = c.call(Address(image, c.kind));
+        if (c.result != kNoResult) {
+            EXPECT_EQ(result, 0) << c.kind;
+        }
+        below.ExpectUnchanged(c.kind);
+        EXPECT_EQ(Global(image, std::string(c.kind) + ".runs"), 0u) << c.kind;
+    }
+    for (const auto& [kind, words] :
+         {std::pair{"ThreadProc", 1}, std::pair{"MonitorEnumProc", 4}}) {
+        uint32_t result = 0, id = 0;
+        ASSERT_EQ(zor_test_run_threads(Address(image, kind), words, 1, &result, &id), 0);
+        EXPECT_EQ(result, 41u) << kind;
+        EXPECT_EQ(Global(image, std::string(kind) + ".runs"), 1u) << kind;
+    }
+    EXPECT_EQ(image.TakeParked(), "waiting");
+    EXPECT_EQ(zor_test_stdcall4(Address(image, "MonitorEnumProc"), 1, 2, 3, 4), 41);
+    EXPECT_TRUE(image.reports.empty());
+}
+
 struct ResultCase {
     const char* what;
     std::string body;

@@ -47,7 +47,8 @@ TEST(NativeBoundary, CallbacksReturnThroughNativeCode) {
 TEST(NativeBoundary, AnExceptionIsParkedAndRethrownAfterTheNativeCall) {
     LoadedImage image = Program("ldstr \"from the callback\"\nthrow Exception\nldint 1\nreturn\n");
     ASSERT_TRUE(image.runtime.Start());
-    // Both callbacks fail; the native code sees neutral results and returns.
+    // The first callback fails and the second returns at once; the native
+    // code sees neutral results and returns.
     EXPECT_EQ(zor_test_call_back_twice(Callback, &image.runtime), 0);
     try {
         RethrowInFlight();

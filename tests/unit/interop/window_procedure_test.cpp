@@ -352,6 +352,28 @@ TEST_F(WindowProcedure, AnUnhandledExceptionIsParkedAndTheSystemReceivesZero) {
     EXPECT_EQ(image.runtime.main_stack->PopInt(), 99);
 }
 
+// While an exception waits on this thread for its native call to return,
+// no method runs: every message gets what DefWindowProcW gives (0 for
+// WM_USER + 1 and + 5, which the methods answer otherwise; nothing painted).
+TEST_F(WindowProcedure, WhileAnExceptionWaitsTheWindowGetsTheDefaultHandling) {
+    Window derived(NewObject(image, "NewDerived"));
+    Window answers(NewObject(image, "NewAnswers"));
+    try {
+        RaiseRuntimeError("waiting");
+    } catch (const zor_exception& error) {
+        ASSERT_TRUE(ParkInFlight(error.object));
+    }
+    EXPECT_EQ(derived.Send(kRecorded, 5, 7), 0);
+    EXPECT_EQ(derived.Send(WM_PAINT), 0);
+    EXPECT_EQ(answers.Send(WM_USER + 5), 0);
+    EXPECT_EQ(answers.Send(WM_GETTEXTLENGTH), 3);
+    EXPECT_EQ(Global(image, u"wparam"), 0u);
+    EXPECT_EQ(Global(image, u"painted"), 0u);
+    EXPECT_EQ(image.runtime.main_stack->count, 0);
+    EXPECT_EQ(image.TakeParked(), "waiting");
+    EXPECT_EQ(answers.Send(WM_USER + 5), -1);
+}
+
 // A shown window needs a display: the test "unit.painting" runs these on one
 // of their own, and elsewhere they skip. Painter's Paint sets the pixels at
 // window (10,20) and (150,100); the window is blackened between the first

@@ -8,6 +8,7 @@
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "platform/message_box.h"
+#include "tests/unit/support/failing_callback.h"
 #include "tests/unit/support/image_fixture.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
@@ -234,6 +235,57 @@ TEST(Exceptions, AThrowLeavingWinMainIsReportedAtTheRoot) {
     EXPECT_NE(report.find("Err <10>"), std::string::npos);
     EXPECT_NE(report.find("Method Name       (WinMain)"), std::string::npos);
     EXPECT_EQ(report.substr(report.size() - 28), "\r\nException Message;\r\naway\r\n");
+}
+
+// The reports, taken instead of the box, during the first of which a
+// callback fails.
+std::vector<std::string>& BoxReports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+void ReportDuringAFailingCallback(const WString& message) {
+    BoxReports().push_back(Text(&message));
+    test::FailingCallback::Fire();
+}
+
+// The report's box runs the thread's messages while it is open: what a
+// callback raised meanwhile arrives where the box was shown, at the guard
+// (for the frame and instruction that failed) or at the root, and is
+// reported in its turn; the failed method's caller goes on.
+TEST(Exceptions, ACallbackThatFailsDuringTheReportsBoxIsReportedNext) {
+    struct Case {
+        const char* what;
+        std::string methods;
+        int32_t exit;
+        const char* first;
+        const char* where; // in the second report
+    };
+    const Case cases[] = {
+        {"at the guard",
+         "method Bad.[f:1][p:00][r:n][v:]\nldint 1\nldint 0\ndiv\nret\n" + std::string(kMain) +
+             "ldint 5\ncallmtd Bad\nreturn\n",
+         5, "Exception Message;\r\nDivision by zero.\r\n",
+         "Method Name       (Bad)\r\nMethod Line       (4)\r\nOp Codes          (div)"},
+        {"at the root", std::string(kMain) + "ldstr \"away\"\nthrow Exception\nldint 1\nreturn\n",
+         0, "Exception Message;\r\naway\r\n", "\r\n[Zor Error]:Err <10>\r\nFatal Error !\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedImage image = Program(c.methods);
+        test::FailingCallback callback(image.runtime, "raised during the report");
+        BoxReports().clear();
+        SetReportSink(ReportDuringAFailingCallback);
+        EXPECT_EQ(image.Run(), c.exit);
+        ASSERT_EQ(BoxReports().size(), 2u);
+        EXPECT_NE(BoxReports()[0].find(c.first), std::string::npos) << BoxReports()[0];
+        const std::string& second = BoxReports()[1];
+        EXPECT_NE(second.find(c.where), std::string::npos) << second;
+        const std::string tail = "\r\nException Message;\r\nraised during the report\r\n";
+        ASSERT_GT(second.size(), tail.size());
+        EXPECT_EQ(second.substr(second.size() - tail.size()), tail);
+        EXPECT_EQ(image.TakeParked(), "");
+    }
 }
 
 struct LimitCase {

@@ -1,6 +1,9 @@
 // MessageLoop: the calling thread's messages until the quit message, with
-// the exception of a failed callback rethrown after its dispatch.
+// the exception of a failed callback rethrown after its dispatch, or after
+// the retrieval that ran it.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "interop/native_boundary.h"
 #include "tests/unit/stdlib/std_call.h"
@@ -49,6 +52,42 @@ TEST(MessageLoop, RethrowsTheExceptionOfADispatchedCallback) {
     EXPECT_EQ(caller.RaisedMessage("MessageLoop"), u"raised in the callback");
     EXPECT_EQ(caller.stack.count, 0);
     EXPECT_EQ(TakeInFlight(), nullptr);
+    DrainMessages();
+    gCaller = nullptr;
+}
+
+// A window procedure as the runtime's parks a failing method's exception.
+LRESULT CALLBACK FailingProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_USER)
+        EnterFromNative(gCaller->runtime, gCaller->stack, 0,
+                        []() -> int { RaiseRuntimeError("raised for a sent message"); });
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A message sent from another thread runs inside the retrieval, which goes
+// on waiting: here for the quit message, which must not end the loop
+// normally while the exception waits.
+TEST(MessageLoop, RethrowsTheExceptionOfACallbackThatTheRetrievalRan) {
+    StdCaller caller;
+    gCaller = &caller;
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = FailingProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ZorFailingProcedure";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    DWORD loopThread = GetCurrentThreadId();
+    std::thread sender([&] {
+        SendMessageW(window, WM_USER, 0, 0);
+        PostThreadMessageW(loopThread, WM_QUIT, 3, 0);
+    });
+    EXPECT_EQ(caller.RaisedMessage("MessageLoop"), u"raised for a sent message");
+    sender.join();
+    EXPECT_EQ(caller.stack.count, 0);
+    EXPECT_EQ(TakeInFlight(), nullptr);
+    DestroyWindow(window);
     DrainMessages();
     gCaller = nullptr;
 }

@@ -1,10 +1,12 @@
-// ShowMessage: one value as text in an untitled message box, and Beep.
+// ShowMessage: one value as text in an untitled message box, and Beep. The
+// boxes of ShowMessage and Trace hand on what a callback raised meanwhile.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "platform/message_box.h"
 #include "tests/unit/stdlib/std_call.h"
+#include "tests/unit/support/failing_callback.h"
 
 namespace zor::test {
 namespace {
@@ -87,6 +89,26 @@ TEST(ShowMessage, RefusesTagsWithoutAText) {
     EXPECT_TRUE(BoxWatch::Shown().empty());
     const Missing missing[] = {{"ShowMessage", {}}};
     caller.CheckUnderflows(missing);
+}
+
+// The box runs the thread's messages while it is open: the exception of a
+// callback that failed meanwhile (a timer's, say) is the function's when
+// the box closes.
+TEST(ShowMessage, AndTraceRaiseWhatACallbackRaisedDuringTheBox) {
+    const Case cases[] = {
+        {"ShowMessage", {Str(u"shown")}, Raises("raised while the box was open", 0)},
+        {"Trace", {}, Raises("raised while the box was open", 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        StdCaller caller;
+        FailingCallback callback(caller.runtime, "raised while the box was open");
+        platform::SetMessageBoxObserver(
+            [](const char16_t*, const char16_t*) { FailingCallback::Fire(); });
+        caller.Check(c);
+        platform::SetMessageBoxObserver(nullptr);
+        EXPECT_EQ(TakeInFlight(), nullptr);
+    }
 }
 
 TEST(Beep, TakesAndLeavesNothing) {

@@ -1,4 +1,4 @@
-#include "interop/native_boundary.h"
+#include "vm/in_flight.h"
 
 #include <atomic>
 
@@ -17,6 +17,10 @@ bool ParkInFlight(void* exception) {
     tInFlight = exception;
     gParked.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+bool HasInFlight() {
+    return gParked.load(std::memory_order_relaxed) != 0 && tInFlight != nullptr;
 }
 
 void* TakeInFlight() {
