@@ -2,14 +2,18 @@
 // records built from method headers.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
+#include "loader/opcodes.h"
 #include "loader/records.h"
 
 namespace zor {
 
 struct EntryPlan;
+struct ProcDef;
+struct WString;
 
 // The 8-byte operand: its meaning depends on the opcode. Four-byte aligned
 // on every target, so that records keep one layout (no padding before it).
@@ -65,7 +69,35 @@ struct Instruction {
         const void* handler;
     };
 
-    MethodSignature* signature() const { return static_cast<MethodSignature*>(ref); }
+    // What `ref` holds, by opcode (the views assert it in the checking
+    // build). The assembler sets the first three, linking the two after;
+    // the code's preparation gives callvirt, callstd and callmtd theirs
+    // (vm: CacheOf, BoundStandard, LightPlanOf).
+    MethodSignature* signature() const {
+        assert(opcode == kOp_method);
+        return static_cast<MethodSignature*>(ref);
+    }
+    const WString* literal() const { // ldstr
+        assert(opcode == kOp_ldstr);
+        return static_cast<const WString*>(ref);
+    }
+    const char16_t* member_name() const { // comget, comset: the member, widened
+        assert(opcode == kOp_comget || opcode == kOp_comset);
+        return static_cast<const char16_t*>(ref);
+    }
+    const ProcDef* proc() const { // libproc, null when unbound
+        assert(opcode == kOp_libproc);
+        return static_cast<const ProcDef*>(ref);
+    }
+    const ClassDef* cls() const { // newobj, create, throw, null when unbound
+        assert(opcode == kOp_newobj || opcode == kOp_create || opcode == kOp_throw);
+        return static_cast<const ClassDef*>(ref);
+    }
+    // Whether an instruction that binds by name found what it names.
+    bool bound() const {
+        assert(Info(opcode).Has(kFlagByName));
+        return ref != nullptr;
+    }
     int32_t parameterCount() const { return operand.i32; }
     int32_t stringLocalCount() const { return operand.high; }
 };

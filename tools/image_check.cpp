@@ -146,7 +146,7 @@ struct Checker {
         size_t next = 0;
         for (const Instruction* ins = program.code->head; ins && next < reports.size();
              ins = ins->next)
-            if (Info(ins->opcode).Has(kFlagByName) && !ins->ref)
+            if (Info(ins->opcode).Has(kFlagByName) && !ins->bound())
                 findings.push_back({false, LineOf(*ins), ReportText(reports[next++])});
         for (; next < reports.size(); ++next)
             findings.push_back({false, 0, ReportText(reports[next])});

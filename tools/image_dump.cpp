@@ -189,8 +189,7 @@ struct Dumper {
             return ins.opcode == kOp_method ? ""
                                             : std::string(Text(ins.name)) + "." + Text(ins.member);
         case kOperandLiteral:
-            if (ins.opcode == kOp_ldstr)
-                return "\"" + Narrow(*static_cast<WString*>(ins.ref)) + "\"";
+            if (ins.opcode == kOp_ldstr) return "\"" + Narrow(*ins.literal()) + "\"";
             if (ins.opcode == kOp_lddbl)
                 std::snprintf(buffer, sizeof buffer, "%.17g", ins.operand.f64);
             else if (ins.opcode == kOp_ldlong)
@@ -203,7 +202,7 @@ struct Dumper {
             return Text(ins.name) + std::string(buffer);
         case kOperandComName: {
             std::string name;
-            for (const char16_t* c = static_cast<const char16_t*>(ins.ref); c && *c; ++c)
+            for (const char16_t* c = ins.member_name(); c && *c; ++c)
                 name += char(*c);
             return name + "." + std::to_string(ins.operand.i32);
         }

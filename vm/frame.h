@@ -105,6 +105,13 @@ struct EntryPlan {
     explicit EntryPlan(MethodHeader& method);
 };
 
+// The plan of the light method that a callmtd calls, which the code's
+// preparation kept in its ref.
+inline const EntryPlan& LightPlanOf(const Instruction& site) {
+    assert(site.opcode == kOp_callmtd && site.ref);
+    return *static_cast<const EntryPlan*>(site.ref);
+}
+
 struct Frame : FrameRecord {
     // A frame for a method called from the interpreter: the arguments on the
     // stack belong to it (stack_base lies below them).

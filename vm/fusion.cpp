@@ -140,10 +140,15 @@ int32_t MatchGroup(const GroupIndex& index, const Instruction* ins) {
 
 } // namespace
 
-void PrepareCode(Program& program) {
-    Instruction* head = program.code->head;
+namespace {
+
+// What each instruction needs at hand when it runs: entry plans for the
+// methods whose calls the loop enters, a cache for each callvirt, the bound
+// handler for each callstd (null: looked up at the call), and for each
+// callmtd of a light method its plan. Every `exec` starts as the opcode.
+void PrepareOperands(Program& program) {
     StdHandler (*bind)(uint32_t) = RegisteredVmServices().bindStandard;
-    for (Instruction* ins = head; ins; ins = ins->next) {
+    for (Instruction* ins = program.code->head; ins; ins = ins->next) {
         ins->exec = ins->opcode;
         if (ins->opcode == kOp_method)
             ins->plan = EntryPlan::Suits(*ins)
@@ -151,21 +156,27 @@ void PrepareCode(Program& program) {
                             : nullptr;
         if (ins->opcode == kOp_callvirt)
             ins->ref = new (program.code->arena.Allocate(sizeof(VirtualCache))) VirtualCache;
-        // A callstd's ref is its handler, or null.
         if (ins->opcode == kOp_callstd)
             ins->ref = bind ? reinterpret_cast<void*>(bind(ins->operand.hash)) : nullptr;
     }
-    // A callmtd of a light method keeps its plan at hand.
-    for (Instruction* ins = head; ins; ins = ins->next) {
+    // The plans of every method are made before a call reads one.
+    for (Instruction* ins = program.code->head; ins; ins = ins->next)
+        if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
+}
+
+// Marks every jump and handler target in its `exec`: no group spans one.
+void MarkTargets(Instruction* head) {
+    for (Instruction* ins = head; ins; ins = ins->next)
         if (IsJumpOpcode(ins->opcode) && ins->operand.target)
             ins->operand.target->exec |= kTargetMark;
-        if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
-    }
-    // Marks are read ahead of the instruction being fused; behind it, every
-    // code becomes its case's address. A fused group's members keep their
-    // own codes.
+}
+
+// Chooses the groups and gives every instruction its case's address.
+// Marks are read ahead of the instruction being grouped; behind it, every
+// code becomes its case's address. A group's members keep their own cases.
+void ChooseGroups(Program& program) {
     static const GroupIndex index;
-    for (Instruction* ins = head; ins;) {
+    for (Instruction* ins = program.code->head; ins;) {
         if (int32_t group = MatchGroup(index, ins)) {
             ins->handler = CaseOf(program, group);
             for (int32_t i = 1; i < FusedRowOf(group).length; ++i, ++ins)
@@ -176,6 +187,14 @@ void PrepareCode(Program& program) {
         ins->handler = CaseOf(program, ins->exec & ~kTargetMark);
         ins = ins->next;
     }
+}
+
+} // namespace
+
+void PrepareCode(Program& program) {
+    PrepareOperands(program);
+    MarkTargets(program.code->head);
+    ChooseGroups(program);
 }
 
 } // namespace zor

@@ -220,9 +220,10 @@ constexpr const FusedRow& FusedRowOf(int32_t code) {
     return detail::kFusedRows[code - kFusedFirst];
 }
 
-// Prepares the code for running: gives every callvirt its cache and every
-// callstd its bound handler, and sets every instruction's `handler`, fusing
-// the groups of ZOR_FUSED_GROUPS. Runs once, after linking.
+// Prepares the code for running, once, after linking: first what each
+// instruction needs at hand (entry plans, callvirt caches, bound callstd
+// handlers, the plans of light calls), then the jump targets' marks, then
+// the groups of ZOR_FUSED_GROUPS and every instruction's `handler`.
 void PrepareCode(Program& program);
 
 } // namespace zor

@@ -51,7 +51,7 @@ TraceHook gTrace = nullptr;
 // lays out the dispatch and costs the fast instructions a few machine
 // instructions each; a native call does not notice the cold path.
 [[gnu::cold]] void CallNative(const Instruction* ip, EvalStack& stack) {
-    gServices.callNative(static_cast<const ProcDef*>(ip->ref), stack);
+    gServices.callNative(ip->proc(), stack);
 }
 
 uint8_t* ObjectAt(uint32_t object) {
@@ -210,10 +210,6 @@ void* PopSelf(EvalStack& stack) {
     return reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
 }
 
-const ClassDef* ClassOperand(const Instruction* ip) {
-    return static_cast<const ClassDef*>(ip->ref);
-}
-
 [[gnu::noinline]] void EnterHandler(Frame& frame, Instruction* handler) {
     if (frame.handler_top >= Frame::kHandlers - 1)
         RaiseRuntimeError("Too many nested exception handlers");
@@ -245,7 +241,7 @@ const ClassDef* ClassOperand(const Instruction* ip) {
 
 // throw: a new object of the class becomes this frame's pending exception.
 [[gnu::noinline]] void Throw(Program& program, Frame& frame, const Instruction* ip) {
-    const ClassDef* cls = ClassOperand(ip);
+    const ClassDef* cls = ip->cls();
     // Only an Exception has the fields that raising fills in.
     if (cls && (cls->is_struct || cls->internal_class || !Inherits(cls, "Exception"))) {
         WString message;
@@ -559,7 +555,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // two slots that the instructions would use.
 #define LOCAL_INT_CALL_GROUP(label, op)                                                            \
     CASE(label) {                                                                                  \
-        const EntryPlan& plan = *static_cast<const EntryPlan*>(AT(label, 'm').ref);                \
+        const EntryPlan& plan = LightPlanOf(AT(label, 'm'));                                       \
         if (FUSED(ROOM(2) && stack.HasFrameRoom(plan.block_bytes))) {                              \
             int32_t argument = WRAP(INT_LOCAL(label, 'a'), op, INT_OPERAND(label, 'k'));           \
             Frame* callee = Frame::Open(plan, stack, fp, int32_t(sp - base), 1);                   \
@@ -781,7 +777,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // makes the callee's frame in line. Anything else takes callmtd's case.
 #define LIGHT_CALL_GROUP(label, N)                                                                 \
     CASE(label) {                                                                                  \
-        const EntryPlan& plan = *static_cast<const EntryPlan*>(AT(label, 'm').ref);                \
+        const EntryPlan& plan = LightPlanOf(AT(label, 'm'));                                       \
         if (FUSED(plan.Admits<N>(sp) && stack.HasFrameRoom(plan.block_bytes))) {                   \
             sp -= N;                                                                               \
             Frame* callee = Frame::Start<N>(plan, stack, fp, sp, int32_t(sp - base));              \
@@ -813,7 +809,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     FIELD_GROUPS(self_double_field, SELF_OBJECT, double, kTagDouble, f64)                          \
     FIELD_GROUPS(local_pointer_field, LOCAL_OBJECT, uint32_t, kTagPointer, u32)                    \
     FIELD_GROUPS(self_pointer_field, SELF_OBJECT, uint32_t, kTagPointer, u32)                      \
-    APPEND_GROUP(append_literal, static_cast<const WString*>(AT(append_literal, 's').ref))         \
+    APPEND_GROUP(append_literal, AT(append_literal, 's').literal())                                \
     APPEND_GROUP(append_local, Load<WString*>(LOCAL(INT_OPERAND(append_local, 'b'))))
 
 // The stack top is pinned to a callee-saved register on i386. Left to
@@ -965,7 +961,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                 NEXT();
             }
             CASE(callstd) {
-                if (StdHandler handler = reinterpret_cast<StdHandler>(ip->ref)) {
+                if (StdHandler handler = BoundStandard(*ip)) {
                     StdCall call{*fp, stack, program};
                     CALL(handler(call));
                 }
@@ -1077,7 +1073,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(ldlong) PROTECT(stack.PushLong(ip->operand.i64));
             CASE(ldvlong) NEXT();
             CASE(ldcnst) PROTECT(PushConstant(program, stack, ip->operand.hash));
-            CASE(ldstr) PROTECT(stack.PushString(*static_cast<WString*>(ip->ref)));
+            CASE(ldstr) PROTECT(stack.PushString(*ip->literal()));
             CASE(lddbl) FAST_PUSH(kTagDouble, f64, ip->operand.f64);
             CASE(callvirt) CALL_ON_SELF(INVOKE_VIRTUAL);
             CASE(callreal)
@@ -1101,7 +1097,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(newobj) {
                 // The constructor of a program class runs in the loop where a
                 // call could enter it; its frame's end pushes the object.
-                const ClassDef* cls = ClassOperand(ip);
+                const ClassDef* cls = ip->cls();
                 MethodHeader* constructor = ProgramConstructor(cls);
                 if (constructor && constructor->plan) {
                     void* object = NewInstance(cls);
@@ -1113,7 +1109,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                 CALL(NewObject(program, cls, *fp));
             }
             CASE(newarr) NEXT();
-            CASE(create) CALL(CreateBase(program, ClassOperand(ip), *fp));
+            CASE(create) CALL(CreateBase(program, ip->cls(), *fp));
             CASE(sizeof) FAST_PUSH(kTagInt, i32, ip->operand.i32);
             CASE(method) {
                 // The method's own header (a jump to index 0) does nothing;

@@ -30,6 +30,7 @@ struct VirtualCache {
     static constexpr int32_t kEntries = 4;
     struct Entry {
         std::atomic<const ClassDef*> cls{nullptr};
+
         MethodHeader* method = nullptr; // null: the class has no such method
     };
     std::atomic<int32_t> used{0};
@@ -48,12 +49,19 @@ struct VirtualCache {
     MethodHeader* Miss(const ClassDef* cls, uint32_t nameHash);
 };
 
+// A callvirt's cache, which the code's preparation gave it (null in code
+// that was not prepared).
+inline VirtualCache* CacheOf(const Instruction& site) {
+    assert(site.opcode == kOp_callvirt);
+    return static_cast<VirtualCache*>(site.ref);
+}
+
 // callvirt: the first method of that name up the object's class chain; no
 // match leaves the arguments and does nothing. `site` is the instruction,
 // whose `ref` is its VirtualCache. Inline: a hit costs a few loads.
 // VirtualTarget is the lookup on an object that is not null.
 inline MethodHeader* VirtualTarget(const Instruction& site, const void* object) {
-    VirtualCache* cache = static_cast<VirtualCache*>(site.ref);
+    VirtualCache* cache = CacheOf(site);
     const ClassDef* cls = ClassOf(object);
     return cache ? cache->Find(cls, site.operand.hash) : FindVirtual(cls, site.operand.hash);
 }

@@ -2,7 +2,10 @@
 // the table at start, before any program code runs.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+
+#include "loader/instruction.h"
 
 namespace zor {
 
@@ -10,7 +13,6 @@ struct Program;
 struct Frame;
 struct EvalStack;
 struct ProcDef;
-struct Instruction;
 
 // What a standard function works on, built for each call.
 struct StdCall {
@@ -19,6 +21,13 @@ struct StdCall {
     Program& program;
 };
 using StdHandler = void (*)(StdCall& call);
+
+// A callstd's handler, bound when the code was prepared; null when the
+// standard table's key lookup runs at the call.
+inline StdHandler BoundStandard(const Instruction& site) {
+    assert(site.opcode == kOp_callstd);
+    return reinterpret_cast<StdHandler>(site.ref);
+}
 
 // What a member of a native class is asked for: callreal calls it, ldnpp
 // reads it, stnpp writes it.

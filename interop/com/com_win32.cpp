@@ -197,7 +197,7 @@ void* CreateComObjectFromStack(EvalStack& stack) {
 void ComInvoke(EvalStack& stack, const Instruction& instruction) {
     IDispatch* object = AsDispatch(stack.PopPointer());
     if (!object) RaiseRuntimeError("Null pointer access");
-    const char16_t* name = static_cast<const char16_t*>(instruction.ref);
+    const char16_t* name = instruction.member_name();
     if (Named(name, u"Release") || Named(name, u"Free")) {
         ULONG count = object->Release();
         RethrowInFlight();
