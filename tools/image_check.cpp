@@ -166,10 +166,24 @@ struct Checker {
         }
     }
 
-    static std::string Suspicion(const Instruction& ins) {
+    // Whether a method of that name (the part after "::") is in some
+    // class's list, where a virtual call looks.
+    bool SomeClassDefines(uint32_t nameHash) const {
+        for (int32_t i = 0; i < program.classes->classes->count; ++i) {
+            const PtrList& methods = *program.classes->at(i)->methods;
+            for (int32_t m = 0; m < methods.count; ++m)
+                if (static_cast<const MethodInfo*>(methods.Get(m))->name_hash == nameHash)
+                    return true;
+        }
+        return false;
+    }
+
+    std::string Suspicion(const Instruction& ins) const {
         std::string name = ins.name ? ins.name : "";
         if (ins.opcode == kOp_callstd && !FindStandardFunction(name.c_str()))
             return "unknown standard function '" + name + "'";
+        if (ins.opcode == kOp_callvirt && !SomeClassDefines(ins.operand.hash))
+            return "no class defines a method '" + name + "'";
         bool callsMethod =
             ins.opcode == kOp_call || ins.opcode == kOp_callmtd || ins.opcode == kOp_ldftn;
         if (callsMethod && !ins.operand.method) return "undefined method '" + name + "'";
@@ -211,12 +225,12 @@ std::vector<CheckFinding> CheckImage(const std::string& text) {
 
 std::string FindingText(const CheckFinding& finding, const zasm::LineMap& origins,
                         const std::string& image) {
-    zasm::Error located{image, 0, (finding.warning ? "warning: " : "") + finding.message};
+    std::string place = image;
     if (finding.line > 0 && size_t(finding.line) <= origins.size()) {
-        located.file = origins[size_t(finding.line) - 1].file;
-        located.line = origins[size_t(finding.line) - 1].line;
+        const zasm::SourceLocation& origin = origins[size_t(finding.line) - 1];
+        place = origin.file + ":" + std::to_string(origin.line);
     }
-    return located.Text();
+    return place + (finding.warning ? ": warning: " : ": error: ") + finding.message;
 }
 
 } // namespace zor

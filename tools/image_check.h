@@ -22,9 +22,8 @@ struct CheckFinding {
 // the loader's order, then warnings in image order.
 std::vector<CheckFinding> CheckImage(const std::string& text);
 
-// "file:line: message", with "warning: " before a warning's message, at the
-// source line that image line came from; `image` names the file when the
-// finding has no line.
+// "file:line: error: message" (or "warning:"), at the source line that
+// image line came from; `image` names the file when the finding has no line.
 std::string FindingText(const CheckFinding& finding, const zasm::LineMap& origins,
                         const std::string& image);
 

@@ -21,7 +21,7 @@ program 'include "lib/body.zasm"' >broken.zasm
 program 'callstd NoSuchFunction' >suspicious.zasm
 
 if "$zortool" asm broken.zasm broken.zor 2>error.txt; then fail "a load error passed"; fi
-[ "$(cat error.txt)" = "lib/body.zasm:3: Unknown instruction 'addd'" ] || fail "error: $(cat error.txt)"
+[ "$(cat error.txt)" = "lib/body.zasm:3: error: Unknown instruction 'addd'" ] || fail "error: $(cat error.txt)"
 [ ! -e broken.zor ] || fail "a failed check left its image"
 "$zortool" asm broken.zasm broken.zor --no-check 2>error.txt || fail "--no-check failed"
 [ -s broken.zor ] && [ ! -s error.txt ] || fail "--no-check: $(cat error.txt)"

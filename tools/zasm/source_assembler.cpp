@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "tools/zasm/line_syntax.h"
+
 namespace zor::zasm {
 
 namespace {
@@ -15,6 +17,7 @@ struct SourceLine {
     std::string text;
     std::string file;
     int32_t line;
+    int32_t indent;     // where `text` starts in the written line (0-based)
     bool verbatim;      // the inside of a [RESOURCE] section: data, not syntax
     bool label = false; // a label definition, which the image text leaves out
 };
@@ -24,8 +27,9 @@ struct Failure {
     Error error;
 };
 
-[[noreturn]] void Fail(const std::string& file, int32_t line, const std::string& message) {
-    throw Failure{Error{file, line, message}};
+[[noreturn]] void Fail(const std::string& file, int32_t line, const std::string& message,
+                       int32_t column = 0) {
+    throw Failure{Error{file, line, message, column}};
 }
 
 [[noreturn]] void Fail(const SourceLine& at, const std::string& message) {
@@ -36,10 +40,15 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string Trim(const std::string& text) {
-    size_t first = 0, last = text.size();
-    while (first < last && IsBlank(text[first]))
+size_t Indent(const std::string& text) {
+    size_t first = 0;
+    while (first < text.size() && IsBlank(text[first]))
         ++first;
+    return first;
+}
+
+std::string Trim(const std::string& text) {
+    size_t first = Indent(text), last = text.size();
     while (last > first && IsBlank(text[last - 1]))
         --last;
     return text.substr(first, last - first);
@@ -82,12 +91,17 @@ std::string NormalizePath(const std::string& path) {
     return normal;
 }
 
-// An include's name taken relative to the directory of the including file.
-std::string IncludedPath(const std::string& includingFile, const std::string& name) {
-    if (IsAbsolute(name)) return NormalizePath(name);
+// Where an include may be, in order: relative to the directory of the
+// including file, then to each folder of the search path.
+std::vector<std::string> IncludeCandidates(const std::string& includingFile,
+                                           const std::string& name, const SearchPath& search) {
+    if (IsAbsolute(name)) return {NormalizePath(name)};
     size_t slash = includingFile.find_last_of("/\\");
     std::string directory = slash == std::string::npos ? "" : includingFile.substr(0, slash + 1);
-    return NormalizePath(directory + name);
+    std::vector<std::string> candidates{NormalizePath(directory + name)};
+    for (const std::string& folder : search)
+        if (!folder.empty()) candidates.push_back(NormalizePath(folder + "/" + name));
+    return candidates;
 }
 
 bool IsIncludeLine(const std::string& text) {
@@ -107,16 +121,32 @@ std::string IncludeName(const std::string& text, const std::string& file, int32_
 // blank lines and surrounding blanks.
 struct Expander {
     const Reader& read;
+    const SearchPath& search;
     std::vector<SourceLine>& lines;
     std::vector<std::string> open_files; // the include chain, outermost first
 
-    void ExpandFile(const std::string& path, const std::string& fromFile, int32_t fromLine) {
-        CheckNotOpen(path, fromFile, fromLine);
+    void ExpandFile(const std::string& path) {
         std::string contents;
-        if (!read(path, contents)) {
-            if (fromFile.empty()) Fail(path, 0, "cannot read the file");
-            Fail(fromFile, fromLine, "cannot read the include file '" + path + "'");
+        if (!read(path, contents)) Fail(path, 0, "cannot read the file");
+        ExpandContents(path, contents);
+    }
+
+    // The first candidate that can be read is the include.
+    void ExpandInclude(const std::string& name, const std::string& fromFile, int32_t fromLine) {
+        std::vector<std::string> candidates = IncludeCandidates(fromFile, name, search);
+        for (const std::string& path : candidates) {
+            std::string contents;
+            if (!read(path, contents)) continue;
+            CheckNotOpen(path, fromFile, fromLine);
+            return ExpandContents(path, contents);
         }
+        std::string tried = "'" + candidates[0] + "'";
+        for (size_t i = 1; i < candidates.size(); ++i)
+            tried += (i + 1 < candidates.size() ? ", '" : " or '") + candidates[i] + "'";
+        Fail(fromFile, fromLine, "cannot read the include file " + tried);
+    }
+
+    void ExpandContents(const std::string& path, const std::string& contents) {
         open_files.push_back(path);
         ExpandText(path, contents);
         open_files.pop_back();
@@ -142,20 +172,42 @@ struct Expander {
             ++number;
             std::string text = Trim(raw);
             if (resourceLine && text != "[/RESOURCE]") {
-                lines.push_back({raw, path, number, true});
+                lines.push_back({raw, path, number, 0, true});
                 continue;
             }
             if (text.empty() || text[0] == ';') continue;
             if (IsIncludeLine(text)) {
-                ExpandFile(IncludedPath(path, IncludeName(text, path, number)), path, number);
+                ExpandInclude(IncludeName(text, path, number), path, number);
                 continue;
             }
             resourceLine = text == "[RESOURCE]" ? number : 0;
-            lines.push_back({text, path, number, false});
+            lines.push_back({text, path, number, int32_t(Indent(raw)), false});
         }
         if (resourceLine) Fail(path, resourceLine, "[RESOURCE] section without [/RESOURCE]");
     }
 };
+
+// Cuts the comments off the lines of source sections and refuses the lines
+// that the loader would read otherwise than they are written.
+void CheckLines(std::vector<SourceLine>& lines) {
+    enum class Section { None, Metadata, Source } section = Section::None;
+    for (SourceLine& line : lines) {
+        if (line.verbatim) continue;
+        if (section == Section::Source) CutComment(line.text);
+        std::optional<SyntaxProblem> problem;
+        if (line.text == "[METADATA]")
+            section = Section::Metadata;
+        else if (line.text == "[SOURCE]")
+            section = Section::Source;
+        else if (line.text == "[/METADATA]" || line.text == "[/SOURCE]")
+            section = Section::None;
+        else if (section == Section::Metadata)
+            problem = CheckMetadataLine(line.text);
+        else if (section == Section::Source && line.text[0] != '@')
+            problem = CheckInstruction(line.text);
+        if (problem) Fail(line.file, line.line, problem->message, line.indent + problem->column);
+    }
+}
 
 bool IsLabelName(const std::string& name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
@@ -285,14 +337,18 @@ bool ReadFile(const std::string& path, std::string& contents) {
 }
 
 std::string Error::Text() const {
-    return file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + message;
+    std::string place = file;
+    if (line > 0) place += ":" + std::to_string(line);
+    if (line > 0 && column > 0) place += ":" + std::to_string(column);
+    return place + ": error: " + message;
 }
 
 bool Assemble(const std::string& path, const Reader& read, std::string& text, Error& error,
-              LineMap* origins) {
+              LineMap* origins, const SearchPath& search) {
     std::vector<SourceLine> lines;
     try {
-        Expander{read, lines, {}}.ExpandFile(NormalizePath(path), "", 0);
+        Expander{read, search, lines, {}}.ExpandFile(NormalizePath(path));
+        CheckLines(lines);
         LabelResolver().Resolve(lines);
     } catch (const Failure& failure) {
         error = failure.error;

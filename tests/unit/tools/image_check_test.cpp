@@ -98,18 +98,18 @@ TEST(ImageCheck, EachLoadErrorNamesTheSourceLineItConcerns) {
     };
     for (const Broken& broken : cases) {
         std::string expected =
-            "prog.zasm:" + std::to_string(WinMainLine(broken.metadata) + broken.offset) + ": " +
-            broken.message;
+            "prog.zasm:" + std::to_string(WinMainLine(broken.metadata) + broken.offset) +
+            ": error: " + broken.message;
         EXPECT_EQ(Findings(broken.metadata, broken.source), std::vector<std::string>{expected})
             << broken.what;
     }
 }
 
 TEST(ImageCheck, DeclarationErrorsNameTheDeclarationLine) {
-    EXPECT_EQ(
-        Findings("class Orphan NoSuchBase 0 Demo\n", ""),
-        (std::vector<std::string>{"prog.zasm:4: Undefined base class <NoSuchBase> for <Orphan>",
-                                  "prog.zasm:4: Class constructor not found! <Orphan>"}));
+    EXPECT_EQ(Findings("class Orphan NoSuchBase 0 Demo\n", ""),
+              (std::vector<std::string>{
+                  "prog.zasm:4: error: Undefined base class <NoSuchBase> for <Orphan>",
+                  "prog.zasm:4: error: Class constructor not found! <Orphan>"}));
 }
 
 TEST(ImageCheck, AnErrorInAnIncludedFileNamesThatFile) {
@@ -117,7 +117,7 @@ TEST(ImageCheck, AnErrorInAnIncludedFileNamesThatFile) {
         {"prog.zasm", Program("", "include \"lib/body.zasm\"\n")},
         {"lib/body.zasm", "; the body\nldint 1\n\nmull\n"}};
     EXPECT_EQ(Findings(files, "prog.zasm"),
-              std::vector<std::string>{"lib/body.zasm:4: Unknown instruction 'mull'"});
+              std::vector<std::string>{"lib/body.zasm:4: error: Unknown instruction 'mull'"});
 }
 
 TEST(ImageCheck, SuspiciousSpotsAreWarnings) {
@@ -127,6 +127,8 @@ TEST(ImageCheck, SuspiciousSpotsAreWarnings) {
         {"call of an undefined method", "", "callmtd Nowhere\n", 0,
          "warning: undefined method 'Nowhere'"},
         {"jump to the method's end", "", "jmp 4\n", 0, "warning: jump to the end of the method"},
+        {"virtual call of a name no class defines", "", "ldvptr 0\ncallvirt Nowhere\n", 1,
+         "warning: no class defines a method 'Nowhere'"},
     };
     for (const Broken& broken : cases) {
         std::string expected =
@@ -135,6 +137,10 @@ TEST(ImageCheck, SuspiciousSpotsAreWarnings) {
         EXPECT_EQ(Findings(broken.metadata, broken.source), std::vector<std::string>{expected})
             << broken.what;
     }
+}
+
+TEST(ImageCheck, AVirtualCallOfAMethodOfSomeClassIsNoWarning) {
+    EXPECT_EQ(Findings("", "ldvptr 0\ncallvirt Counter\n"), std::vector<std::string>{});
 }
 
 TEST(ImageCheck, LoadsNoLibrary) {
