@@ -1,5 +1,6 @@
 #include "loader/error_report.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,8 @@ void WriteReportFile(const std::u16string& exePath, double serial, const WString
 ReportSink gSink = nullptr;
 ReportServices gServices = {};
 std::u16string gPathBase;
+// Threads of the program report as well.
+std::atomic<int32_t> gReportCount{0};
 
 bool ReportingEnabled() {
     return !gServices.enabled || *gServices.enabled;
@@ -84,12 +87,17 @@ std::u16string ReportFileName(const std::u16string& exePath, double serial, int3
 
 void ReportError(int32_t code, const void* text, bool wide) {
     if (!ReportingEnabled()) return;
+    ++gReportCount;
     WString message;
     BuildReportMessage(code, text, wide, message);
     if (gSink) return gSink(message);
     platform::ShowMessageBox(message.CStr(), u"Zor Runtime Error");
     double now = gServices.now ? gServices.now() : 0;
     WriteReportFile(gPathBase.empty() ? platform::ExecutablePath() : gPathBase, now, message);
+}
+
+int32_t ReportCount() {
+    return gReportCount;
 }
 
 void SetReportPathBase(const std::u16string& path) {

@@ -12,6 +12,10 @@ namespace zor {
 // text is UTF-16 when wide, 8-bit otherwise (widened byte by byte).
 void ReportError(int32_t code, const void* text, bool wide);
 
+// How many reports were made so far (shown and written, or given to the
+// sink); reports switched off by the program do not count.
+int32_t ReportCount();
+
 // printf-style 8-bit text.
 void ReportErrorf(int32_t code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -1,5 +1,6 @@
 // zortool: packs, unpacks, assembles and checks image files, and embeds
 // them in copies of the runtime.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,8 @@
 #include "host/runtime.h"
 #include "loader/container.h"
 #include "loader/error_report.h"
+#include "loader/image_source.h"
+#include "loader/tables.h"
 #include "platform/module.h"
 #include "platform/resource_update.h"
 #include "tools/image_check.h"
@@ -16,29 +19,117 @@
 #include "tools/pe_resources.h"
 #include "tools/zasm/source_assembler.h"
 
+#ifdef __SANITIZE_ADDRESS__
+// A program's own blocks are the program's to free: the checking build's
+// runs report no leaks unless ASAN_OPTIONS asks for them.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
+
 namespace {
 
-bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
+// An exit code for a run that made error reports, under --strict.
+constexpr int kStrictFailure = 70;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "error: %s\n", message.c_str());
+    return 1;
+}
+
+int Fail(const std::string& path, const std::string& reason) {
+    return Fail(path + ": " + reason);
+}
+
+std::string ErrnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// The whole file; false with the reason when it cannot be read.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        reason = ErrnoText("cannot read");
+        return false;
+    }
     uint8_t chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + n);
+    bool ok = !std::ferror(file);
+    if (!ok) reason = ErrnoText("cannot read");
     std::fclose(file);
-    return true;
+    return ok;
 }
 
-bool WriteFile(const char* path, const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
+// False with the reason when the file cannot be written whole.
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size, std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        reason = ErrnoText("cannot write");
+        return false;
+    }
     bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
+    if (!ok) reason = ErrnoText("cannot write");
+    if (std::fclose(file) != 0 && ok) {
+        reason = ErrnoText("cannot write");
+        ok = false;
+    }
+    return ok;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "zortool: %s\n", message.c_str());
-    return 1;
+int WriteOrFail(const std::string& path, const uint8_t* data, size_t size) {
+    std::string reason;
+    return WriteFile(path, data, size, reason) ? 0 : Fail(path, reason);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+void IgnoreReport(const zor::WString&) {}
+
+// Whether the runtime would find image text in the file; what the loader
+// reports about it on the way is not shown.
+bool HoldsImage(const std::string& path) {
+    zor::SetReportSink(IgnoreReport);
+    zor::WString source;
+    source.AssignNarrow(path.c_str());
+    zor::ImageBuffer text;
+    bool whole = zor::ReadImageText(source, text);
+    zor::SetReportSink(nullptr);
+    return whole;
+}
+
+// Reads a file that the command takes; `kind` says why it is not one
+// ("" when it is), and the file's error is printed.
+template <typename Kind>
+bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, Kind kind) {
+    std::string reason;
+    if (ReadFile(path, bytes, reason)) reason = kind(path, bytes);
+    if (reason.empty()) return true;
+    Fail(path, reason);
+    return false;
+}
+
+// Why a file is not an image, or "".
+std::string NotAnImage(const std::string& path, const std::vector<uint8_t>&) {
+    if (HoldsImage(path)) return "";
+    return EndsWith(path, ".zasm") ? "a .zasm source, not an image: assemble it first"
+                                   : "not a Zor image: no image text inflates from it";
+}
+
+// Why a file is not a source, or "".
+std::string NotASource(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (HoldsImage(path)) return "a Zor image, not a .zasm source";
+    if (std::memchr(bytes.data(), 0, bytes.size())) return "a binary file, not a .zasm source";
+    return "";
+}
+
+// Why a file is not image text to pack, or "".
+std::string NotImageText(const std::string& path, const std::vector<uint8_t>&) {
+    return HoldsImage(path) ? "already a Zor image" : "";
 }
 
 bool Compress(const uint8_t* text, size_t size, zor::ImageBuffer& packed) {
@@ -48,44 +139,38 @@ bool Compress(const uint8_t* text, size_t size, zor::ImageBuffer& packed) {
     return false;
 }
 
-int WriteImage(const zor::ImageBuffer& packed, const char* out) {
-    if (!WriteFile(out, packed.data, size_t(packed.size)))
-        return Fail(std::string("cannot write ") + out);
-    return 0;
-}
+// The words of a command line after the command's name: its arguments and
+// the options given, each with its value ("" when it takes none).
+struct Invocation {
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> options;
 
-int Pack(const char* in, const char* out) {
-    std::vector<uint8_t> text;
-    if (!ReadFile(in, text)) return Fail(std::string("cannot read ") + in);
-    zor::ImageBuffer packed;
-    return Compress(text.data(), text.size(), packed) ? WriteImage(packed, out) : 1;
-}
-
-// What is wrong with a container that does not inflate cleanly.
-const char* Damage(zor::StreamEnd end, const std::vector<uint8_t>& packed) {
-    if (!zor::HasContainerMagic(packed.data(), int32_t(packed.size())))
-        return "not a container (it does not begin with \"zo\")";
-    switch (end) {
-    case zor::StreamEnd::kWrongChecksum: return "the checksum after the text is wrong or missing";
-    case zor::StreamEnd::kCutShort: return "the data ends before the compressed text does";
-    default: return "the compressed data is damaged";
+    bool Has(const std::string& name) const {
+        for (const auto& option : options)
+            if (option.first == name) return true;
+        return false;
     }
-}
+    // The last value given, or `fallback`.
+    std::string Value(const std::string& name, const std::string& fallback = "") const {
+        std::string value = fallback;
+        for (const auto& option : options)
+            if (option.first == name) value = option.second;
+        return value;
+    }
+    std::vector<std::string> Values(const std::string& name) const {
+        std::vector<std::string> values;
+        for (const auto& option : options)
+            if (option.first == name) values.push_back(option.second);
+        return values;
+    }
+};
 
-// A damaged container still gives the text that it could inflate.
-int Unpack(const char* in, const char* out) {
-    std::vector<uint8_t> packed;
-    if (!ReadFile(in, packed) || packed.size() > 0x7FFFFFFF)
-        return Fail(std::string("cannot read ") + in);
-    zor::ImageBuffer text;
-    zor::StreamEnd end = zor::InflateImage(text, packed.data(), int32_t(packed.size()));
-    if (end == zor::StreamEnd::kTooLarge)
-        return Fail(std::string(in) + ": the text is larger than 1 GB; nothing written");
-    if (!WriteFile(out, text.data, size_t(text.size)))
-        return Fail(std::string("cannot write ") + out);
-    if (end == zor::StreamEnd::kClean) return 0;
-    return Fail(std::string(in) + ": " + Damage(end, packed) + "; " + out + " holds the " +
-                std::to_string(text.size) + " bytes of text inflated");
+// The folders an include is looked for in after the including file's own:
+// those named with -I, then the SDK's.
+zor::zasm::SearchPath IncludeSearch(const Invocation& invocation) {
+    zor::zasm::SearchPath search = invocation.Values("-I");
+    search.push_back(ZOR_SDK_DIR);
+    return search;
 }
 
 // Load errors and warnings of the image at the source lines they concern;
@@ -100,27 +185,64 @@ bool CheckLoads(const std::string& text, const zor::zasm::LineMap& origins, cons
 }
 
 // Assembles and packs a source. Assembly errors go to stderr as
-// "file:line: message"; so do the load check's, unless `check` is off.
-bool AssembleImage(const char* in, bool check, zor::ImageBuffer& packed) {
+// "file:line:column: message"; so do the load check's, unless `check` is off.
+bool AssembleImage(const std::string& in, const zor::zasm::SearchPath& search, bool check,
+                   zor::ImageBuffer& packed) {
+    std::vector<uint8_t> bytes;
+    if (!ReadInput(in, bytes, NotASource)) return false;
     std::string text;
     zor::zasm::Error error;
     zor::zasm::LineMap origins;
-    if (!zor::zasm::Assemble(in, zor::zasm::ReadFile, text, error, &origins)) {
+    if (!zor::zasm::Assemble(in, zor::zasm::ReadFile, text, error, &origins, search)) {
         std::fprintf(stderr, "%s\n", error.Text().c_str());
         return false;
     }
-    if (check && !CheckLoads(text, origins, in)) return false;
+    if (check && !CheckLoads(text, origins, in.c_str())) return false;
     return Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), packed);
 }
 
-int Assemble(const char* in, const char* out, bool check) {
+int Pack(const Invocation& invocation) {
+    std::vector<uint8_t> text;
+    if (!ReadInput(invocation.arguments[0], text, NotImageText)) return 1;
     zor::ImageBuffer packed;
-    return AssembleImage(in, check, packed) ? WriteImage(packed, out) : 1;
+    if (!Compress(text.data(), text.size(), packed)) return 1;
+    return WriteOrFail(invocation.arguments[1], packed.data, size_t(packed.size));
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
+// What is wrong with a container that does not inflate cleanly.
+std::string Damage(zor::StreamEnd end, const std::vector<uint8_t>& packed) {
+    if (!zor::HasContainerMagic(packed.data(), int32_t(packed.size())))
+        return "not a container (it does not begin with \"zo\")";
+    switch (end) {
+    case zor::StreamEnd::kWrongChecksum: return "the checksum after the text is wrong or missing";
+    case zor::StreamEnd::kCutShort: return "the data ends before the compressed text does";
+    default: return "the compressed data is damaged";
+    }
+}
+
+// A damaged container still gives the text that it could inflate.
+int Unpack(const Invocation& invocation) {
+    const std::string &in = invocation.arguments[0], &out = invocation.arguments[1];
+    std::vector<uint8_t> packed;
+    std::string reason;
+    if (!ReadFile(in, packed, reason)) return Fail(in, reason);
+    if (packed.size() > 0x7FFFFFFF) return Fail(in, "cannot read: larger than 2 GB");
+    zor::ImageBuffer text;
+    zor::StreamEnd end = zor::InflateImage(text, packed.data(), int32_t(packed.size()));
+    if (end == zor::StreamEnd::kTooLarge)
+        return Fail(in, "the text is larger than 1 GB; nothing written");
+    if (int failed = WriteOrFail(out, text.data, size_t(text.size))) return failed;
+    if (end == zor::StreamEnd::kClean) return 0;
+    return Fail(in, Damage(end, packed) + "; " + out + " holds the " + std::to_string(text.size) +
+                        " bytes of text inflated");
+}
+
+int Assemble(const Invocation& invocation) {
+    zor::ImageBuffer packed;
+    if (!AssembleImage(invocation.arguments[0], IncludeSearch(invocation),
+                       !invocation.Has("--no-check"), packed))
+        return 1;
+    return WriteOrFail(invocation.arguments[1], packed.data, size_t(packed.size));
 }
 
 std::string Narrow(const std::u16string& wide) {
@@ -143,61 +265,69 @@ std::string DefaultRuntime() {
     return "";
 }
 
-// The runtime's bytes with `image` as its "BIN" resource, through the
-// system's resource service where there is one.
+// The runtime's bytes with `image` as its "BIN" resource, written to `part`,
+// through the system's resource service where there is one.
 bool WithImage(const std::vector<uint8_t>& runtime, std::vector<zor::pe::Resource> resources,
-               const std::vector<uint8_t>& image, const std::string& part, std::string& error) {
+               const std::vector<uint8_t>& image, const std::string& part, std::string& reason) {
 #ifdef _WIN32
     (void)resources;
+    if (!WriteFile(part, runtime.data(), runtime.size(), reason)) return false;
     zor::WString widePart;
     widePart.AssignNarrow(part.c_str());
-    if (!WriteFile(part.c_str(), runtime.data(), runtime.size())) {
-        error = "cannot write " + part;
-        return false;
-    }
     if (zor::platform::UpdateDataResource(widePart.CStr(), u"BIN", zor::pe::kEnglishUs,
                                           image.data(), uint32_t(image.size())))
         return true;
-    error = "the resource update of " + part + " failed";
+    reason = "cannot write: the resource update failed";
     return false;
 #else
     zor::pe::SetResource(resources,
                          {{zor::pe::kRcData, {}}, {0, u"BIN"}, zor::pe::kEnglishUs, 0, image});
     std::vector<uint8_t> out;
-    if (!zor::pe::WriteResources(runtime, resources, out, error)) return false;
-    if (WriteFile(part.c_str(), out.data(), out.size())) return true;
-    error = "cannot write " + part;
-    return false;
+    std::string error;
+    if (!zor::pe::WriteResources(runtime, resources, out, error)) {
+        reason = "cannot write: " + error;
+        return false;
+    }
+    return WriteFile(part, out.data(), out.size(), reason);
 #endif
 }
 
-// A copy of the runtime that runs `program` (an image or a source) from its
-// own "BIN" resource. OUT appears whole or not at all.
-int Embed(const char* program, const char* out, std::string runtimePath) {
-    std::vector<uint8_t> image;
+// The image of a program to embed: a source assembled and checked, or an
+// image file as it is.
+bool ProgramImage(const Invocation& invocation, std::vector<uint8_t>& image) {
+    const std::string& program = invocation.arguments[0];
     if (EndsWith(program, ".zasm")) {
         zor::ImageBuffer packed;
-        if (!AssembleImage(program, true, packed)) return 1;
+        if (!AssembleImage(program, IncludeSearch(invocation), true, packed)) return false;
         image.assign(packed.data, packed.data + packed.size);
-    } else if (!ReadFile(program, image)) {
-        return Fail(std::string("cannot read ") + program);
+        return true;
     }
-    if (runtimePath.empty()) runtimePath = DefaultRuntime();
+    return ReadInput(program, image, NotAnImage);
+}
+
+// A copy of the runtime that runs the program (an image or a source) from
+// its own "BIN" resource. OUT appears whole or not at all.
+int Embed(const Invocation& invocation) {
+    const std::string& out = invocation.arguments[1];
+    std::vector<uint8_t> image;
+    if (!ProgramImage(invocation, image)) return 1;
+    std::string runtimePath = invocation.Value("--runtime", DefaultRuntime());
     if (runtimePath.empty()) return Fail("no zor.exe beside zortool: name one with --runtime");
     std::vector<uint8_t> runtime;
-    if (!ReadFile(runtimePath.c_str(), runtime)) return Fail("cannot read " + runtimePath);
+    std::string reason;
+    if (!ReadFile(runtimePath, runtime, reason)) return Fail(runtimePath, reason);
     std::vector<zor::pe::Resource> resources;
-    std::string error;
-    if (!zor::pe::ReadResources(runtime, resources, error)) return Fail(runtimePath + ": " + error);
-    std::string part = std::string(out) + ".part";
-    if (!WithImage(runtime, std::move(resources), image, part, error)) {
+    if (!zor::pe::ReadResources(runtime, resources, reason)) return Fail(runtimePath, reason);
+    std::string part = out + ".part";
+    if (!WithImage(runtime, std::move(resources), image, part, reason)) {
         std::remove(part.c_str());
-        return Fail(error);
+        return Fail(out, reason);
     }
-    std::remove(out);
-    if (std::rename(part.c_str(), out) != 0) {
+    std::remove(out.c_str());
+    if (std::rename(part.c_str(), out.c_str()) != 0) {
+        reason = ErrnoText("cannot write");
         std::remove(part.c_str());
-        return Fail(std::string("cannot write ") + out);
+        return Fail(out, reason);
     }
     return 0;
 }
@@ -212,63 +342,273 @@ void PrintReport(const zor::WString& message) {
 }
 
 // Reads and parses the image with the runtime's own loader; no program code runs.
-int Dump(const char* in, const char* part, const char* name) {
+int Dump(const Invocation& invocation) {
+    const std::string& in = invocation.arguments[0];
+    bool method = invocation.Has("--method"), cls = invocation.Has("--class");
+    if (method && cls) {
+        std::fprintf(stderr, "error: dump: --method and --class exclude each other\n");
+        return 2;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadInput(in, bytes, NotAnImage)) return 1;
     zor::SetReportSink(PrintReport);
     zor::Runtime runtime;
     zor::WString path;
-    path.AssignNarrow(in);
+    path.AssignNarrow(in.c_str());
     runtime.ReadAndParse(path);
-    if (!part) {
+    if (!method && !cls) {
         zor::DumpImage(runtime, stdout);
         return 0;
     }
-    bool method = std::strcmp(part, "--method") == 0;
-    if (method ? zor::DumpMethod(runtime, name, stdout) : zor::DumpClass(runtime, name, stdout))
+    std::string name = invocation.Value(method ? "--method" : "--class");
+    if (method ? zor::DumpMethod(runtime, name.c_str(), stdout)
+               : zor::DumpClass(runtime, name.c_str(), stdout))
         return 0;
-    return Fail(std::string(method ? "no method " : "no class ") + name + " in " + in);
+    return Fail(in, std::string(method ? "no method '" : "no class '") + name + "'");
 }
 
-// Runs an image as zor.exe would; `--trace` or `--trace=METHOD` traces it
-// where the build has the interpreter's trace hook.
-int Run(int argc, char** argv) {
-    if (argc == 3) return zor::RunImage(argv[2]);
-#ifdef ZOR_TRACE
-    std::string option = argv[3];
-    if (argc == 4 && (option == "--trace" || option.compare(0, 8, "--trace=") == 0)) {
-        zor::StartTrace(stderr, option.size() > 8 ? option.substr(8) : "");
-        int32_t exitCode = zor::RunImage(argv[2]);
-        zor::StopTrace();
-        return exitCode;
+// Whether the image defines a method of that full name; read with the
+// runtime's loader, no library loaded, nothing reported.
+bool DefinesMethod(const std::string& image, const std::string& name) {
+    zor::SetReportSink(IgnoreReport);
+    bool found = false;
+    {
+        zor::Runtime runtime;
+        runtime.procs->load_libraries = false;
+        zor::WString path;
+        path.AssignNarrow(image.c_str());
+        runtime.ReadAndParse(path);
+        found = runtime.code->FindMethod(name.c_str()) != nullptr;
+    }
+    zor::SetReportSink(nullptr);
+    return found;
+}
+
+// Runs an image as zor.exe would, traced where the build has the
+// interpreter's trace hook; under --strict a run that made error reports
+// ends with kStrictFailure.
+int Run(const Invocation& invocation) {
+    const std::string& image = invocation.arguments[0];
+    bool trace = invocation.Has("--trace");
+#ifndef ZOR_TRACE
+    if (trace) {
+        std::fprintf(stderr,
+                     "error: run: --trace exists in the checking (linux-i386) build only\n");
+        return 2;
     }
 #endif
-    std::fprintf(stderr,
-                 "zortool: run takes an image and, in the checking build, --trace[=METHOD]\n");
+    std::vector<uint8_t> bytes;
+    if (!ReadInput(image, bytes, NotAnImage)) return 1;
+    std::string method = invocation.Value("--trace");
+    if (!method.empty() && !DefinesMethod(image, method))
+        return Fail(image, "no method '" + method + "' to trace");
+    int32_t reportsBefore = zor::ReportCount();
+#ifdef ZOR_TRACE
+    if (trace) zor::StartTrace(stderr, method);
+#endif
+    int32_t exitCode = zor::RunImage(image);
+#ifdef ZOR_TRACE
+    if (trace) zor::StopTrace();
+#endif
+    int32_t reports = zor::ReportCount() - reportsBefore;
+    if (!invocation.Has("--strict") || reports == 0) return exitCode;
+    std::fprintf(stderr, "error: %s: the run made %d error report%s (exit code %d)\n",
+                 image.c_str(), int(reports), reports == 1 ? "" : "s", int(exitCode));
+    return kStrictFailure;
+}
+
+// How an option is written: alone, with a value in the next word (or after
+// "=", or for a one-letter option right behind it), or with an optional
+// value after "=".
+enum class Takes { Nothing, Value, OptionalValue };
+
+struct OptionSpec {
+    const char* name;
+    Takes takes;
+};
+
+struct Command {
+    const char* name;
+    size_t arguments;
+    std::vector<OptionSpec> options;
+    const char* usage;   // after "zortool "
+    const char* summary; // one line
+    const char* help;    // what it does and its options
+    int (*run)(const Invocation&);
+};
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"asm",
+         2,
+         {{"--no-check", Takes::Nothing}, {"-I", Takes::Value}},
+         "asm IN.zasm OUT.zor [--no-check] [-I DIR]...",
+         "assemble a source into an image, checked by the runtime's loader",
+         "Assembles the source, its includes followed, and packs it into an image.\n"
+         "Mistakes are printed as file:line:column: message at the line written;\n"
+         "then the runtime's loader reads the image (no library loaded, no code\n"
+         "run) and prints its load errors and warnings as file:line: message. An\n"
+         "error writes no image.\n"
+         "An include that is not beside the file that includes it is looked for\n"
+         "in the -I folders, in order, and then in the SDK folder (" ZOR_SDK_DIR ").\n"
+         "\n"
+         "  --no-check  write the image without the loader's check\n"
+         "  -I DIR      look for includes in DIR as well (may be repeated)\n",
+         Assemble},
+        {"dump",
+         1,
+         {{"--method", Takes::Value}, {"--class", Takes::Value}},
+         "dump IN.zor [--method NAME | --class NAME]",
+         "list what the loader made of an image",
+         "Lists the image as the runtime's loader read it; no code runs.\n"
+         "\n"
+         "  --method NAME  one method's decoded body, jump targets as labels\n"
+         "  --class NAME   one class's laid-out fields and its virtual methods\n",
+         Dump},
+        {"embed",
+         2,
+         {{"--runtime", Takes::Value}, {"-I", Takes::Value}},
+         "embed PROGRAM.zor|PROGRAM.zasm OUT.exe [--runtime zor.exe] [-I DIR]...",
+         "write a copy of zor.exe that runs the program",
+         "Writes a copy of zor.exe whose \"BIN\" resource is the program (a source is\n"
+         "assembled and checked first, as asm does).\n"
+         "\n"
+         "  --runtime EXE  the zor.exe to copy (default: the one beside zortool)\n"
+         "  -I DIR         look for includes in DIR as well (may be repeated)\n",
+         Embed},
+        {"pack",
+         2,
+         {},
+         "pack IN.txt OUT.zor",
+         "compress image text into an image",
+         "Compresses image text (as unpack writes it) into an image.\n",
+         Pack},
+        {"run",
+         1,
+         {{"--trace", Takes::OptionalValue}, {"--strict", Takes::Nothing}},
+         "run IMAGE.zor [--trace[=METHOD]] [--strict]",
+         "run an image as zor.exe does",
+         "Runs the image the way zor.exe does, on this platform; the exit code is\n"
+         "the program's. Message boxes go to standard error in the linux build,\n"
+         "report files lie beside the image.\n"
+         "\n"
+         "  --trace         print every instruction run to standard error\n"
+         "                  (the checking build only)\n"
+         "  --trace=METHOD  only those of the method of that full name\n"
+         "  --strict        exit with 70 when the run made any error report\n",
+         Run},
+        {"unpack",
+         2,
+         {},
+         "unpack IN.zor OUT.txt",
+         "inflate an image into its text",
+         "Inflates an image into its image text.\n",
+         Unpack},
+    };
+    return commands;
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : Commands())
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
+void PrintOverview(std::FILE* out) {
+    std::fprintf(out, "usage: zortool COMMAND ARGUMENTS [OPTIONS]\n\ncommands:\n");
+    for (const Command& command : Commands())
+        std::fprintf(out, "  %-7s %s\n", command.name, command.summary);
+    std::fprintf(out, "\n'zortool COMMAND --help' describes a command; "
+                      "'zortool --version' prints the version.\n");
+}
+
+void PrintHelp(const Command& command) {
+    std::printf("usage: zortool %s\n\n%s", command.usage, command.help);
+}
+
+int UsageError(const Command& command, const std::string& message) {
+    std::fprintf(stderr, "error: %s: %s\nusage: zortool %s\n", command.name, message.c_str(),
+                 command.usage);
     return 2;
 }
 
-const char kUsage[] = "usage: zortool pack IN.txt OUT.zor\n"
-                      "       zortool unpack IN.zor OUT.txt\n"
-                      "       zortool asm IN.zasm OUT.zor [--no-check]\n"
-                      "       zortool dump IN.zor [--method NAME | --class NAME]\n"
-                      "       zortool embed PROGRAM.zor|PROGRAM.zasm OUT.exe [--runtime zor.exe]\n"
-                      "       zortool run IMAGE.zor [--trace[=METHOD]]\n";
+const OptionSpec* FindOption(const Command& command, const std::string& name) {
+    for (const OptionSpec& option : command.options)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+// Reads the words after the command's name into `invocation`; options may
+// stand anywhere, "--" ends them. Returns -1 to go on, else the exit code.
+int Parse(const Command& command, int argc, char** argv, Invocation& invocation) {
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string word = argv[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            invocation.arguments.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            PrintHelp(command);
+            return 0;
+        }
+        bool longName = word[1] == '-';
+        size_t split = longName ? word.find('=') : 2;
+        std::string name = word.substr(0, split);
+        bool attached = split < word.size();
+        std::string value = attached ? word.substr(split + (longName ? 1 : 0)) : "";
+        const OptionSpec* option = FindOption(command, name);
+        if (!option) return UsageError(command, "unknown option '" + name + "'");
+        if (option->takes == Takes::Nothing && attached)
+            return UsageError(command, "option '" + name + "' takes no value");
+        if (option->takes == Takes::Value && !attached) {
+            if (i + 1 == argc) return UsageError(command, "option '" + name + "' needs a value");
+            value = argv[++i];
+        }
+        if (option->takes == Takes::OptionalValue && attached && value.empty())
+            return UsageError(command, "option '" + name + "=' needs a value");
+        invocation.options.push_back({name, value});
+    }
+    if (invocation.arguments.size() == command.arguments) return -1;
+    return UsageError(command,
+                      invocation.arguments.size() < command.arguments
+                          ? "missing arguments"
+                          : "extra argument '" + invocation.arguments[command.arguments] + "'");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "pack") == 0) return Pack(argv[2], argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "unpack") == 0) return Unpack(argv[2], argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "asm") == 0) return Assemble(argv[2], argv[3], true);
-    if (argc == 5 && std::strcmp(argv[1], "asm") == 0 && std::strcmp(argv[4], "--no-check") == 0)
-        return Assemble(argv[2], argv[3], false);
-    if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2], nullptr, nullptr);
-    if (argc == 5 && std::strcmp(argv[1], "dump") == 0 &&
-        (std::strcmp(argv[3], "--method") == 0 || std::strcmp(argv[3], "--class") == 0))
-        return Dump(argv[2], argv[3], argv[4]);
-    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "embed") == 0) return Embed(argv[2], argv[3], "");
-    if (argc == 6 && std::strcmp(argv[1], "embed") == 0 && std::strcmp(argv[4], "--runtime") == 0)
-        return Embed(argv[2], argv[3], argv[5]);
-    std::fputs(kUsage, stderr);
-    return 2;
+    if (argc < 2) {
+        PrintOverview(stderr);
+        return 2;
+    }
+    std::string first = argv[1];
+    bool help = first == "--help" || first == "-h" || first == "help";
+    if (help && argc == 2) {
+        PrintOverview(stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("zortool %s\n", ZOR_VERSION);
+        return 0;
+    }
+    std::string name = help ? argv[2] : first;
+    const Command* command = FindCommand(name);
+    if (!command) {
+        std::fprintf(stderr, "error: unknown command '%s' ('zortool --help' lists them)\n",
+                     name.c_str());
+        return 2;
+    }
+    if (help) {
+        PrintHelp(*command);
+        return 0;
+    }
+    Invocation invocation;
+    int parsed = Parse(*command, argc - 2, argv + 2, invocation);
+    return parsed >= 0 ? parsed : command->run(invocation);
 }

@@ -3,7 +3,7 @@
 # zortool, runs zor.exe on it under Wine in a fresh directory and checks the
 # expectations of the source's header comments (see README.md). In the linux
 # build `zortool run` takes zor.exe's place, for the programs that need
-# neither Windows nor more of zor.exe than its run of an image file.
+# neither Windows nor more of zor.exe than its run of a whole image file.
 #
 # usage: run_program.sh PROGRAM.zasm EMULATOR ZORTOOL_EXE ZOR_EXE ZOR_NOBIN_EXE
 #        run_program.sh PROGRAM.zasm "" ZORTOOL --zortool-run
@@ -198,6 +198,13 @@ if [ "$zor_exe" = --zortool-run ]; then
         echo "$name: needs zor.exe under Wine"
         exit 77
     fi
+    # zortool run refuses a file without whole image text; what zor.exe
+    # makes of one is the windows build's test.
+    case $image in
+    raw | truncated | magic-only | empty | no-final-line-end)
+        echo "$name: an image that zortool run refuses; zor.exe's test"
+        exit 77 ;;
+    esac
     set +e
     # A program's own blocks are the program's to free.
     (cd "$dir" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$zortool" run "$image_file")

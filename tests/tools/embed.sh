@@ -3,8 +3,8 @@
 # service (zortool.exe under Wine) and through zortool's own resource writer
 # (the linux-i386 zortool), and checks that the copies run the programs in exe
 # mode, that an independent reader finds exactly the embedded image, that
-# embedding again replaces it, and that a runtime that is no PE image fails
-# cleanly.
+# embedding again replaces it, and that a runtime that is no PE image and a
+# folder that does not exist fail cleanly.
 # usage: embed.sh EMULATOR ZORTOOL_EXE ZOR_EXE LINUX_ZORTOOL
 set -euo pipefail
 emulator=$1 zortool_exe=$2 zor_exe=$3 linux_zortool=$4
@@ -55,8 +55,14 @@ for way in windows own; do
         if $way embed exe_mode.zor "$way.bad.exe" --runtime "$runtime" 2>error.txt; then
             fail "$way: embedding into $runtime succeeded"
         fi
-        grep -q "zortool: .*$runtime: " error.txt || fail "$way: $runtime: $(cat error.txt)"
+        grep -q "^error: $runtime: " error.txt || fail "$way: $runtime: $(cat error.txt)"
         [ ! -e "$way.bad.exe" ] && [ ! -e "$way.bad.exe.part" ] || fail "$way: $runtime left a file"
     done
+    # A folder that does not exist: the error names the file and the reason.
+    if $way embed exe_mode.zor "ship/$way.exe" --runtime zor.exe 2>error.txt; then
+        fail "$way: embedding into a missing folder succeeded"
+    fi
+    tr -d '\r' <error.txt | grep -qx "error: ship/$way.exe: cannot write: No such file or directory" ||
+        fail "$way: missing folder: $(cat error.txt)"
 done
 exit $((failures > 0))

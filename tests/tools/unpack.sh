@@ -30,9 +30,9 @@ check() {
 }
 head -c 22 text.txt >start.txt
 check sound.zor 0 "" text.txt
-check wrong.zor 1 "zortool: wrong.zor: the checksum after the text is wrong or missing; out.txt holds the 51 bytes of text inflated" text.txt
-check cut.zor 1 "zortool: cut.zor: the data ends before the compressed text does; out.txt holds the 22 bytes of text inflated" start.txt
-check empty.zor 1 'zortool: empty.zor: not a container (it does not begin with "zo"); out.txt holds the 0 bytes of text inflated' empty.zor
-check magic.zor 1 "zortool: magic.zor: the data ends before the compressed text does; out.txt holds the 0 bytes of text inflated" empty.zor
-check raw.zor 1 'zortool: raw.zor: not a container (it does not begin with "zo"); out.txt holds the 0 bytes of text inflated' empty.zor
+check wrong.zor 1 "error: wrong.zor: the checksum after the text is wrong or missing; out.txt holds the 51 bytes of text inflated" text.txt
+check cut.zor 1 "error: cut.zor: the data ends before the compressed text does; out.txt holds the 22 bytes of text inflated" start.txt
+check empty.zor 1 'error: empty.zor: not a container (it does not begin with "zo"); out.txt holds the 0 bytes of text inflated' empty.zor
+check magic.zor 1 "error: magic.zor: the data ends before the compressed text does; out.txt holds the 0 bytes of text inflated" empty.zor
+check raw.zor 1 'error: raw.zor: not a container (it does not begin with "zo"); out.txt holds the 0 bytes of text inflated' empty.zor
 exit $((failures > 0))
