@@ -1,5 +1,6 @@
 // zortool: packs, unpacks, assembles and checks image files, and embeds
 // them in copies of the runtime.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "loader/tables.h"
 #include "platform/module.h"
 #include "platform/resource_update.h"
+#include "tools/command_line.h"
 #include "tools/image_check.h"
 #include "tools/image_dump.h"
 #include "tools/image_run.h"
@@ -28,6 +30,10 @@ extern "C" const char* __asan_default_options() {
 #endif
 
 namespace {
+
+using zor::cli::Command;
+using zor::cli::Invocation;
+using zor::cli::Takes;
 
 // An exit code for a run that made error reports, under --strict.
 constexpr int kStrictFailure = 70;
@@ -102,10 +108,12 @@ bool HoldsImage(const std::string& path) {
     return whole;
 }
 
-// Reads a file that the command takes; `kind` says why it is not one
-// ("" when it is), and the file's error is printed.
-template <typename Kind>
-bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, Kind kind) {
+// Why a file is not of the kind a command takes, or "" when it is.
+using KindCheck = std::string (*)(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Reads a file that the command takes; false when it cannot be read or is
+// not of that kind, which is printed.
+bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, KindCheck kind) {
     std::string reason;
     if (ReadFile(path, bytes, reason)) reason = kind(path, bytes);
     if (reason.empty()) return true;
@@ -113,21 +121,19 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, Kind kind) 
     return false;
 }
 
-// Why a file is not an image, or "".
 std::string NotAnImage(const std::string& path, const std::vector<uint8_t>&) {
     if (HoldsImage(path)) return "";
     return EndsWith(path, ".zasm") ? "a .zasm source, not an image: assemble it first"
                                    : "not a Zor image: no image text inflates from it";
 }
 
-// Why a file is not a source, or "".
 std::string NotASource(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (HoldsImage(path)) return "a Zor image, not a .zasm source";
-    if (std::memchr(bytes.data(), 0, bytes.size())) return "a binary file, not a .zasm source";
+    if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end())
+        return "a binary file, not a .zasm source";
     return "";
 }
 
-// Why a file is not image text to pack, or "".
 std::string NotImageText(const std::string& path, const std::vector<uint8_t>&) {
     return HoldsImage(path) ? "already a Zor image" : "";
 }
@@ -138,32 +144,6 @@ bool Compress(const uint8_t* text, size_t size, zor::ImageBuffer& packed) {
     Fail("compression failed with status " + std::to_string(status));
     return false;
 }
-
-// The words of a command line after the command's name: its arguments and
-// the options given, each with its value ("" when it takes none).
-struct Invocation {
-    std::vector<std::string> arguments;
-    std::vector<std::pair<std::string, std::string>> options;
-
-    bool Has(const std::string& name) const {
-        for (const auto& option : options)
-            if (option.first == name) return true;
-        return false;
-    }
-    // The last value given, or `fallback`.
-    std::string Value(const std::string& name, const std::string& fallback = "") const {
-        std::string value = fallback;
-        for (const auto& option : options)
-            if (option.first == name) value = option.second;
-        return value;
-    }
-    std::vector<std::string> Values(const std::string& name) const {
-        std::vector<std::string> values;
-        for (const auto& option : options)
-            if (option.first == name) values.push_back(option.second);
-        return values;
-    }
-};
 
 // The folders an include is looked for in after the including file's own:
 // those named with -I, then the SDK's.
@@ -185,7 +165,8 @@ bool CheckLoads(const std::string& text, const zor::zasm::LineMap& origins, cons
 }
 
 // Assembles and packs a source. Assembly errors go to stderr as
-// "file:line:column: message"; so do the load check's, unless `check` is off.
+// "file:line:column: error: message", the load check's (unless `check` is
+// off) as "file:line: error: message" or "file:line: warning: message".
 bool AssembleImage(const std::string& in, const zor::zasm::SearchPath& search, bool check,
                    zor::ImageBuffer& packed) {
     std::vector<uint8_t> bytes;
@@ -417,26 +398,6 @@ int Run(const Invocation& invocation) {
     return kStrictFailure;
 }
 
-// How an option is written: alone, with a value in the next word (or after
-// "=", or for a one-letter option right behind it), or with an optional
-// value after "=".
-enum class Takes { Nothing, Value, OptionalValue };
-
-struct OptionSpec {
-    const char* name;
-    Takes takes;
-};
-
-struct Command {
-    const char* name;
-    size_t arguments;
-    std::vector<OptionSpec> options;
-    const char* usage;   // after "zortool "
-    const char* summary; // one line
-    const char* help;    // what it does and its options
-    int (*run)(const Invocation&);
-};
-
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"asm",
@@ -508,107 +469,8 @@ const std::vector<Command>& Commands() {
     return commands;
 }
 
-const Command* FindCommand(const std::string& name) {
-    for (const Command& command : Commands())
-        if (name == command.name) return &command;
-    return nullptr;
-}
-
-void PrintOverview(std::FILE* out) {
-    std::fprintf(out, "usage: zortool COMMAND ARGUMENTS [OPTIONS]\n\ncommands:\n");
-    for (const Command& command : Commands())
-        std::fprintf(out, "  %-7s %s\n", command.name, command.summary);
-    std::fprintf(out, "\n'zortool COMMAND --help' describes a command; "
-                      "'zortool --version' prints the version.\n");
-}
-
-void PrintHelp(const Command& command) {
-    std::printf("usage: zortool %s\n\n%s", command.usage, command.help);
-}
-
-int UsageError(const Command& command, const std::string& message) {
-    std::fprintf(stderr, "error: %s: %s\nusage: zortool %s\n", command.name, message.c_str(),
-                 command.usage);
-    return 2;
-}
-
-const OptionSpec* FindOption(const Command& command, const std::string& name) {
-    for (const OptionSpec& option : command.options)
-        if (name == option.name) return &option;
-    return nullptr;
-}
-
-// Reads the words after the command's name into `invocation`; options may
-// stand anywhere, "--" ends them. Returns -1 to go on, else the exit code.
-int Parse(const Command& command, int argc, char** argv, Invocation& invocation) {
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string word = argv[i];
-        if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            invocation.arguments.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (word == "--help" || word == "-h") {
-            PrintHelp(command);
-            return 0;
-        }
-        bool longName = word[1] == '-';
-        size_t split = longName ? word.find('=') : 2;
-        std::string name = word.substr(0, split);
-        bool attached = split < word.size();
-        std::string value = attached ? word.substr(split + (longName ? 1 : 0)) : "";
-        const OptionSpec* option = FindOption(command, name);
-        if (!option) return UsageError(command, "unknown option '" + name + "'");
-        if (option->takes == Takes::Nothing && attached)
-            return UsageError(command, "option '" + name + "' takes no value");
-        if (option->takes == Takes::Value && !attached) {
-            if (i + 1 == argc) return UsageError(command, "option '" + name + "' needs a value");
-            value = argv[++i];
-        }
-        if (option->takes == Takes::OptionalValue && attached && value.empty())
-            return UsageError(command, "option '" + name + "=' needs a value");
-        invocation.options.push_back({name, value});
-    }
-    if (invocation.arguments.size() == command.arguments) return -1;
-    return UsageError(command,
-                      invocation.arguments.size() < command.arguments
-                          ? "missing arguments"
-                          : "extra argument '" + invocation.arguments[command.arguments] + "'");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        PrintOverview(stderr);
-        return 2;
-    }
-    std::string first = argv[1];
-    bool help = first == "--help" || first == "-h" || first == "help";
-    if (help && argc == 2) {
-        PrintOverview(stdout);
-        return 0;
-    }
-    if (first == "--version") {
-        std::printf("zortool %s\n", ZOR_VERSION);
-        return 0;
-    }
-    std::string name = help ? argv[2] : first;
-    const Command* command = FindCommand(name);
-    if (!command) {
-        std::fprintf(stderr, "error: unknown command '%s' ('zortool --help' lists them)\n",
-                     name.c_str());
-        return 2;
-    }
-    if (help) {
-        PrintHelp(*command);
-        return 0;
-    }
-    Invocation invocation;
-    int parsed = Parse(*command, argc - 2, argv + 2, invocation);
-    return parsed >= 0 ? parsed : command->run(invocation);
+    return zor::cli::Run("zortool", ZOR_VERSION, Commands(), argc, argv);
 }
