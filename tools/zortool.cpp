@@ -319,7 +319,7 @@ void PrintReport(const zor::WString& message) {
     for (int32_t i = 0; i < message.length; ++i)
         if (message.buffer[i] != u'\r')
             text += char(message.buffer[i] < 0x80 ? message.buffer[i] : '?');
-    std::fprintf(stderr, "zortool: load report:%s\n", text.c_str());
+    std::fprintf(stderr, "warning: load report:%s\n", text.c_str());
 }
 
 // Reads and parses the image with the runtime's own loader; no program code runs.

@@ -78,6 +78,15 @@ expect 2 "error: run: option '--trace=' needs a value" run --trace= good.zor
 expect 2 "error: embed: option '--runtime' needs a value" embed good.zor out.exe --runtime
 [ ! -e out.zor ] && [ ! -e out.txt ] || fail "a refused command line wrote a file"
 
+# What a command takes at its edges: an empty source, an image the loader
+# reports on (dump goes on, with the report as a warning).
+: >empty.zasm
+expect 0 "" asm empty.zasm empty.zor
+program $'ldint 3\nreturn' $'class Orphan Nowhere 0 Demo\n' >orphan.zasm
+expect 0 - asm --no-check orphan.zasm orphan.zor
+expect 0 "warning: load report:" dump orphan.zor
+grep -q 'Undefined base class <Nowhere> for <Orphan>' stderr.log || fail "dump: $(cat stderr.log)"
+
 # Help, version, options before the arguments, "--" before a file named like one.
 for command in asm dump embed pack run unpack; do
     expect 0 "" "$command" --help
