@@ -27,8 +27,8 @@ struct Word {
 };
 
 // The words of `text` from `from` on, cut at every separator as the loader
-// cuts them: two separators in a row have an empty word between them, and
-// so does a separator that ends the line and the end.
+// cuts them: two separators in a row have an empty word between them, and a
+// separator that ends the line has one after it.
 std::vector<Word> Split(const std::string& text, size_t from, const char* separators) {
     std::vector<Word> words;
     for (size_t start = from;;) {
