@@ -7,6 +7,7 @@
 #include "host/runtime.h"
 #include "loader/error_report.h"
 #include "loader/image_buffer.h"
+#include "loader/image_source.h"
 #include "loader/linker.h"
 #include "loader/mnemonic_table.h"
 #include "loader/opcodes.h"
@@ -206,7 +207,8 @@ std::vector<CheckFinding> CheckImage(const std::string& text) {
         gReports = &parsing;
         ImageBuffer buffer{int32_t(text.size())};
         text.copy(reinterpret_cast<char*>(buffer.data), text.size());
-        ParseSections(runtime, buffer);
+        // The parsers read only a text that ends as image text must.
+        if (IsCompleteImageText(buffer)) ParseSections(runtime, buffer);
         const ClassDef* unbuilt = BindConstructors(runtime);
         if (unbuilt)
             parsing.push_back("Class constructor not found! <" + std::string(unbuilt->name) + ">");

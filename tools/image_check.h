@@ -18,7 +18,7 @@ struct CheckFinding {
     std::string message;
 };
 
-// `text` is complete image text (CR LF lines, final NUL). Errors first, in
+// `text` is image text (CR LF lines, final NUL; any other loads nothing). Errors first, in
 // the loader's order, then warnings in image order.
 std::vector<CheckFinding> CheckImage(const std::string& text);
 

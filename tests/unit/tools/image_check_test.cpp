@@ -143,6 +143,11 @@ TEST(ImageCheck, AVirtualCallOfAMethodOfSomeClassIsNoWarning) {
     EXPECT_EQ(Findings("", "ldvptr 0\ncallvirt Counter\n"), std::vector<std::string>{});
 }
 
+TEST(ImageCheck, ATextWithoutItsFinalLineEndLoadsNothing) {
+    for (const std::string& text : {std::string(), std::string("[SOURCE]\r\naddd")})
+        EXPECT_EQ(CheckImage(text).size(), 0u) << text;
+}
+
 TEST(ImageCheck, LoadsNoLibrary) {
     // A library that does not exist would be reported when loaded.
     EXPECT_EQ(Findings("proc Anything i n no_such_library.dll stdcall\n", "libproc Anything\n"),
