@@ -15,6 +15,7 @@
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "stdlib/std_dispatch.h"
+#include "tools/stack_check.h"
 
 namespace zor {
 
@@ -158,13 +159,18 @@ struct Checker {
         std::vector<int32_t> errorLines;
         for (const CheckFinding& finding : findings)
             errorLines.push_back(finding.line);
-        for (const Instruction* ins = program.code->head; ins; ins = ins->next) {
-            std::string warning = Suspicion(*ins);
-            int32_t line = LineOf(*ins);
+        auto warn = [&](const Instruction& ins, const std::string& warning) {
+            int32_t line = LineOf(ins);
             if (!warning.empty() &&
                 std::find(errorLines.begin(), errorLines.end(), line) == errorLines.end())
                 findings.push_back({true, line, warning});
-        }
+        };
+        for (const Instruction* ins = program.code->head; ins; ins = ins->next)
+            warn(*ins, Suspicion(*ins));
+        // Code that did not load cleanly would only repeat its errors.
+        if (errorLines.empty())
+            for (const StackFinding& finding : CheckStacks(program))
+                warn(*finding.at, finding.message);
     }
 
     // Whether a method of that name (the part after "::") is in some

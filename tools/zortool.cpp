@@ -153,13 +153,18 @@ zor::zasm::SearchPath IncludeSearch(const Invocation& invocation) {
     return search;
 }
 
+// How an assembled image is checked: not at all, for load errors, or for
+// load errors and warnings alike (--werror).
+enum class Checking { kOff, kErrors, kWarningsToo };
+
 // Load errors and warnings of the image at the source lines they concern;
-// true when there is no error.
-bool CheckLoads(const std::string& text, const zor::zasm::LineMap& origins, const char* in) {
+// true when there is nothing that `checking` fails on.
+bool CheckLoads(const std::string& text, const zor::zasm::LineMap& origins, const char* in,
+                Checking checking) {
     bool loads = true;
     for (const zor::CheckFinding& finding : zor::CheckImage(text)) {
         std::fprintf(stderr, "%s\n", zor::FindingText(finding, origins, in).c_str());
-        loads &= finding.warning;
+        loads &= finding.warning && checking != Checking::kWarningsToo;
     }
     return loads;
 }
@@ -167,7 +172,7 @@ bool CheckLoads(const std::string& text, const zor::zasm::LineMap& origins, cons
 // Assembles and packs a source. Assembly errors go to stderr as
 // "file:line:column: error: message", the load check's (unless `check` is
 // off) as "file:line: error: message" or "file:line: warning: message".
-bool AssembleImage(const std::string& in, const zor::zasm::SearchPath& search, bool check,
+bool AssembleImage(const std::string& in, const zor::zasm::SearchPath& search, Checking checking,
                    zor::ImageBuffer& packed) {
     std::vector<uint8_t> bytes;
     if (!ReadInput(in, bytes, NotASource)) return false;
@@ -178,7 +183,8 @@ bool AssembleImage(const std::string& in, const zor::zasm::SearchPath& search, b
         std::fprintf(stderr, "%s\n", error.Text().c_str());
         return false;
     }
-    if (check && !CheckLoads(text, origins, in.c_str())) return false;
+    if (checking != Checking::kOff && !CheckLoads(text, origins, in.c_str(), checking))
+        return false;
     return Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), packed);
 }
 
@@ -220,8 +226,10 @@ int Unpack(const Invocation& invocation) {
 
 int Assemble(const Invocation& invocation) {
     zor::ImageBuffer packed;
-    if (!AssembleImage(invocation.arguments[0], IncludeSearch(invocation),
-                       !invocation.Has("--no-check"), packed))
+    Checking checking = invocation.Has("--no-check") ? Checking::kOff
+                        : invocation.Has("--werror") ? Checking::kWarningsToo
+                                                     : Checking::kErrors;
+    if (!AssembleImage(invocation.arguments[0], IncludeSearch(invocation), checking, packed))
         return 1;
     return WriteOrFail(invocation.arguments[1], packed.data, size_t(packed.size));
 }
@@ -279,7 +287,8 @@ bool ProgramImage(const Invocation& invocation, std::vector<uint8_t>& image) {
     const std::string& program = invocation.arguments[0];
     if (EndsWith(program, ".zasm")) {
         zor::ImageBuffer packed;
-        if (!AssembleImage(program, IncludeSearch(invocation), true, packed)) return false;
+        if (!AssembleImage(program, IncludeSearch(invocation), Checking::kErrors, packed))
+            return false;
         image.assign(packed.data, packed.data + packed.size);
         return true;
     }
@@ -402,8 +411,8 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"asm",
          2,
-         {{"--no-check", Takes::Nothing}, {"-I", Takes::Value}},
-         "asm IN.zasm OUT.zor [--no-check] [-I DIR]...",
+         {{"--no-check", Takes::Nothing}, {"--werror", Takes::Nothing}, {"-I", Takes::Value}},
+         "asm IN.zasm OUT.zor [--no-check | --werror] [-I DIR]...",
          "assemble a source into an image, checked by the runtime's loader",
          "Assembles the source, its includes followed, and packs it into an image.\n"
          "Mistakes are printed as file:line:column: message at the line written;\n"
@@ -414,6 +423,7 @@ const std::vector<Command>& Commands() {
          "in the -I folders, in order, and then in the SDK folder (" ZOR_SDK_DIR ").\n"
          "\n"
          "  --no-check  write the image without the loader's check\n"
+         "  --werror    fail on warnings as on errors\n"
          "  -I DIR      look for includes in DIR as well (may be repeated)\n",
          Assemble},
         {"dump",

@@ -140,6 +140,15 @@ expect 0 "" asm src/main.zasm main.zor -I lib
 expect 5 "" run main.zor
 expect 0 "" asm -Ilib src/main.zasm main.zor
 
+# asm --werror: a warning fails the command as an error would, and writes
+# no image; without it the image is written.
+program $'add\nldint 0\nreturn' >warned.zasm
+expect 0 "warned.zasm:7: warning: add takes 2 values from a stack that holds 0" asm warned.zasm warned.zor
+rm warned.zor
+expect 1 "warned.zasm:7: warning: add takes 2 values from a stack that holds 0" \
+    asm --werror warned.zasm warned.zor
+[ ! -e warned.zor ] || fail "asm --werror wrote an image"
+
 # run --strict: a run that made an error report ends with 70.
 program $'ldint 0\nldpstr Exception.FMessage\nreturn' >unhandled.zasm
 "$zortool" asm unhandled.zasm unhandled.zor 2>/dev/null

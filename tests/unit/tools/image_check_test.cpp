@@ -139,6 +139,56 @@ TEST(ImageCheck, SuspiciousSpotsAreWarnings) {
     }
 }
 
+// The stack as the instruction table's effects follow it through WinMain
+// (`source` runs before its final ldint 0; return) and the methods before it.
+TEST(ImageCheck, StackMistakesAreWarnings) {
+    const struct {
+        const char* what;
+        const char* methods; // before WinMain
+        const char* source;
+        int32_t offset; // from WinMain's first instruction, after the methods
+        const char* message;
+    } cases[] = {
+        {"an operator on an empty stack", "", "add\n", 0,
+         "warning: add takes 2 values from a stack that holds 0"},
+        {"a call with fewer arguments than parameters", "method Two.[f:1][p:02][r:n][v:ii]\nret\n",
+         "ldint 1\ncallmtd Two\n", 1, "warning: callmtd takes 2 values from a stack that holds 1"},
+        {"a branch that leaves a value on one path only", "",
+         "ldint 1\ncmp @skip\nldint 2\n@skip:\n", 2,
+         "warning: the stack holds 1 value here but 0 where the paths meet"},
+        {"a method with a result that ends without one", "method Get.[f:1][p:00][r:i][v:]\nret\n",
+         "", -2, "warning: the method ends without the result its return letter 'i' asks for"},
+        {"a method without a result that returns one",
+         "method Put.[f:1][p:00][r:n][v:]\nldint 1\nreturn\n", "", -2,
+         "warning: the method returns a value, but its return letter is 'n'"},
+    };
+    for (const auto& c : cases) {
+        std::string program = Program("", "");
+        size_t winMain = program.find("method WinMain");
+        program.insert(program.find("ldint 0\nreturn\n[/SOURCE]"), c.source);
+        program.insert(winMain, c.methods);
+        int32_t methodLines = 0;
+        for (const char* m = c.methods; *m; ++m)
+            methodLines += *m == '\n';
+        std::string expected =
+            "prog.zasm:" + std::to_string(WinMainLine("") + methodLines + c.offset) + ": " +
+            c.message;
+        EXPECT_EQ(Findings({{"prog.zasm", program}}, "prog.zasm"),
+                  std::vector<std::string>{expected})
+            << c.what;
+    }
+}
+
+// Where an effect is known only when the program runs, or a handler starts
+// with whatever its protected code left, the check says nothing.
+TEST(ImageCheck, UnknownEffectsAndHandlersAreNoWarning) {
+    for (const char* source :
+         {"ldvptr 0\ncallvirt Counter\nadd\nempty\n", "ldint 1\ncallstd Chr\nadd\nempty\n",
+          "try @handler\nldint 1\nldint 0\ndiv\nempty\ncatch @after\n@handler:\nexc 3\n"
+          "delexc\n@after:\n"})
+        EXPECT_EQ(Findings("", source), std::vector<std::string>{}) << source;
+}
+
 TEST(ImageCheck, AVirtualCallOfAMethodOfSomeClassIsNoWarning) {
     EXPECT_EQ(Findings("", "ldvptr 0\ncallvirt Counter\n"), std::vector<std::string>{});
 }
