@@ -7,4 +7,4 @@ for i = 1, 1000 do
   t = string.gsub(t, "pain", "dolor")
   count = count + string.find(t, "END", 1, true)
 end
-os.exit((count + #t) & 255)
+os.exit(count + #t == 54055003 and 100 or 1)

@@ -8,4 +8,4 @@ for i in range(1000):
     t = s.replace("dolor", "pain")
     t = t.replace("pain", "dolor")
     count += t.find("END") + 1
-sys.exit((count + len(t)) & 255)
+sys.exit(100 if count + len(t) == 54055003 else 1)
