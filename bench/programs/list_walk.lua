@@ -1,5 +1,5 @@
 local head = nil
-for k = 0, 999 do head = {value = k * 13 % 97, next = head} end
+for k = 0, 999 do head = {value = k * 13 % 97 + 1, next = head} end
 local sum = 0
 for walk = 1, 20000 do
   local item = head
@@ -8,4 +8,4 @@ for walk = 1, 20000 do
     item = item.next
   until item == nil
 end
-os.exit(sum == 958940000 and 100 or 1)
+os.exit(sum == 978940000 and 100 or 1)

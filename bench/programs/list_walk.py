@@ -6,7 +6,7 @@ class Item:
         self.next = next
 head = None
 for k in range(1000):
-    head = Item(k * 13 % 97, head)
+    head = Item(k * 13 % 97 + 1, head)
 total = 0
 for walk in range(20000):
     item = head
@@ -15,4 +15,4 @@ for walk in range(20000):
         item = item.next
         if item is None:
             break
-sys.exit(100 if total == 958940000 else 1)
+sys.exit(100 if total == 978940000 else 1)
