@@ -57,7 +57,8 @@ std::string GeneratedSource(const std::string& sdk, int methods) {
         code += "method " + cls + "::M" + std::to_string(m) + ".[f:1][p:01][r:i][v:iisd]\n";
         // The next method of the same class, so that self fits the callee.
         int callee = m + kClasses < methods ? m + kClasses : m % kClasses;
-        for (int g = 0; g < kGroupsPerMethod; ++g) code += Group(cls, g, callee);
+        for (int g = 0; g < kGroupsPerMethod; ++g)
+            code += Group(cls, g, callee);
         code += "ldvint 1\nreturn\n";
     }
     return ProgramSource(sdk, metadata, code);
@@ -78,8 +79,7 @@ std::string Assemble(const std::string& source) {
     std::string text;
     zor::zasm::Error error;
     if (!zor::zasm::Assemble(path, read, text, error)) {
-        std::fprintf(stderr, "the generated program does not assemble: %s\n",
-                     error.Text().c_str());
+        std::fprintf(stderr, "the generated program does not assemble: %s\n", error.Text().c_str());
         std::exit(1);
     }
     return text;
@@ -88,8 +88,7 @@ std::string Assemble(const std::string& source) {
 // The image text packed into a container file.
 int WriteImage(const char* file, const std::string& text) {
     zor::ImageBuffer packed;
-    zor::CompressInto(packed, reinterpret_cast<const uint8_t*>(text.data()),
-                      int32_t(text.size()));
+    zor::CompressInto(packed, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
     std::FILE* out = std::fopen(file, "wb");
     if (!out || std::fwrite(packed.data, 1, size_t(packed.size), out) != size_t(packed.size)) {
         std::fprintf(stderr, "cannot write %s\n", file);
@@ -116,11 +115,9 @@ void LoadChecked(const char16_t* path) {
     zor::WString source;
     source.AssignWide(path);
     bool loaded = runtime.Load(source);
-    runtime.Shutdown();
     if (!loaded || gReports > 0) {
         std::fprintf(stderr, "%s (%d load reports)\n",
-                     loaded ? "the image loads with reports" : "the image does not load",
-                     gReports);
+                     loaded ? "the image loads with reports" : "the image does not load", gReports);
         std::exit(1);
     }
 }
@@ -164,8 +161,8 @@ int main(int argc, char** argv) {
     double load = BestSeconds(runs, [&] { LoadChecked(path); });
     std::remove("load_bench.zor");
     std::remove("load_empty.zor");
-    std::printf("image: %d methods, %d bytes of text, %d bytes packed\n", methods,
-                int(text.size()), packed);
+    std::printf("image: %d methods, %d bytes of text, %d bytes packed\n", methods, int(text.size()),
+                packed);
     std::printf("%-34s %8.1f ms\n", "read and inflate", inflate * 1000);
     std::printf("%-34s %8.1f ms\n", "load the empty program", loadEmpty * 1000);
     std::printf("%-34s %8.1f ms  (%.1f ms more than the empty program)\n",
