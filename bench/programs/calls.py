@@ -7,4 +7,4 @@ class Counter:
 c = Counter()
 for i in range(20000000):
     c.add(i)
-sys.exit(c.count & 255)
+sys.exit(100 if c.count == 542894464 else 1)

@@ -1,4 +1,4 @@
 import sys
 def fib(n):
     return n if n < 2 else fib(n - 1) + fib(n - 2)
-sys.exit(fib(32) & 255)
+sys.exit(100 if fib(32) == 2178309 else 1)

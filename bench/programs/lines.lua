@@ -28,4 +28,4 @@ for round = 1, 1500 do
   local joined = table.concat(work, "\r\n")
   total = total + #joined + #work
 end
-os.exit(total & 255)
+os.exit(total == 124185393 and 100 or 1)

@@ -14,4 +14,4 @@ for round in range(1, 1501):
     work.append("round " + str(round))
     joined = "\r\n".join(work)
     total += len(joined) + len(work)
-sys.exit(total & 255)
+sys.exit(100 if total == 124185393 else 1)

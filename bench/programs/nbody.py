@@ -76,4 +76,4 @@ bodies[0].vz = -pz / SOLAR_MASS
 
 for step in range(1000000):
     advance(0.01)
-sys.exit(int(energy() * 1e9) & 255)
+sys.exit(100 if int(energy() * 1e9) == -169086184 else 1)

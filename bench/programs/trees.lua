@@ -19,4 +19,4 @@ for depth = minDepth, maxDepth, 2 do
   end
 end
 sum = sum + longLived:check()
-os.exit(sum & 255)
+os.exit(sum == 2217300 and 100 or 1)

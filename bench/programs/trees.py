@@ -20,4 +20,4 @@ for depth in range(min_depth, max_depth + 1, 2):
     for i in range(1 << (max_depth - depth + 1)):
         total += bottom_up(depth).check()
 total += long_lived.check()
-sys.exit(total & 255)
+sys.exit(100 if total == 2217300 else 1)
