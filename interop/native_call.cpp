@@ -4,6 +4,7 @@
 
 #include "interop/native_boundary.h"
 #include "loader/tables.h"
+#include "loader/type_letters.h"
 #include "vm/eval_stack.h"
 
 extern "C" uint32_t zor_native_call(const void* address, const uint32_t* words, uint32_t bytes);
@@ -26,28 +27,23 @@ namespace {
 void PopArguments(const ProcDef& proc, EvalStack& stack, uint32_t* end) {
     uint32_t* word = end;
     for (int32_t i = proc.last_param; i >= 0; --i) {
-        switch (proc.param_letters[i]) {
-        case 'b':
-        case 'c':
-        case 'e':
-        case 'i':
-        case 'm': *--word = uint32_t(stack.PopInt()); break;
-        case 'f': {
+        const TypeLetter* letter = FindTypeLetter(proc.param_letters[i]);
+        switch (letter ? letter->native : NativeForm::kNone) {
+        case NativeForm::kInt: *--word = uint32_t(stack.PopInt()); break;
+        case NativeForm::kFloat: {
             float value = float(stack.PopDouble());
             std::memcpy(--word, &value, 4);
             break;
         }
-        case 'd': {
+        case NativeForm::kDouble: {
             double value = stack.PopDouble(); // low word at the lower address
             word -= 2;
             std::memcpy(word, &value, 8);
             break;
         }
-        case 'p':
-        case 's':
-        case 'n': *--word = stack.PopNativePointer(); break;
-        case 'v': *--word = stack.PopNativeWord(); break;
-        default: break;
+        case NativeForm::kPointer: *--word = stack.PopNativePointer(); break;
+        case NativeForm::kWord: *--word = stack.PopNativeWord(); break;
+        case NativeForm::kNone: break;
         }
     }
 }

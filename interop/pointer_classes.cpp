@@ -9,6 +9,7 @@
 #include "vm/eval_stack.h"
 #include "vm/frame.h"
 #include "vm/runtime_error.h"
+#include "vm/typed_memory.h"
 
 namespace zor {
 
@@ -90,52 +91,27 @@ void* CreateAnsiCharArray(EvalStack& stack) {
 // ---- Element members ----
 
 // How an element class keeps a stack value: the stored type, the pop of a
-// value to write and the push of an element read.
-struct IntElement {
-    using Stored = int32_t;
-    static Stored Take(EvalStack& stack) { return stack.PopInt(); }
-    static void Give(EvalStack& stack, Stored v) { stack.PushInt(v); }
+// value to write and the push of an element read, as a field of letter L
+// does.
+template <char L> struct LetterElement {
+    using Stored = typename Letter<L>::Memory;
+    static Stored Take(EvalStack& stack) { return PopConverted<L>(stack); }
+    static void Give(EvalStack& stack, Stored v) { PushHeld<L>(stack, v); }
 };
-struct PointerElement {
-    using Stored = uint32_t;
-    static Stored Take(EvalStack& stack) { return stack.PopPointer(); }
-    static void Give(EvalStack& stack, Stored v) { stack.PushPointerWord(v); }
-};
+using IntElement = LetterElement<'i'>;
+using PointerElement = LetterElement<'p'>;
 // The low bits of an int written; a read is sign-extended.
-struct ShortElement {
-    using Stored = int16_t;
-    static Stored Take(EvalStack& stack) { return Stored(stack.PopInt()); }
-    static void Give(EvalStack& stack, Stored v) { stack.PushInt(v); }
-};
-struct ByteElement {
-    using Stored = int8_t;
-    static Stored Take(EvalStack& stack) { return Stored(stack.PopInt()); }
-    static void Give(EvalStack& stack, Stored v) { stack.PushInt(v); }
-};
+using ShortElement = LetterElement<'m'>;
+using ByteElement = LetterElement<'e'>;
+using BoolElement = LetterElement<'b'>;
+using FloatElement = LetterElement<'f'>;
+using DoubleElement = LetterElement<'d'>;
+using LongElement = LetterElement<'l'>;
+// PByte's unsigned reads, which no letter has: a byte as an int of 0 to 255.
 struct UnsignedByteElement {
     using Stored = uint8_t;
     static Stored Take(EvalStack& stack) { return Stored(stack.PopInt()); }
     static void Give(EvalStack& stack, Stored v) { stack.PushInt(v); }
-};
-struct BoolElement {
-    using Stored = uint8_t;
-    static Stored Take(EvalStack& stack) { return stack.PopBool() ? 1 : 0; }
-    static void Give(EvalStack& stack, Stored v) { stack.PushBool(v); }
-};
-struct FloatElement {
-    using Stored = float;
-    static Stored Take(EvalStack& stack) { return Stored(stack.PopDouble()); }
-    static void Give(EvalStack& stack, Stored v) { stack.PushDouble(v); }
-};
-struct DoubleElement {
-    using Stored = double;
-    static Stored Take(EvalStack& stack) { return stack.PopDouble(); }
-    static void Give(EvalStack& stack, Stored v) { stack.PushDouble(v); }
-};
-struct LongElement {
-    using Stored = int64_t;
-    static Stored Take(EvalStack& stack) { return stack.PopLong(); }
-    static void Give(EvalStack& stack, Stored v) { stack.PushLong(v); }
 };
 
 uint32_t ElementOffset(int32_t index, uint32_t size) {

@@ -10,6 +10,7 @@
 #include "base/name_hash.h"
 #include "loader/error_report.h"
 #include "loader/opcodes.h"
+#include "loader/type_letters.h"
 #include "platform/library.h"
 
 namespace zor {
@@ -22,21 +23,8 @@ char* CopyText(const char* text) {
 }
 
 int32_t LetterSize(char letter) {
-    switch (letter) {
-    case 'b':
-    case 'e': return 1;
-    case 'c':
-    case 'm': return 2;
-    case 'f':
-    case 'i':
-    case 'n':
-    case 'p':
-    case 's':
-    case 'v': return 4;
-    case 'd':
-    case 'l': return 8;
-    default: return 0;
-    }
+    const TypeLetter* row = FindTypeLetter(letter);
+    return row ? row->size : 0;
 }
 
 int32_t BuiltinTypeSize(const char* name) {
@@ -56,22 +44,8 @@ namespace {
 // Bytes that native arguments of these letters occupy.
 int32_t ComputeArgBytes(const char* letters) {
     int32_t bytes = 0;
-    for (; *letters; ++letters) {
-        switch (*letters) {
-        case 'b':
-        case 'c':
-        case 'e':
-        case 'i':
-        case 'm':
-        case 'f':
-        case 'p':
-        case 's':
-        case 'n':
-        case 'v': bytes += 4; break;
-        case 'd': bytes += 8; break;
-        default: break;
-        }
-    }
+    for (; *letters; ++letters)
+        if (const TypeLetter* row = FindTypeLetter(*letters)) bytes += row->ArgumentBytes();
     return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "loader/type_letters.h"
 #include "vm/eval_stack.h"
 #include "vm/value.h"
 
@@ -22,24 +23,20 @@ template <typename T> inline void Store(void* at, T v) {
     std::memcpy(at, &v, sizeof v);
 }
 
-// The number letters: X(letter, type in memory, tag of a loaded value). A
-// load widens the memory type to its tag's payload (by the type's sign, a
-// float to a double); a store converts the popped value for the tag and
-// keeps the type's low bytes. A string ('s') is held as the address of its
-// WString, and each user treats it in its own way.
-// clang-format off
-#define ZOR_NUMBER_LETTERS(X)     \
-    X('b', uint8_t,  kTagBool)    \
-    X('e', int8_t,   kTagInt)     \
-    X('c', uint16_t, kTagInt)     \
-    X('m', int16_t,  kTagInt)     \
-    X('i', int32_t,  kTagInt)     \
-    X('v', int32_t,  kTagInt)     \
-    X('l', int64_t,  kTagLong)    \
-    X('f', float,    kTagDouble)  \
-    X('d', double,   kTagDouble)  \
-    X('p', uint32_t, kTagPointer)
-// clang-format on
+// The number letters, X(letter, type in memory, tag of a loaded value): the
+// type letters (loader/type_letters.h) whose values are numbers. A string
+// ('s') is held as the address of its WString, and each user treats it in
+// its own way.
+#define ZOR_NUMBER_LETTER_IF_Bool(X, letter, type) X(letter, type, kTagBool)
+#define ZOR_NUMBER_LETTER_IF_Int(X, letter, type) X(letter, type, kTagInt)
+#define ZOR_NUMBER_LETTER_IF_Long(X, letter, type) X(letter, type, kTagLong)
+#define ZOR_NUMBER_LETTER_IF_Double(X, letter, type) X(letter, type, kTagDouble)
+#define ZOR_NUMBER_LETTER_IF_Pointer(X, letter, type) X(letter, type, kTagPointer)
+#define ZOR_NUMBER_LETTER_IF_String(X, letter, type)
+#define ZOR_NUMBER_LETTER_IF_None(X, letter, type)
+#define ZOR_NUMBER_LETTER_ROW(X, letter, name, type, tag, native)                                  \
+    ZOR_NUMBER_LETTER_IF_##tag(X, letter, type)
+#define ZOR_NUMBER_LETTERS(X) ZOR_TYPE_LETTERS(ZOR_NUMBER_LETTER_ROW, X)
 
 template <char L> struct Letter;
 #define ZOR_LETTER(letter, type, tag)                                                              \
@@ -51,11 +48,9 @@ template <char L> struct Letter;
 ZOR_NUMBER_LETTERS(ZOR_LETTER)
 #undef ZOR_LETTER
 
-// Pushes the number at `at` as a load of letter L reads it.
-template <char L> inline void PushLoaded(EvalStack& stack, const void* at) {
-    using T = typename Letter<L>::Memory;
+// Pushes a value held as letter L holds it, widened to the letter's tag.
+template <char L> inline void PushHeld(EvalStack& stack, typename Letter<L>::Memory v) {
     constexpr Tag tag = Letter<L>::kTag;
-    T v = Load<T>(at);
     if constexpr (tag == kTagBool)
         stack.PushBool(v);
     else if constexpr (tag == kTagInt)
@@ -66,6 +61,11 @@ template <char L> inline void PushLoaded(EvalStack& stack, const void* at) {
         stack.PushDouble(v);
     else
         stack.PushPointerWord(v);
+}
+
+// Pushes the number at `at` as a load of letter L reads it.
+template <char L> inline void PushLoaded(EvalStack& stack, const void* at) {
+    PushHeld<L>(stack, Load<typename Letter<L>::Memory>(at));
 }
 
 // Pops the top value converted for letter L: a bool to 0 or 1, a double

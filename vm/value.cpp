@@ -1,5 +1,7 @@
 #include "vm/value.h"
 
+#include "loader/type_letters.h"
+
 namespace zor {
 
 const char* TagName(int32_t tag) {
@@ -10,20 +12,8 @@ const char* TagName(int32_t tag) {
 }
 
 const char* LetterName(char letter) {
-    switch (letter) {
-    case 'b': return "bool";
-    case 'e': return "byte";
-    case 'c': return "char";
-    case 'm': return "short";
-    case 'i': return "int";
-    case 'v': return "vlong";
-    case 'l': return "long";
-    case 'f': return "float";
-    case 'd': return "double";
-    case 'p': return "pointer";
-    case 's': return "string";
-    default: return "undefined type";
-    }
+    const TypeLetter* row = FindTypeLetter(letter);
+    return row && row->name ? row->name : "undefined type";
 }
 
 } // namespace zor
