@@ -12,6 +12,7 @@
 #include "loader/tables.h"
 #include "tests/unit/interop/native_libraries.h"
 #include "tests/unit/support/image_fixture.h"
+#include "tests/unit/support/program_callback.h"
 #include "vm/eval_stack.h"
 #include "vm/invoke.h"
 
@@ -65,17 +66,6 @@ TEST(Libproc, AMissingProcedureIsARuntimeErrorNamingIt) {
     }
 }
 
-// The callback that the program's native procedure calls: it runs the
-// program's Callback method, parking what it raises.
-int RunCallback(void*) {
-    Runtime& runtime = *CurrentRuntime();
-    return EnterFromNative(runtime, *runtime.main_stack, 0, [&] {
-        MethodCall call = PrepareCall(runtime, *runtime.main_stack, "Callback");
-        call.Invoke();
-        return call.stack->PopInt();
-    });
-}
-
 // The exception that a callback raised inside the native call reaches the
 // try around the libproc, and the call pushes no result.
 TEST(Libproc, ACallbacksExceptionReachesTheCallersHandler) {
@@ -92,7 +82,7 @@ TEST(Libproc, ACallbacksExceptionReachesTheCallersHandler) {
         "@after:\nldint 0\nreturn\n"));
     image.runtime.procs->Find(NameHash("CallBackTwice"))->address =
         reinterpret_cast<void*>(&zor_test_call_back_twice);
-    image.runtime.globals->Set(u"TestCallback", reinterpret_cast<void*>(&RunCallback));
+    image.runtime.globals->Set(u"TestCallback", reinterpret_cast<void*>(&test::RunProgramCallback));
     image.reports.clear(); // CallBackTwice is in no library
     EXPECT_EQ(image.Run(), 1);
     EXPECT_TRUE(image.reports.empty());
@@ -154,7 +144,7 @@ TEST(Libproc, AnInnerCallsExceptionStopsOnlyThatCall) {
                      "libproc CallBackTwice\nreturn\n");
     image.runtime.procs->Find(NameHash("CallBackTwice"))->address =
         reinterpret_cast<void*>(&zor_test_call_back_twice);
-    image.runtime.globals->Set(u"TestCallback", reinterpret_cast<void*>(&RunCallback));
+    image.runtime.globals->Set(u"TestCallback", reinterpret_cast<void*>(&test::RunProgramCallback));
     image.reports.clear(); // CallBackTwice is in no library
     SetArray(image);
     EXPECT_EQ(image.Run(), 2);

@@ -12,6 +12,7 @@
 #include "loader/tables.h"
 #include "tests/unit/interop/native_libraries.h"
 #include "tests/unit/support/image_fixture.h"
+#include "tests/unit/support/program_callback.h"
 #include "vm/eval_stack.h"
 #include "vm/invoke.h"
 
@@ -30,17 +31,6 @@ constexpr int32_t kRounds = 10000000;
 #else
 constexpr int32_t kRounds = 100000;
 #endif
-
-// The callback of the native procedure: it runs the program's Callback
-// method, parking what it raises.
-int RunCallback(void*) {
-    Runtime& runtime = *CurrentRuntime();
-    return EnterFromNative(runtime, *runtime.main_stack, 0, [&] {
-        MethodCall call = PrepareCall(runtime, *runtime.main_stack, "Callback");
-        call.Invoke();
-        return call.stack->PopInt();
-    });
-}
 
 // WinMain runs `body` inside a try kRounds times; its handler takes the
 // exception, destroys it and counts it, and the loop goes on. WinMain
@@ -85,7 +75,8 @@ TEST(HandledLoops, TenMillionHandledExceptionsRunToTheEnd) {
                                  c.methods + LoopAround(c.body));
         image.runtime.procs->Find(NameHash("CallBackTwice"))->address =
             reinterpret_cast<void*>(&zor_test_call_back_twice);
-        image.runtime.globals->Set(u"TestCallback", reinterpret_cast<void*>(&RunCallback));
+        image.runtime.globals->Set(u"TestCallback",
+                                   reinterpret_cast<void*>(&test::RunProgramCallback));
         image.reports.clear(); // CallBackTwice is in no library
         EXPECT_EQ(image.Run(), kRounds);
         EXPECT_TRUE(image.reports.empty()) << image.reports.front();
