@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace zor {
 
@@ -33,6 +34,13 @@ struct WString {
     void Reserve(int32_t n);
     void SetChar(char16_t unit);
     bool Equals(const WString& other) const;
+    // Exchanges the two strings' buffers: a store of a string that is
+    // dropped afterwards takes its buffer over instead of copying it.
+    void Swap(WString& other) {
+        std::swap(buffer, other.buffer);
+        std::swap(length, other.length);
+        std::swap(capacity, other.capacity);
+    }
 
     // New heap blocks the caller frees with free(); byteCount, when asked
     // for, receives the block's bytes, NUL included.

@@ -168,7 +168,7 @@ template <char L> [[gnu::noinline]] void StoreField(EvalStack& stack, int32_t of
 [[gnu::noinline]] void StoreStringField(EvalStack& stack, int32_t offset) {
     uint32_t obj = stack.PopPointer();
     WString& v = stack.PopString();
-    StringAt(Address(obj, offset))->Copy(v);
+    StringAt(Address(obj, offset))->Swap(v);
 }
 
 // newstr and freestr work on a field of the object on top, which stays there.
@@ -1065,8 +1065,9 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             }
             CASE(stvflt) PROTECT(PopStored<'f'>(stack, LOCAL(ip->operand.i32)));
             CASE(stvbln) PROTECT(PopStored<'b'>(stack, LOCAL(ip->operand.i32)));
-            CASE(stvstr)
-            PROTECT(Load<WString*>(LOCAL(ip->operand.i32))->Copy(stack.PopString()));
+            // The popped slot's buffer becomes the local's; the local's old
+            // one stays with the slot for the next string pushed there.
+            CASE(stvstr) PROTECT(Load<WString*>(LOCAL(ip->operand.i32))->Swap(stack.PopString()));
             CASE(ldref) FAST_PUSH(kTagPointer, ptr, LOCAL(ip->operand.i32));
             CASE(ldpref) PROTECT(PushFieldAddress(stack, ip->operand.i32));
             CASE(ldint) FAST_PUSH(kTagInt, i32, ip->operand.i32);
