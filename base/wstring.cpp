@@ -202,8 +202,11 @@ void WString::Reserve(int32_t n) {
     }
 }
 
+// The string's capacity becomes 1: a buffer of that size is kept, so one-unit
+// strings made again and again in one slot (a character read, Chr)
+// allocate nothing.
 void WString::SetChar(char16_t unit) {
-    if (!Reallocate(1)) return;
+    if ((!buffer || capacity != 1) && !Reallocate(1)) return;
     buffer[0] = unit;
     buffer[1] = 0;
     length = 1;

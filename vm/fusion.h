@@ -18,10 +18,13 @@ namespace zor {
 struct Program;
 
 // The operators of the groups, in the order of their codes:
-// X(mnemonic, C operator).
+// X(mnemonic, C operator), and for the comparisons the values they compare
+// by their 32-bit words in the fast paths: Word, an int or a pointer (as
+// the operators compare them for equality), or Int, ints only.
 #define ZOR_FUSED_ARITHMETIC(X) X(add, +) X(sub, -) X(mul, *) X(band, &) X(bor, |) X(bxor, ^)
 #define ZOR_FUSED_DOUBLE_ARITHMETIC(X) X(add, +) X(sub, -) X(mul, *)
-#define ZOR_FUSED_COMPARISONS(X) X(beq, ==) X(bne, !=) X(bgt, >) X(blt, <) X(bge, >=) X(ble, <=)
+#define ZOR_FUSED_COMPARISONS(X)                                                                   \
+    X(beq, ==, Word) X(bne, !=, Word) X(bgt, >, Int) X(blt, <, Int) X(bge, >=, Int) X(ble, <=, Int)
 
 // What one instruction of a group must be: an opcode, or one of these.
 enum FusedMatch : int16_t {

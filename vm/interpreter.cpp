@@ -438,9 +438,15 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     } else {                                                                                       \
         OPERATOR(Operator);                                                                        \
     }
-// A = (A op B) as a bool for two ints, else the operator.
-#define INT_COMPARE(op, Operator)                                                                  \
-    if (TOP_TWO(kTagInt)) {                                                                        \
+// Whether a slot's tag is one that a comparison of `kind` (fusion.h: Word
+// or Int) compares by its 32-bit word.
+#define TAKES_Word(tag) (((tag) | 1) == kTagInt)
+#define TAKES_Int(tag) ((tag) == kTagInt)
+#define TOP_TAKES(kind) TAKES_##kind(sp[-1].tag)
+#define TOP_TWO_TAKE(kind) (TAKES_##kind(sp[-1].tag) && TAKES_##kind(sp[-2].tag))
+// A = (A op B) as a bool for two values of `kind`, else the operator.
+#define WORD_COMPARE(op, Operator, kind)                                                           \
+    if (TOP_TWO_TAKE(kind)) {                                                                      \
         --sp;                                                                                      \
         sp[-1].payload.i32 = sp[-1].payload.i32 op sp->payload.i32;                                \
         sp[-1].tag = kTagBool;                                                                     \
@@ -668,7 +674,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     else                                                                                           \
         ip += LENGTH(label);                                                                       \
     DISPATCH()
-#define COMPARISON_GROUP(label, op, jumpIfTrue)                                                    \
+#define COMPARISON_GROUP(label, op, jumpIfTrue, kind)                                              \
     CASE(local_int_##label) {                                                                      \
         if (FUSED(ROOM(2))) {                                                                      \
             BRANCH(local_int_##label,                                                              \
@@ -686,25 +692,25 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         SINGLE();                                                                                  \
     }                                                                                              \
     CASE(label) {                                                                                  \
-        if (FUSED(TOP_TWO(kTagInt))) {                                                             \
+        if (FUSED(TOP_TWO_TAKE(kind))) {                                                           \
             sp -= 2;                                                                               \
             BRANCH(label, sp[0].payload.i32 op sp[1].payload.i32, jumpIfTrue);                     \
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \
     CASE(top_int_##label) {                                                                        \
-        if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
+        if (FUSED(ROOM(1) && TOP_TAKES(kind))) {                                                   \
             --sp;                                                                                  \
             BRANCH(top_int_##label, sp->payload.i32 op INT_OPERAND(top_int_##label, 'k'),          \
                    jumpIfTrue);                                                                    \
         }                                                                                          \
         SINGLE();                                                                                  \
     }
-#define COMPARISON_GROUPS(name, op)                                                                \
-    COMPARISON_GROUP(name##_cmp, op, false)                                                        \
-    COMPARISON_GROUP(name##_cmpjmp, op, true)                                                      \
+#define COMPARISON_GROUPS(name, op, kind)                                                          \
+    COMPARISON_GROUP(name##_cmp, op, false, kind)                                                  \
+    COMPARISON_GROUP(name##_cmpjmp, op, true, kind)                                                \
     CASE(top_int_##name) {                                                                         \
-        if (FUSED(ROOM(1) && TOP_IS(kTagInt))) {                                                   \
+        if (FUSED(ROOM(1) && TOP_TAKES(kind))) {                                                   \
             sp[-1].payload.i32 = sp[-1].payload.i32 op INT_OPERAND(top_int_##name, 'k');           \
             sp[-1].tag = kTagBool;                                                                 \
             SKIP(top_int_##name);                                                                  \
@@ -914,12 +920,12 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                 AddToLocal(LOCAL(ip->operand.i32 & 0xFF), -1);
                 NEXT();
             }
-            CASE(beq) INT_COMPARE(==, Equal) NEXT();
-            CASE(bne) INT_COMPARE(!=, NotEqual) NEXT();
-            CASE(bgt) INT_COMPARE(>, Greater) NEXT();
-            CASE(blt) INT_COMPARE(<, Less) NEXT();
-            CASE(bge) INT_COMPARE(>=, GreaterEqual) NEXT();
-            CASE(ble) INT_COMPARE(<=, LessEqual) NEXT();
+            CASE(beq) WORD_COMPARE(==, Equal, Word) NEXT();
+            CASE(bne) WORD_COMPARE(!=, NotEqual, Word) NEXT();
+            CASE(bgt) WORD_COMPARE(>, Greater, Int) NEXT();
+            CASE(blt) WORD_COMPARE(<, Less, Int) NEXT();
+            CASE(bge) WORD_COMPARE(>=, GreaterEqual, Int) NEXT();
+            CASE(ble) WORD_COMPARE(<=, LessEqual, Int) NEXT();
             CASE(or) PROTECT(LogicalOr(stack));
             CASE(and) PROTECT(LogicalAnd(stack));
             CASE(shl) PROTECT(Shl(stack));
