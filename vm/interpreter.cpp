@@ -449,10 +449,12 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     }
 #if defined(ZOR_FUZZ_LIMITS)
 // The fuzz build: once the instruction budget is spent, every activation
-// ends at its next instruction, as if it had reached ret.
+// ends at its next instruction, as if it had reached ret, and its frame
+// gives up the exceptions it holds.
 #define SPEND()                                                                                    \
     if (SpendInstruction()) {                                                                      \
         SYNC();                                                                                    \
+        ReleaseExceptions(program, *fp);                                                           \
         END_FRAME();                                                                               \
     }
 #else
