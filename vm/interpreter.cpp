@@ -69,15 +69,9 @@ WString* StringAt(uint8_t* at) {
     return s;
 }
 
-// A Class.Field operand that loading could not resolve.
-[[noreturn, gnu::noinline]] void UnresolvedField(const Instruction* ip) {
-    WString message;
-    message.AssignNarrow("Undefined field '");
-    message.AppendNarrow(ip->name);
-    message.AppendNarrow(".");
-    message.AppendNarrow(ip->member);
-    message.AppendNarrow("'");
-    RaiseRuntimeError(message);
+// An instruction that loading refused.
+[[noreturn, gnu::noinline]] void Refused(const Instruction* ip) {
+    RaiseRuntimeError(ip->name);
 }
 
 const uint32_t kCrlfHash = NameHash("crlf");
@@ -849,7 +843,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
 #define ZOR_LABEL(code, mnemonic, ...) &&op_##mnemonic,
                                               ZOR_INSTRUCTIONS(ZOR_LABEL)
 #undef ZOR_LABEL
-                                                  && op_unresolved_field,
+                                                  && op_refused,
 #define ZOR_FUSED_LABEL(name, ...) &&op_##name,
                                               ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
 #undef ZOR_FUSED_LABEL
@@ -1162,7 +1156,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(delexc) PROTECT(DeleteCaught(program, *fp));
             CASE(exc) PROTECT(CatchPending(*fp, LOCAL(ip->operand.i32)));
             CASE(throw) CALL(Throw(program, *fp, ip));
-            CASE(unresolved_field) PROTECT(UnresolvedField(ip));
+            CASE(refused) PROTECT(Refused(ip));
             FUSED_GROUPS
         }
     handle_pending:
