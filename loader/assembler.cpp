@@ -254,9 +254,8 @@ struct Assembler {
         const char* className = tokens.token;
         const char* fieldName = tokens.Word();
         ClassDef* cls = program.classes->Find(NameHash(className));
-        FieldDef* field = FindMember(
-            cls, &ClassDef::fields,
-            [&](const FieldDef& f) { return std::strcmp(f.name, fieldName) == 0; }, false);
+        FieldDef* field = FindField(
+            cls, [&](const FieldDef& f) { return std::strcmp(f.name, fieldName) == 0; }, false);
         if (field) {
             ins.operand.i32 = field->address;
             return;
