@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <emmintrin.h>
+#include <string>
 
 namespace zor {
 
@@ -142,11 +143,32 @@ int32_t LineEnd(const char16_t* text, int32_t i, int32_t n) {
 
 } // namespace
 
+bool StringList::HoldsUnits(const char16_t* units, int32_t n) const {
+    uintptr_t begin = uintptr_t(units);
+    uintptr_t end = begin + uintptr_t(n > 0 ? n : 0) * sizeof(char16_t);
+    for (int32_t i = 0; i < Count(); ++i) {
+        const WString& text = At(i).text;
+        if (!text.buffer) continue;
+        // The buffer holds its capacity and the terminating zero.
+        uintptr_t start = uintptr_t(text.buffer);
+        uintptr_t stop = start + uintptr_t(text.capacity) * sizeof(char16_t);
+        if (begin <= stop && end >= start) return true;
+    }
+    return false;
+}
+
 // The old items take the new lines in order, each as a new item would be
 // (its buffer sized to the line, none for an empty line, no object), so
 // that a list set again and again makes no records; the item array starts
 // over as Clear leaves it, and the items left over go.
 void StringList::SetText(const char16_t* text, int32_t n) {
+    // A text that one of the items holds would change under the reuse: the
+    // lines come from a copy.
+    if (HoldsUnits(text, n)) {
+        std::u16string copy(text, size_t(n > 0 ? n : 0));
+        SetText(copy.data(), int32_t(copy.size()));
+        return;
+    }
     PtrList old = list;
     list = PtrList{};
     int32_t reused = 0;

@@ -44,13 +44,15 @@ struct StringList {
     // The texts joined by CR LF, no line break after the last.
     void GetText(WString& out) const;
     // Replaces the items by the lines of the text, which ends at n units or
-    // at its first zero unit.
+    // at its first zero unit; the text may be one of the items' own.
     void SetText(const char16_t* text, int32_t n);
 
     // The quicksort that programs rely on for the order of equal items.
     void Sort(bool case_sensitive);
 
   private:
+    // True when the n units at `units` touch the buffer of one of the items.
+    bool HoldsUnits(const char16_t* units, int32_t n) const;
     void SortRange(int32_t left, int32_t right, bool case_sensitive);
 };
 

@@ -60,9 +60,8 @@ void TakeOwnership(EvalStack& stack, HWND window, LPARAM lparam) {
     void* object = reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams;
     if (!object) return;
     SetWindowLongW(window, kUserData, LONG(reinterpret_cast<uintptr_t>(object)));
-    FieldDef* field = FindMember(ClassOf(object), &ClassDef::fields, [](const FieldDef& f) {
-        return std::strcmp(f.name, "FHandle") == 0;
-    });
+    FieldDef* field = FindField(
+        ClassOf(object), [](const FieldDef& f) { return std::strcmp(f.name, "FHandle") == 0; });
     if (!field) return;
     Frame bare;
     Frame::InitBare(bare, &stack);

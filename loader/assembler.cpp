@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/name_hash.h"
@@ -145,10 +147,21 @@ int32_t LocalIndex(const Instruction& ins) {
     return ins.operand.i32;
 }
 
+// The instruction raises `text` when it runs instead of doing what it was
+// written for: the code after it was written for that, and must not run on
+// without it.
+void Refuse(CodeStore& code, Instruction& ins, const char* text) {
+    ins.operand.i64 = 0;
+    ins.operand.i32 = ins.opcode;
+    ins.opcode = kOpRefused;
+    ins.name = code.arena.CopyText(text);
+    ins.member = nullptr;
+}
+
 // Locals are reached by index without a check when the code runs, so an
 // instruction naming a local its method does not have, a string instruction
 // on a local that holds no string, or a store of anything else into a
-// string local (which holds the address of its string), is made empty. Its
+// string local (which holds the address of its string), is refused. Its
 // report waits for the others that the resolution after the last section
 // makes, in list order.
 void CheckLocal(CodeStore& code, Instruction& ins, const Instruction* header) {
@@ -157,18 +170,20 @@ void CheckLocal(CodeStore& code, Instruction& ins, const Instruction* header) {
     int32_t index = LocalIndex(ins);
     const MethodSignature* signature = header ? header->signature() : nullptr;
     int32_t count = signature ? signature->var_counts : 0;
-    const char* error = "Undefined local %d at line %d";
+    const char* error = "Undefined local %d";
     if (index >= 0 && index < count) {
         bool stringLocal = signature->var_types[index] == 's';
         if (info.local == 's' && !stringLocal)
-            error = "Local %d is not a string at line %d";
+            error = "Local %d is not a string";
         else if (stringLocal && info.Has(kFlagWritesLocal) && info.local != 's')
-            error = "Local %d is a string at line %d";
+            error = "Local %d is a string";
         else
             return;
     }
     code.reports.push_back({int32_t(&ins - code.head), error, index, ins.line});
-    ins.opcode = kOpNone;
+    char text[48];
+    std::snprintf(text, sizeof text, error, int(index));
+    Refuse(code, ins, text);
 }
 
 // A jump's operand n counts from its method's header; the target must lie
@@ -182,7 +197,7 @@ void CloseMethod(CodeStore& code, int32_t end) {
         int32_t n = ins.operand.i32;
         Instruction* target = n <= 0 ? header : n < end - code.method_header ? header + n : nullptr;
         if (!target) {
-            code.reports.push_back({at, "Jump target %d out of range at line %d", n, ins.line});
+            code.reports.push_back({at, "Jump target %d out of range", n, ins.line});
             code.far_jumps.push_back(at);
         }
         ins.operand.i64 = 0;
@@ -239,9 +254,8 @@ struct Assembler {
         const char* className = tokens.token;
         const char* fieldName = tokens.Word();
         ClassDef* cls = program.classes->Find(NameHash(className));
-        FieldDef* field = FindMember(
-            cls, &ClassDef::fields,
-            [&](const FieldDef& f) { return std::strcmp(f.name, fieldName) == 0; }, false);
+        FieldDef* field = FindField(
+            cls, [&](const FieldDef& f) { return std::strcmp(f.name, fieldName) == 0; }, false);
         if (field) {
             ins.operand.i32 = field->address;
             return;
@@ -252,10 +266,8 @@ struct Assembler {
             ReportErrorf(11, "Undefined field '%s.%s' at line %d", className, fieldName,
                          int(ins.line));
         // Offset 0 would reach the class pointer.
-        ins.operand.i32 = ins.opcode;
-        ins.opcode = kOpUnresolvedField;
-        ins.name = code.arena.CopyText(className);
-        ins.member = code.arena.CopyText(fieldName);
+        std::string text = std::string("Undefined field '") + className + "." + fieldName + "'";
+        Refuse(code, ins, text.c_str());
     }
 
     // The header text of a method is read by Header and not kept.
@@ -388,7 +400,7 @@ struct Assembler {
                 code.open_jumps.push_back(at);
             } else {
                 code.reports.push_back(
-                    {at, "Jump target %d out of range at line %d", ins.operand.i32, ins.line});
+                    {at, "Jump target %d out of range", ins.operand.i32, ins.line});
                 code.far_jumps.push_back(at);
                 ins.operand.i64 = 0;
             }
@@ -449,8 +461,11 @@ void ResolveTargets(Program& program) {
     std::stable_sort(
         code.reports.begin(), code.reports.end(),
         [](const CodeStore::Report& a, const CodeStore::Report& b) { return a.index < b.index; });
-    for (const CodeStore::Report& report : code.reports)
-        ReportErrorf(11, report.format, int(report.value), int(report.line));
+    for (const CodeStore::Report& report : code.reports) {
+        char text[48];
+        std::snprintf(text, sizeof text, report.format, int(report.value));
+        ReportErrorf(11, "%s at line %d", text, int(report.line));
+    }
     std::vector<int32_t>().swap(code.calls);
     std::vector<int32_t>().swap(code.far_jumps);
     std::vector<CodeStore::Report>().swap(code.reports);

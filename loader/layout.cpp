@@ -36,6 +36,12 @@ int32_t FirstOffset(const ClassDef& cls) {
     return declaresHeader ? 0 : 4;
 }
 
+// The placed field of that name that a property of the class may use.
+const FieldDef* OwnField(const ClassDef& cls, const char* name) {
+    return FindField(
+        &cls, [&](const FieldDef& f) { return std::strcmp(f.name, name) == 0; }, false);
+}
+
 // The bytes a property reads and writes through its own field by its own
 // letter, which may be wider than the field's.
 int64_t AccessorEnd(const ClassDef& cls) {
@@ -44,10 +50,7 @@ int64_t AccessorEnd(const ClassDef& cls) {
         const PropertyDef* property = static_cast<const PropertyDef*>(cls.properties->Get(k));
         for (const PropAttrib* accessor : {property->read, property->write}) {
             if (!accessor) continue;
-            const FieldDef* field = FindMember(
-                &cls, &ClassDef::fields,
-                [&](const FieldDef& f) { return std::strcmp(f.name, accessor->name) == 0; }, false);
-            if (field && field->address >= 0)
+            if (const FieldDef* field = OwnField(cls, accessor->name))
                 end = std::max(end, int64_t(field->address) + LetterSize(property->type));
         }
     }
@@ -57,13 +60,18 @@ int64_t AccessorEnd(const ClassDef& cls) {
 // Field offsets and size of one class: fields aligned to their own letter
 // size, the class rounded to its largest own field, after the base's size.
 // False when an inline structure's class does not exist; the class then
-// covers the fields laid out before it.
+// covers the fields laid out before it, and that field and those after it
+// stay unplaced. A field too large is reported and stays unplaced, so that
+// no other field shares its place.
 bool LayoutClass(const ClassTable& classes, ClassDef& cls) {
     int32_t baseSize = cls.base_class ? cls.base_class->size : 0;
     if (cls.fields->count == 0) {
         cls.size = baseSize;
         return true;
     }
+    // A layout again, after a later section, places the fields anew.
+    for (int32_t i = 0; i < cls.fields->count; ++i)
+        static_cast<FieldDef*>(cls.fields->Get(i))->address = -1;
     int64_t offset = FirstOffset(cls);
     int32_t alignment = 0;
     bool complete = true;
@@ -84,7 +92,7 @@ bool LayoutClass(const ClassTable& classes, ClassDef& cls) {
         }
         if (RoundUp(offset, unit) + length > kLargestSize) {
             ReportErrorf(11, "Field too large '%s.%s'", cls.name, field->name);
-            length = 0;
+            continue;
         }
         if (unit > alignment) alignment = unit;
         offset = RoundUp(offset, unit);
@@ -113,20 +121,28 @@ void ResolveAccessors(Program& program) {
         if (cls->internal_class || !cls->properties) continue;
         for (int32_t k = 0; k < cls->properties->count; ++k) {
             PropertyDef* property = static_cast<PropertyDef*>(cls->properties->Get(k));
+            bool mismatched = false;
             for (PropAttrib* accessor : {property->read, property->write}) {
                 if (!accessor) continue;
-                if (FieldDef* field = FindMember(
-                        cls, &ClassDef::fields,
-                        [&](const FieldDef& f) { return std::strcmp(f.name, accessor->name) == 0; },
-                        false)) {
+                if (const FieldDef* field = OwnField(*cls, accessor->name)) {
+                    // A string field holds the address of its string: only a
+                    // string property may go through it, and a string
+                    // property through nothing else. Refused, the accessor
+                    // stays unbound.
+                    if ((field->type == 's') != (property->type == 's')) {
+                        mismatched = true;
+                        continue;
+                    }
                     accessor->type = kAccessorField;
-                    accessor->ptr = field;
+                    accessor->ptr = const_cast<FieldDef*>(field);
                     continue;
                 }
                 std::string fullName = std::string(cls->name) + "::" + accessor->name;
                 accessor->type = kAccessorMethod;
                 accessor->ptr = program.code->FindMethod(fullName.c_str());
             }
+            if (mismatched)
+                ReportErrorf(11, "Property type mismatch '%s.%s'", cls->name, property->name);
         }
     }
 }

@@ -180,10 +180,11 @@ enum Opcode : int32_t {
 constexpr int32_t kOpCount = 1 ZOR_INSTRUCTIONS(ZOR_COUNT_ROW);
 #undef ZOR_COUNT_ROW
 
-// A Class.Field instruction whose operand did not resolve: it raises an error
-// naming the operand (its name and member) when it runs, and its operand
-// keeps the opcode it was written with. No mnemonic assembles to it.
-constexpr int32_t kOpUnresolvedField = kOpCount;
+// An instruction that loading refused (a Class.Field operand that did not
+// resolve, a local that the instruction may not use): it raises the error
+// in its `name` when it runs, and its operand keeps the opcode it was
+// written with. No mnemonic assembles to it.
+constexpr int32_t kOpRefused = kOpCount;
 
 // Stack effects that the table does not count.
 constexpr int8_t kEffectByOperand = -1; // Opd
@@ -235,12 +236,12 @@ constexpr InstructionInfo kInstructionInfo[kOpCount + 1] = {
     {#mnemonic, kOperand##kind, FlagsOf(flags), pops, pushes, local, meaning},
     ZOR_INSTRUCTIONS(ZOR_INFO_ROW)
 #undef ZOR_INFO_ROW
-    // kOpUnresolvedField
-    {"", kOperandField, kFlagMayRaise, Dyn, Dyn, 0, "raises the error of its unresolved field"},
+    // kOpRefused
+    {"", kOperandNone, kFlagMayRaise, Dyn, Dyn, 0, "raises the load error that refused it"},
 };
 } // namespace detail
 
-// The row of an opcode, kOpNone to kOpUnresolvedField.
+// The row of an opcode, kOpNone to kOpRefused.
 constexpr const InstructionInfo& Info(int32_t opcode) {
     return detail::kInstructionInfo[opcode];
 }

@@ -54,7 +54,12 @@ struct FieldDef {
     PropAttrib* write;
     int32_t* default_value;
     int32_t array_length; // 0 single, n inline array, -1 inline structure
-    int32_t address;      // byte offset, -1 until laid out
+    // Byte offset; -1 until laid out, and for good when the layout could
+    // not place the field (after an undefined inline structure, or too
+    // large): such a field is there for no access.
+    int32_t address;
+
+    bool placed() const { return address >= 0; }
 };
 using PropertyDef = FieldDef;
 
@@ -134,6 +139,15 @@ FieldDef* FindMember(const ClassDef* cls, PtrList* ClassDef::*list, Match match,
         if (!withBases || cls->is_struct) break;
     }
     return nullptr;
+}
+
+// The first placed field of the class, then of its bases when `withBases`,
+// that `match` accepts.
+template <typename Match>
+FieldDef* FindField(const ClassDef* cls, Match match, bool withBases = true) {
+    return FindMember(
+        cls, &ClassDef::fields, [&](const FieldDef& f) { return f.placed() && match(f); },
+        withBases);
 }
 
 // Owned 8-bit copies live on the C heap.

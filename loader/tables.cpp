@@ -169,7 +169,10 @@ ClassDef* ClassTable::Create(const char* name, const char* baseName, bool intern
     cls->name = CopyText(name);
     cls->hash = NameHash(name);
     if (std::strcmp(name, "object") != 0) {
-        cls->base_class = Find(NameHash(baseName));
+        // A structure is no base: its fields start at 0, where an object
+        // keeps its class pointer.
+        ClassDef* base = Find(NameHash(baseName));
+        cls->base_class = base && !base->is_struct ? base : nullptr;
         if (!cls->base_class)
             ReportErrorf(10, "Undefined base class <%s> for <%s>", baseName, name);
     }

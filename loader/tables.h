@@ -138,7 +138,7 @@ struct CodeStore {
     // jumps, made then too, in list order.
     struct Report {
         int32_t index;
-        const char* format; // a value and a line
+        const char* format; // a value; the report adds the line
         int32_t value;
         int32_t line;
     };

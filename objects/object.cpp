@@ -15,36 +15,17 @@ namespace zor {
 namespace {
 
 bool IsStringSlot(const FieldDef* field, int32_t size) {
-    return field->type == 's' && field->array_length >= 0 && field->address >= 0 &&
+    return field->type == 's' && field->array_length >= 0 && field->placed() &&
            field->address + 4 <= size;
 }
 
-// A string field at an offset that an earlier one of the chain already
-// holds: a malformed image can lay two out on one word, which must own one
-// string, not two.
-bool SlotSeenBefore(const ClassDef* cls, const ClassDef* upTo, int32_t upToIndex, int32_t size,
-                    int32_t address) {
-    for (const ClassDef* c = cls; c; c = c->base_class) {
-        int32_t end = c == upTo ? upToIndex : c->fields->count;
-        for (int32_t i = 0; i < end; ++i) {
-            const FieldDef* field = static_cast<const FieldDef*>(c->fields->Get(i));
-            if (IsStringSlot(field, size) && field->address == address) return true;
-        }
-        if (c == upTo || c->is_struct) break;
-    }
-    return false;
-}
-
-// Visits every string slot of the class and its bases once: each field that
-// lies inside the object (a class that failed its layout has fields beyond
-// its size) at an offset no earlier field holds.
+// Visits every string slot of the class and its bases: each placed string
+// field inside the object. The layout gives no two string fields one word.
 template <typename Visit> void ForEachStringField(const ClassDef* cls, int32_t size, Visit visit) {
     for (const ClassDef* c = cls; c; c = c->base_class) {
         for (int32_t i = 0; i < c->fields->count; ++i) {
             const FieldDef* field = static_cast<const FieldDef*>(c->fields->Get(i));
-            if (!IsStringSlot(field, size)) continue;
-            if (SlotSeenBefore(cls, c, i, size, field->address)) continue;
-            visit(field->address);
+            if (IsStringSlot(field, size)) visit(field->address);
         }
         if (c->is_struct) break;
     }

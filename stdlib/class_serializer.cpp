@@ -129,7 +129,7 @@ void Members(Writer& writer, const PtrList* members, bool properties) {
     for (int32_t i = 0; members && i < members->count; ++i) {
         const FieldDef& member = *static_cast<const FieldDef*>(members->Get(i));
         if (!properties) {
-            writer.Member(member, member.address);
+            if (member.placed()) writer.Member(member, member.address);
         } else if (const FieldDef* field = ReaderField(member)) {
             writer.Member(member, field->address);
         }

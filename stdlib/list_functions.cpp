@@ -1,7 +1,8 @@
 // Pointer lists: the runtime's PtrList handed to the program, which reads it
-// as CPointerList. The list never owns its items; indices are the program's
-// to keep in range.
+// as CPointerList. The list never owns its items; an index outside the list
+// raises a runtime error.
 #include "base/ptr_list.h"
+#include "stdlib/list_index.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
 
@@ -11,6 +12,13 @@ namespace {
 
 PtrList* PopList(EvalStack& stack) {
     return reinterpret_cast<PtrList*>(uintptr_t(stack.PopPointer()));
+}
+
+// The list below an index that must name one of its items.
+PtrList* PopListAt(EvalStack& stack, int32_t index) {
+    PtrList* list = PopList(stack);
+    CheckItemIndex(*list, index);
+    return list;
 }
 
 void* PopItem(EvalStack& stack) {
@@ -37,7 +45,9 @@ void ListAdd(StdCall& call) {
 void ListInsert(StdCall& call) {
     void* item = PopItem(call.stack);
     int32_t index = call.stack.PopInt();
-    PopList(call.stack)->Insert(index, item);
+    PtrList* list = PopList(call.stack);
+    CheckInsertIndex(*list, index);
+    list->Insert(index, item);
 }
 
 void ListGet(StdCall& call) {
@@ -46,25 +56,28 @@ void ListGet(StdCall& call) {
     // item in place: the list's slot already carries the pointer tag.
     int32_t n = stack.count;
     if (n >= 2 && stack.slots[n - 1].tag == kTagInt && stack.slots[n - 2].tag == kTagPointer) {
-        Value& list = stack.slots[n - 2];
-        list.payload.ptr =
-            reinterpret_cast<PtrList*>(list.payload.ptr)->Get(stack.slots[n - 1].payload.i32);
+        Value& slot = stack.slots[n - 2];
+        const PtrList& list = *reinterpret_cast<PtrList*>(slot.payload.ptr);
+        int32_t index = stack.slots[n - 1].payload.i32;
+        stack.count = n - 2;
+        CheckItemIndex(list, index);
+        slot.payload.ptr = list.Get(index);
         stack.count = n - 1;
         return;
     }
     int32_t index = stack.PopInt();
-    stack.PushPointer(PopList(stack)->Get(index));
+    stack.PushPointer(PopListAt(stack, index)->Get(index));
 }
 
 void ListSet(StdCall& call) {
     void* item = PopItem(call.stack);
     int32_t index = call.stack.PopInt();
-    PopList(call.stack)->Set(index, item);
+    PopListAt(call.stack, index)->Set(index, item);
 }
 
 void ListDelete(StdCall& call) {
     int32_t index = call.stack.PopInt();
-    PopList(call.stack)->Delete(index);
+    PopListAt(call.stack, index)->Delete(index);
 }
 
 void ListRemove(StdCall& call) {
@@ -83,7 +96,9 @@ void ListIndexOf(StdCall& call) {
 void ListExchange(StdCall& call) {
     int32_t j = call.stack.PopInt();
     int32_t i = call.stack.PopInt();
-    PopList(call.stack)->Exchange(i, j);
+    PtrList* list = PopListAt(call.stack, i);
+    CheckItemIndex(*list, j);
+    list->Exchange(i, j);
 }
 
 // Below the count the list keeps only the items that fit, so no index reads

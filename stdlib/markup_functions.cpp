@@ -227,9 +227,8 @@ class MarkupRun final : public MarkupEvents {
     // element has no object.
     void* Nested(void* parent, MarkupToken name) {
         std::string member = Narrow(TokenText(name));
-        FieldDef* field = FindMember(ClassOf(parent), &ClassDef::fields, [&](const FieldDef& f) {
-            return f.type == 'p' && member == f.name;
-        });
+        FieldDef* field = FindField(
+            ClassOf(parent), [&](const FieldDef& f) { return f.type == 'p' && member == f.name; });
         uint8_t* base = static_cast<uint8_t*>(parent);
         if (field) {
             void* held = Load<void*>(base + field->address);
@@ -257,7 +256,7 @@ class MarkupRun final : public MarkupEvents {
         std::string member = Narrow(text);
         auto named = [&](const FieldDef& m) { return member == m.name; };
         const ClassDef* cls = record.class_info;
-        FieldDef* field = FindMember(cls, &ClassDef::fields, named);
+        FieldDef* field = FindField(cls, named);
         FieldDef* property = field ? nullptr : FindMember(cls, &ClassDef::properties, named);
         if (!field && !property)
             RaiseAbout("attribute '", name, "' not found in element '", element);

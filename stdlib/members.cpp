@@ -43,22 +43,22 @@ void PopMember(EvalStack& stack, void* object, int32_t address, char letter) {
     PopStoredMember(stack, letter, static_cast<uint8_t*>(object) + address);
 }
 
-FieldDef* FindField(const void* object, const ClassDef* cls, const char* name) {
-    return FindMember(StartClass(object, cls), &ClassDef::fields,
-                      [&](const FieldDef& f) { return std::strcmp(f.name, name) == 0; });
+FieldDef* FieldNamed(const void* object, const ClassDef* cls, const char* name) {
+    return FindField(StartClass(object, cls),
+                     [&](const FieldDef& f) { return std::strcmp(f.name, name) == 0; });
 }
 
 } // namespace
 
 void GetField(Program&, void* object, const ClassDef* cls, const WString& name, Frame& frame) {
     NarrowName narrow(name);
-    if (FieldDef* field = FindField(object, cls, narrow.text))
+    if (FieldDef* field = FieldNamed(object, cls, narrow.text))
         PushMember(*frame.stack, object, field->address, field->type);
 }
 
 void SetField(Program&, void* object, const ClassDef* cls, const WString& name, Frame& frame) {
     NarrowName narrow(name);
-    if (FieldDef* field = FindField(object, cls, narrow.text))
+    if (FieldDef* field = FieldNamed(object, cls, narrow.text))
         PopMember(*frame.stack, object, field->address, field->type);
 }
 

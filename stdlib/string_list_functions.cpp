@@ -5,6 +5,7 @@
 
 #include "collections/string_files.h"
 #include "collections/string_list.h"
+#include "stdlib/list_index.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
 
@@ -14,6 +15,13 @@ namespace {
 
 StringList PopList(EvalStack& stack) {
     return {*reinterpret_cast<PtrList*>(uintptr_t(stack.PopPointer()))};
+}
+
+// The list below an index that must name one of its items.
+StringList PopListAt(EvalStack& stack, int32_t index) {
+    StringList list = PopList(stack);
+    CheckItemIndex(list.list, index);
+    return list;
 }
 
 // The string that a reference to a string variable leads to.
@@ -41,41 +49,45 @@ void AddObject(StdCall& call) {
 void Insert(StdCall& call) {
     const WString& text = PopRef(call.stack);
     int32_t index = call.stack.PopInt();
-    PopList(call.stack).Insert(index, text.CStr(), text.length);
+    StringList list = PopList(call.stack);
+    CheckInsertIndex(list.list, index);
+    list.Insert(index, text.CStr(), text.length);
 }
 
 void Get(StdCall& call) {
     WString& text = PopRef(call.stack);
     int32_t index = call.stack.PopInt();
-    text.Copy(PopList(call.stack).At(index).text);
+    text.Copy(PopListAt(call.stack, index).At(index).text);
 }
 
 void Set(StdCall& call) {
     const WString& text = PopRef(call.stack);
     int32_t index = call.stack.PopInt();
-    PopList(call.stack).At(index).text.Copy(text);
+    PopListAt(call.stack, index).At(index).text.Copy(text);
 }
 
 void GetObject(StdCall& call) {
     int32_t index = call.stack.PopInt();
-    call.stack.PushPointer(PopList(call.stack).At(index).object);
+    call.stack.PushPointer(PopListAt(call.stack, index).At(index).object);
 }
 
 void SetObject(StdCall& call) {
     void* object = PopObject(call.stack);
     int32_t index = call.stack.PopInt();
-    PopList(call.stack).At(index).object = object;
+    PopListAt(call.stack, index).At(index).object = object;
 }
 
 void Delete(StdCall& call) {
     int32_t index = call.stack.PopInt();
-    PopList(call.stack).Delete(index);
+    PopListAt(call.stack, index).Delete(index);
 }
 
 void Exchange(StdCall& call) {
     int32_t j = call.stack.PopInt();
     int32_t i = call.stack.PopInt();
-    PopList(call.stack).list.Exchange(i, j);
+    PtrList& list = PopListAt(call.stack, i).list;
+    CheckItemIndex(list, j);
+    list.Exchange(i, j);
 }
 
 void Clear(StdCall& call) {

@@ -129,9 +129,9 @@ void DumpFrame(const Frame& frame, bool withStack, WString& out) {
 void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
                       WString& out) {
     int32_t headerLine = frame.method ? frame.method->line : 0;
-    int32_t opcode = !instruction                                ? kOpNone
-                     : instruction->opcode == kOpUnresolvedField ? instruction->operand.i32
-                                                                 : instruction->opcode;
+    int32_t opcode = !instruction                        ? kOpNone
+                     : instruction->opcode == kOpRefused ? instruction->operand.i32
+                                                         : instruction->opcode;
     const MnemonicRow* row = instruction ? program.mnemonics->Find(opcode) : nullptr;
     out.Clear();
     Append(out, kRuler);

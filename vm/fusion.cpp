@@ -125,7 +125,7 @@ bool RowMatches(const FusedRow& row, const Instruction* ins) {
 // The longest group that begins at `ins`, or 0.
 int32_t MatchGroup(const GroupIndex& index, const Instruction* ins) {
     const int32_t op = ins->opcode;
-    if (op <= kOpNone || op >= kOpCount) return 0; // also kOpUnresolvedField
+    if (op <= kOpNone || op >= kOpCount) return 0; // also kOpRefused
     const Instruction* second = ins->next;
     if (second == ins + 1 && second->opcode > kOpNone && second->opcode < kOpCount) {
         int32_t pair = op * kOpCount + second->opcode;

@@ -176,7 +176,7 @@ struct FusedStep {
 
 // Execution codes of the groups, after the instructions' own.
 enum FusedCode : int32_t {
-    kFusedNone = kOpUnresolvedField,
+    kFusedNone = kOpRefused,
 #define ZOR_FUSED_ENUM(name, ...) kFused_##name,
     ZOR_FUSED_GROUPS(ZOR_FUSED_ENUM)
 #undef ZOR_FUSED_ENUM

@@ -69,15 +69,9 @@ WString* StringAt(uint8_t* at) {
     return s;
 }
 
-// A Class.Field operand that loading could not resolve.
-[[noreturn, gnu::noinline]] void UnresolvedField(const Instruction* ip) {
-    WString message;
-    message.AssignNarrow("Undefined field '");
-    message.AppendNarrow(ip->name);
-    message.AppendNarrow(".");
-    message.AppendNarrow(ip->member);
-    message.AppendNarrow("'");
-    RaiseRuntimeError(message);
+// An instruction that loading refused.
+[[noreturn, gnu::noinline]] void Refused(const Instruction* ip) {
+    RaiseRuntimeError(ip->name);
 }
 
 const uint32_t kCrlfHash = NameHash("crlf");
@@ -455,10 +449,12 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     }
 #if defined(ZOR_FUZZ_LIMITS)
 // The fuzz build: once the instruction budget is spent, every activation
-// ends at its next instruction, as if it had reached ret.
+// ends at its next instruction, as if it had reached ret, and its frame
+// gives up the exceptions it holds.
 #define SPEND()                                                                                    \
     if (SpendInstruction()) {                                                                      \
         SYNC();                                                                                    \
+        ReleaseExceptions(program, *fp);                                                           \
         END_FRAME();                                                                               \
     }
 #else
@@ -853,7 +849,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
 #define ZOR_LABEL(code, mnemonic, ...) &&op_##mnemonic,
                                               ZOR_INSTRUCTIONS(ZOR_LABEL)
 #undef ZOR_LABEL
-                                                  && op_unresolved_field,
+                                                  && op_refused,
 #define ZOR_FUSED_LABEL(name, ...) &&op_##name,
                                               ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
 #undef ZOR_FUSED_LABEL
@@ -1166,7 +1162,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(delexc) PROTECT(DeleteCaught(program, *fp));
             CASE(exc) PROTECT(CatchPending(*fp, LOCAL(ip->operand.i32)));
             CASE(throw) CALL(Throw(program, *fp, ip));
-            CASE(unresolved_field) PROTECT(UnresolvedField(ip));
+            CASE(refused) PROTECT(Refused(ip));
             FUSED_GROUPS
         }
     handle_pending:

@@ -1,5 +1,10 @@
 #include "vm/run_limits.h"
 
+#if defined(ZOR_FUZZ_LIMITS)
+#include "objects/object.h"
+#include "vm/frame.h"
+#endif
+
 namespace zor {
 
 #if defined(ZOR_FUZZ_LIMITS)
@@ -13,6 +18,16 @@ void SetInstructionBudget(int64_t instructions) {
 
 bool SpendInstruction() {
     return --gBudget < 0;
+}
+
+// No program code runs any more: destructors end at their first
+// instruction, and nothing reads the locals that held the exceptions.
+void ReleaseExceptions(Program& program, Frame& frame) {
+    void* pending = frame.pending;
+    frame.pending = nullptr;
+    DeleteObject(program, pending, frame);
+    while (frame.caught && frame.caught->count > 0)
+        DeleteObject(program, frame.caught->items[--frame.caught->count], frame);
 }
 #endif
 

@@ -98,6 +98,29 @@ TEST(StringList, SetTextOnItemsGivesWhatANewListGets) {
     }
 }
 
+// A program may pass one of the list's own items as the text: the lines
+// are those the item held before, whichever item it is and whatever part.
+TEST(StringList, SetTextFromTheListsOwnItems) {
+    struct Case {
+        int32_t item;
+        int32_t from; // the first unit of the item taken
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {0, 0, {u"first line", u"second"}},
+        {1, 0, {u"x"}},
+        {2, 0, {u"a", u"b", u"c", u"d", u"e"}},
+        {2, 4, {u"c", u"d", u"e"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        OwnList own({u"first line\r\nsecond", u"x", u"a\nb\nc\nd\ne"});
+        const WString& text = own.list.At(c.item).text;
+        own.list.SetText(text.buffer + c.from, text.length - c.from);
+        EXPECT_EQ(own.Texts(), c.lines);
+    }
+}
+
 // The capacity, which native code sees, is the text's length, or two units
 // more for a list of one item or none.
 TEST(StringList, GetTextJoinsWithLineBreaksBetweenItems) {

@@ -71,11 +71,25 @@ std::vector<HostileCase> Cases() {
                   kEqualOrZero),
          1,
          {"Undefined base class <Missing> for <Orphan>"}},
-        {"an int stored into a string local is taken out",
+        {"a structure is no base class: its string would lie on the class pointer",
+         "struct Inner 1 Demo\n0 1 s string A 0\nclass Outer Inner 0 Demo\n0 1 i int B 0\n",
+         "method Outer::Outer.[f:1][p:00][r:n][v:]\ncreate object\nret\n" +
+             Main("newobj Outer\nstvptr 0\nldvptr 0\ncallstd object_class_name\n"
+                  "ldvptr 0\ncallstd object_free\nldstr \"Outer\"\n" +
+                  kEqualOrZero),
+         1,
+         {"Undefined base class <Inner> for <Outer>"}},
+        {"an int stored into a string local is refused where it runs",
          "",
          Main("ldint 5\nstvint 7\nldint 1\nreturn\n"),
+         5,
+         {"Local 7 is a string at line ", "Exception Message;\r\nLocal 7 is a string\r\n"}},
+        {"a refused instruction raises before the code written after it runs",
+         "",
+         Raises("callstd list_create\nstvptr 0\nldvptr 0\nldref 9\ncallstd strings_add\n",
+                "ldvptr 0\ncallstd strings_free\n", "Undefined local 9"),
          1,
-         {"Local 7 is a string at line "}},
+         {"Undefined local 9 at line "}},
         {"throw of a structure",
          kPair,
          Main("throw Pair\nldint 1\nreturn\n"),
@@ -95,6 +109,37 @@ std::vector<HostileCase> Cases() {
                   kEqualOrZero),
          1,
          {}},
+        {"a string after a refused string array is its object's own",
+         "class Words object 0 Demo\n0 1 s string big 1073741824\n0 1 s string next 0\n",
+         "method Words::Words.[f:1][p:00][r:n][v:]\ncreate object\nret\n" +
+             Main("newobj Words\nstvptr 0\nldstr \"x\"\nldvptr 0\nstpstr Words.next\n"
+                  "ldvptr 0\ncallstd object_free\nldint 1\nreturn\n"),
+         1,
+         {"Field too large 'Words.big'"}},
+        {"fields after an undefined inline structure are there for no access",
+         "class Gap object 0 Demo\n0 1 i int FA 0\n0 1 p Nowhere FInner new\n"
+         "0 1 i int FAfter 0\n2 0 i int After FAfter FAfter n\n",
+         "method Gap::Gap.[f:1][p:00][r:n][v:]\ncreate object\nret\n" +
+             Raises("newobj Gap\nstvptr 0\nldint 7\nldvptr 0\nldstr \"After\"\n"
+                    "callstd StoreObjProp\nldvptr 0\nldstr \"After\"\ncallstd GetObjProp\n"
+                    "ldint 8\nldvptr 0\nldstr \"FAfter\"\ncallstd SetObjField\n"
+                    "ldvptr 0\nldstr \"FAfter\"\ncallstd GetObjField\n"
+                    "ldvptr 0\nldpint Gap.FAfter\n",
+                    "ldvptr 0\ncallstd object_free\n", "Undefined field 'Gap.FAfter'"),
+         1,
+         {"Undefined class 'Gap'", "Undefined field 'Gap.FAfter' at line "}},
+        {"a property and its field agree on being a string",
+         "class Mixed object 0 Demo\n0 1 i int FV 0\n0 1 s string FS 0\n"
+         "2 0 s string V FV FV n\n2 0 i int N FS FS n\n",
+         "method Mixed::Mixed.[f:1][p:00][r:n][v:]\ncreate object\nret\n" +
+             Main("newobj Mixed\nstvptr 0\nldint 5\nldvptr 0\nstpint Mixed.FV\n"
+                  "ldvptr 0\nldstr \"V\"\ncallstd GetObjProp\n"
+                  "ldstr \"y\"\nldvptr 0\nldstr \"V\"\ncallstd StoreObjProp\n"
+                  "ldint 7\nldvptr 0\nldstr \"N\"\ncallstd StoreObjProp\n"
+                  "ldvptr 0\nldpint Mixed.FV\nstvint 4\nldvptr 0\ncallstd object_free\n"
+                  "ldvint 4\nreturn\n"),
+         5,
+         {"Property type mismatch 'Mixed.V'", "Property type mismatch 'Mixed.N'"}},
         {"a parameter count beyond the locals is clamped",
          "",
          "method Two.[f:1][p:03][r:i][v:ii]\nldvint 0\nldvint 1\nsub\nreturn\n" +
