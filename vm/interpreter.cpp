@@ -924,8 +924,23 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(ble) WORD_COMPARE(<=, LessEqual, Int) NEXT();
             CASE(or) PROTECT(LogicalOr(stack));
             CASE(and) PROTECT(LogicalAnd(stack));
-            CASE(shl) PROTECT(Shl(stack));
-            CASE(shr) PROTECT(Shr(stack));
+            // Two ints shift by the count's low five bits, as the operators do.
+            CASE(shl) {
+                if (TOP_TWO(kTagInt)) {
+                    --sp;
+                    sp[-1].payload.i32 = int32_t(sp[-1].payload.u32 << (sp->payload.u32 & 31));
+                    NEXT();
+                }
+                PROTECT(Shl(stack));
+            }
+            CASE(shr) {
+                if (TOP_TWO(kTagInt)) {
+                    --sp;
+                    sp[-1].payload.i32 = sp[-1].payload.i32 >> (sp->payload.u32 & 31);
+                    NEXT();
+                }
+                PROTECT(Shr(stack));
+            }
             CASE(rem) {
                 // Two ints and a divisor other than zero cannot fail.
                 if (TOP_TWO(kTagInt) && sp[-1].payload.i32 != 0) {

@@ -299,6 +299,14 @@ TEST(Fusion, FastPathsComputeAsTheOperators) {
          "newstruct Pair\nstvptr 1\nldvptr 1\ncmp 11\nldvptr 0\ncmpjmp 11\nldvptr 1\n"
          "callstd free\nldint 1\nreturn\nldint 2\nreturn\n",
          1, nullptr},
+        {"pointers against 0 and against each other, in each shape of the comparison",
+         "newstruct Pair\nstvptr 1\nldvptr 1\nldint 0\nbne\ncmp @bad\nldvptr 0\nldint 0\nbeq\n"
+         "cmp @bad\nldvptr 1\nldvptr 1\nbeq\ncmp @bad\nldvptr 1\nldvptr 0\nbne\ncmp @bad\n"
+         "ldvptr 1\ncallstd free\nldvptr 0\nldint 1\nbne\nstvint 3\nldvint 3\nreturn\n"
+         "@bad:\nldvptr 1\ncallstd free\nldint 9\nreturn\n",
+         1, nullptr},
+        {"shifts by the count's low five bits",
+         "ldint -8\nldint 33\nshr\nldint 3\nldint 34\nshl\nadd\nreturn\n", 8, nullptr},
         {"remainders", "ldint -7\nldint 3\nrem\nldint -2147483648\nldint -1\nrem\nadd\nreturn\n",
          -1, nullptr},
         {"remainder by zero", "ldint 7\nldint 0\nrem\nreturn\n", 0, "Division by zero."},
