@@ -45,7 +45,7 @@ enum OperandKind : uint8_t {
     X(  1, add,      None,        "r",   2,   1,   0,   "a b -> a+b")                                                  \
     X(  2, mul,      None,        "r",   2,   1,   0,   "a b -> a*b")                                                  \
     X(  3, sub,      None,        "r",   2,   1,   0,   "a b -> a-b")                                                  \
-    X(  4, div,      None,        "r",   2,   1,   0,   "a b -> a/b")                                                  \
+    X(  4, div,      None,        "r",   2,   1,   0,   "a b -> a/b; ints that do not divide exactly give a double")   \
     X(  5, inc,      Integer,     "w",   0,   0,   '#', "local[n & 0xFF] += 1, low 32 bits")                           \
     X(  6, inc_0,    None,        "w",   0,   0,   '#', "local[0] += 1, low 32 bits")                                  \
     X(  7, inc_1,    None,        "w",   0,   0,   '#', "local[1] += 1, low 32 bits")                                  \

@@ -19,6 +19,7 @@
 #include "tools/image_dump.h"
 #include "tools/image_run.h"
 #include "tools/pe_resources.h"
+#include "tools/reference.h"
 #include "tools/zasm/source_assembler.h"
 
 #ifdef __SANITIZE_ADDRESS__
@@ -186,6 +187,12 @@ bool AssembleImage(const std::string& in, const zor::zasm::SearchPath& search, C
     if (checking != Checking::kOff && !CheckLoads(text, origins, in.c_str(), checking))
         return false;
     return Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), packed);
+}
+
+int Reference(const Invocation& invocation) {
+    std::string text = zor::ReferenceText();
+    return WriteOrFail(invocation.arguments[0], reinterpret_cast<const uint8_t*>(text.data()),
+                       text.size());
 }
 
 int Pack(const Invocation& invocation) {
@@ -454,6 +461,15 @@ const std::vector<Command>& Commands() {
          "compress image text into an image",
          "Compresses image text (as unpack writes it) into an image.\n",
          Pack},
+        {"reference",
+         1,
+         {},
+         "reference OUT.md",
+         "write the language reference from the runtime's tables",
+         "Writes the reference of every instruction (its operand, what it pops and\n"
+         "pushes, what it does) as Markdown, made from the runtime's own tables:\n"
+         "docs/reference.md is this command's output.\n",
+         Reference},
         {"run",
          1,
          {{"--trace", Takes::OptionalValue}, {"--strict", Takes::Nothing}},

@@ -1,0 +1,12 @@
+// The language reference made from the runtime's own tables: every
+// instruction with its operand, stack effect and meaning (docs/reference.md).
+#pragma once
+
+#include <string>
+
+namespace zor {
+
+// The reference as Markdown text.
+std::string ReferenceText();
+
+} // namespace zor
