@@ -438,11 +438,16 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #define TAKES_Int(tag) ((tag) == kTagInt)
 #define TOP_TAKES(kind) TAKES_##kind(sp[-1].tag)
 #define TOP_TWO_TAKE(kind) (TAKES_##kind(sp[-1].tag) && TAKES_##kind(sp[-2].tag))
-// A = (A op B) as a bool for two values of `kind`, else the operator.
+// A = (A op B) as a bool for two values of `kind` or two doubles (as IEEE
+// compares them, as the operators do), else the operator.
 #define WORD_COMPARE(op, Operator, kind)                                                           \
     if (TOP_TWO_TAKE(kind)) {                                                                      \
         --sp;                                                                                      \
         sp[-1].payload.i32 = sp[-1].payload.i32 op sp->payload.i32;                                \
+        sp[-1].tag = kTagBool;                                                                     \
+    } else if (TOP_TWO(kTagDouble)) {                                                              \
+        --sp;                                                                                      \
+        sp[-1].payload.i32 = sp[-1].payload.f64 op sp->payload.f64;                                \
         sp[-1].tag = kTagBool;                                                                     \
     } else {                                                                                       \
         OPERATOR(Operator);                                                                        \
@@ -691,6 +696,10 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         if (FUSED(TOP_TWO_TAKE(kind))) {                                                           \
             sp -= 2;                                                                               \
             BRANCH(label, sp[0].payload.i32 op sp[1].payload.i32, jumpIfTrue);                     \
+        }                                                                                          \
+        if (FUSED(TOP_TWO(kTagDouble))) {                                                          \
+            sp -= 2;                                                                               \
+            BRANCH(label, sp[0].payload.f64 op sp[1].payload.f64, jumpIfTrue);                     \
         }                                                                                          \
         SINGLE();                                                                                  \
     }                                                                                              \

@@ -305,6 +305,10 @@ TEST(Fusion, FastPathsComputeAsTheOperators) {
          "ldvptr 1\ncallstd free\nldvptr 0\nldint 1\nbne\nstvint 3\nldvint 3\nreturn\n"
          "@bad:\nldvptr 1\ncallstd free\nldint 9\nreturn\n",
          1, nullptr},
+        {"doubles compared, alone and before a branch",
+         "lddbl 2.5\nlddbl 1.5\nbgt\ncmp @bad\nlddbl 1.5\nlddbl 2.5\nbge\ncmpjmp @bad\n"
+         "lddbl 0.5\nlddbl 0.5\nbeq\nstvint 3\nldvint 3\nreturn\n@bad:\nldint 9\nreturn\n",
+         1, nullptr},
         {"shifts by the count's low five bits",
          "ldint -8\nldint 33\nshr\nldint 3\nldint 34\nshl\nadd\nreturn\n", 8, nullptr},
         {"remainders", "ldint -7\nldint 3\nrem\nldint -2147483648\nldint -1\nrem\nadd\nreturn\n",
