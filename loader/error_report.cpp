@@ -46,6 +46,7 @@ void WriteReportFile(const std::u16string& exePath, double serial, const WString
 }
 
 ReportSink gSink = nullptr;
+ReportSink gObserver = nullptr;
 ReportServices gServices = {};
 std::u16string gPathBase;
 // Threads of the program report as well.
@@ -90,10 +91,14 @@ void ReportError(int32_t code, const void* text, bool wide) {
     ++gReportCount;
     WString message;
     BuildReportMessage(code, text, wide, message);
-    if (gSink) return gSink(message);
-    platform::ShowMessageBox(message.CStr(), u"Zor Runtime Error");
-    double now = gServices.now ? gServices.now() : 0;
-    WriteReportFile(gPathBase.empty() ? platform::ExecutablePath() : gPathBase, now, message);
+    if (gSink) {
+        gSink(message);
+    } else {
+        platform::ShowMessageBox(message.CStr(), u"Zor Runtime Error");
+        double now = gServices.now ? gServices.now() : 0;
+        WriteReportFile(gPathBase.empty() ? platform::ExecutablePath() : gPathBase, now, message);
+    }
+    if (gObserver) gObserver(message);
 }
 
 int32_t ReportCount() {
@@ -115,6 +120,10 @@ void ReportErrorf(int32_t code, const char* format, ...) {
 
 void SetReportSink(ReportSink sink) {
     gSink = sink;
+}
+
+void SetReportObserver(ReportSink observer) {
+    gObserver = observer;
 }
 
 void RegisterReportServices(const ReportServices& services) {

@@ -35,6 +35,10 @@ void RegisterReportServices(const ReportServices& services);
 using ReportSink = void (*)(const WString& message);
 void SetReportSink(ReportSink sink);
 
+// A tool that runs an image sees every report as well, after its box and
+// file (or the sink); null stops that.
+void SetReportObserver(ReportSink observer);
+
 // Report files are named after the executable's path; a tool that runs an
 // image names them after the image instead. Empty goes back to the executable.
 void SetReportPathBase(const std::u16string& path);

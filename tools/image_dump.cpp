@@ -11,22 +11,12 @@
 #include "loader/mnemonic_table.h"
 #include "loader/opcodes.h"
 #include "loader/tables.h"
+#include "tools/instruction_text.h"
+#include "tools/source_map.h"
 
 namespace zor {
 
 namespace {
-
-std::string Narrow(const WString& text) {
-    std::string out;
-    for (int32_t i = 0; i < text.length; ++i) {
-        char16_t c = text.buffer[i];
-        if (c >= 0x20 && c < 0x7F)
-            out += char(c);
-        else
-            out += "\\u" + std::to_string(unsigned(c));
-    }
-    return out;
-}
 
 template <typename T> T* Item(const PtrList* list, int32_t i) {
     return static_cast<T*>(list->Get(i));
@@ -38,6 +28,7 @@ const char* Text(const char* s) {
 
 struct Dumper {
     const Runtime& runtime;
+    const SourceMap& source;
     std::FILE* out;
     // Every instruction's index counted from its method header (the header is 0).
     std::unordered_map<const Instruction*, int32_t> indexes;
@@ -46,10 +37,10 @@ struct Dumper {
     void Manifest() {
         const SystemBlock& s = runtime.system;
         std::fprintf(out, "manifest\n  name     \"%s\"\n  title    \"%s\"\n  company  \"%s\"\n",
-                     Narrow(*s.ProjectName).c_str(), Narrow(*s.ProjectTitle).c_str(),
-                     Narrow(*s.ProjectCompany).c_str());
-        std::fprintf(out, "  version  \"%s\"\n  date     %f\n", Narrow(*s.ProjectVersion).c_str(),
-                     s.ProjectDate);
+                     PrintableText(*s.ProjectName).c_str(), PrintableText(*s.ProjectTitle).c_str(),
+                     PrintableText(*s.ProjectCompany).c_str());
+        std::fprintf(out, "  version  \"%s\"\n  date     %f\n",
+                     PrintableText(*s.ProjectVersion).c_str(), s.ProjectDate);
     }
 
     void Units() {
@@ -173,76 +164,48 @@ struct Dumper {
         }
     }
 
-    std::string Target(const Instruction* target) {
-        if (!target) return "-> (none)";
-        std::string text = (labels ? "@" : "-> ") + std::to_string(indexes[target]);
-        if (target->opcode == kOpNone && !target->next) text += " (end of code)";
+    std::string Operand(const Instruction& ins, const Instruction* header) {
+        std::string text = OperandText(runtime, source, ins, header, labels);
+        if (ins.opcode != kOpUnresolvedField &&
+            runtime.mnemonics->Find(ins.opcode)->kind == kOperandHashedName) {
+            char hash[32];
+            std::snprintf(hash, sizeof hash, "  (hash 0x%08X)", unsigned(ins.operand.hash));
+            text += hash;
+        }
         return text;
-    }
-
-    std::string OperandText(const Instruction& ins, const MnemonicRow& row) {
-        char buffer[64];
-        switch (row.kind) {
-        case kOperandMethod:
-            return std::string(Text(ins.name)) + (ins.operand.method ? "" : "  (unresolved)");
-        case kOperandMember:
-            return ins.opcode == kOp_method ? ""
-                                            : std::string(Text(ins.name)) + "." + Text(ins.member);
-        case kOperandLiteral:
-            if (ins.opcode == kOp_ldstr) return "\"" + Narrow(*ins.literal()) + "\"";
-            if (ins.opcode == kOp_lddbl)
-                std::snprintf(buffer, sizeof buffer, "%.17g", ins.operand.f64);
-            else if (ins.opcode == kOp_ldlong)
-                std::snprintf(buffer, sizeof buffer, "%" PRId64, ins.operand.i64);
-            else
-                std::snprintf(buffer, sizeof buffer, "%d", int(ins.operand.i32));
-            return buffer;
-        case kOperandHashedName:
-            std::snprintf(buffer, sizeof buffer, "  (hash 0x%08X)", unsigned(ins.operand.hash));
-            return Text(ins.name) + std::string(buffer);
-        case kOperandComName: {
-            std::string name;
-            for (const char16_t* c = ins.member_name(); c && *c; ++c)
-                name += char(*c);
-            return name + "." + std::to_string(ins.operand.i32);
-        }
-        case kOperandInteger:
-            return IsJumpOpcode(ins.opcode) ? Target(ins.operand.target)
-                                            : std::to_string(ins.operand.i32);
-        case kOperandArgument:
-        case kOperandField:
-        case kOperandSize: return std::to_string(ins.operand.i32);
-        default: return "";
-        }
     }
 
     void Header(const Instruction& ins) {
         const MethodSignature* s = ins.signature();
         std::fprintf(out,
-                     "  method %s  (line %d)  visibility %d  parameters %d  returns %c  "
+                     "  method %s  (%s)  visibility %d  parameters %d  returns %c  "
                      "letters \"%s\"\n",
-                     ins.name, int(ins.line), int(s->flag), int(ins.parameterCount()), s->type,
-                     s->var_types);
+                     ins.name, source.Place(source.LineOf(runtime, ins)).c_str(), int(s->flag),
+                     int(ins.parameterCount()), s->type, s->var_types);
     }
 
-    void Body(const Instruction& ins) {
-        const MnemonicRow* row = runtime.mnemonics->Find(ins.opcode);
-        if (!row) {
+    void Body(const Instruction& ins, const Instruction* header) {
+        const char* mnemonic = MnemonicOf(runtime, ins);
+        if (!*mnemonic) {
             if (ins.next) std::fprintf(out, "    %4d  (empty)\n", int(indexes[&ins]));
             return;
         }
-        std::fprintf(out, "    %4d  %-9s %s   ; line %d\n", int(indexes[&ins]), row->mnemonic,
-                     OperandText(ins, *row).c_str(), int(ins.line));
+        std::fprintf(out, "    %4d  %-9s %s   ; %s\n", int(indexes[&ins]), mnemonic,
+                     Operand(ins, header).c_str(),
+                     source.Place(source.LineOf(runtime, ins)).c_str());
     }
 
     void Methods() {
         std::fprintf(out, "code\n");
         IndexInstructions();
+        const Instruction* header = nullptr;
         for (const Instruction* ins = runtime.code->head; ins; ins = ins->next) {
-            if (ins->opcode == kOp_method)
+            if (ins->opcode == kOp_method) {
+                header = ins;
                 Header(*ins);
-            else
-                Body(*ins);
+            } else {
+                Body(*ins, header);
+            }
         }
     }
 
@@ -261,15 +224,15 @@ struct Dumper {
         for (const Instruction* ins = header.next; ins != end; ins = ins->next) {
             if (std::find(targets.begin(), targets.end(), indexes[ins]) != targets.end())
                 std::fprintf(out, "  @%d:\n", int(indexes[ins]));
-            Body(*ins);
+            Body(*ins, &header);
         }
     }
 };
 
 } // namespace
 
-void DumpImage(const Runtime& runtime, std::FILE* out) {
-    Dumper dumper{runtime, out, {}};
+void DumpImage(const Runtime& runtime, const SourceMap& source, std::FILE* out) {
+    Dumper dumper{runtime, source, out, {}};
     dumper.Manifest();
     dumper.Units();
     dumper.Types();
@@ -280,17 +243,17 @@ void DumpImage(const Runtime& runtime, std::FILE* out) {
     dumper.Methods();
 }
 
-bool DumpMethod(const Runtime& runtime, const char* name, std::FILE* out) {
+bool DumpMethod(const Runtime& runtime, const SourceMap& source, const char* name, std::FILE* out) {
     const MethodHeader* header = runtime.code->FindMethod(name);
     if (!header) return false;
-    Dumper{runtime, out, {}}.Method(*header);
+    Dumper{runtime, source, out, {}}.Method(*header);
     return true;
 }
 
-bool DumpClass(const Runtime& runtime, const char* name, std::FILE* out) {
+bool DumpClass(const Runtime& runtime, const SourceMap& source, const char* name, std::FILE* out) {
     const ClassDef* cls = runtime.classes->Find(NameHash(name));
     if (!cls) return false;
-    Dumper dumper{runtime, out, {}};
+    Dumper dumper{runtime, source, out, {}};
     dumper.Class(*cls);
     dumper.VirtualMethods(*cls);
     return true;

@@ -3,8 +3,9 @@
 #include "host/runtime.h"
 #include "loader/error_report.h"
 #include "loader/instruction.h"
-#include "loader/mnemonic_table.h"
-#include "loader/opcodes.h"
+#include "tools/instruction_text.h"
+#include "tools/report_location.h"
+#include "tools/source_map.h"
 #include "vm/frame.h"
 #include "vm/trace.h"
 #include "vm/value.h"
@@ -42,61 +43,70 @@ std::string ValueText(const Value& value) {
     }
 }
 
-// The image line of an instruction. The loader counts a line when its
-// mnemonic has been read: the line itself for a mnemonic alone, the line
-// before it for one followed by an operand.
-int32_t ImageLine(const Program& program, const Instruction& ins) {
-    const MnemonicRow* row = program.mnemonics->Find(ins.opcode);
-    return ins.line + (row && row->kind != kOperandNone ? 1 : 0);
+// The map of the image being run, for the places of its reports.
+const SourceMap* gRunSource = nullptr;
+
+void PrintReportPlace(const WString& message) {
+    std::fprintf(stderr, "%s\n", ReportLocationText(*gRunSource, Narrow(message)).c_str());
 }
 
 #ifdef ZOR_TRACE
 std::FILE* gTraceOut = nullptr;
 std::string gTraceMethod;
+const SourceMap* gTraceSource = nullptr;
 
 void PrintStep(const Program& program, const Frame& frame, const Instruction& ins,
                const Value* top) {
     if (!gTraceMethod.empty() &&
         !(frame.method && frame.method->name && gTraceMethod == frame.method->name))
         return;
-    std::fprintf(gTraceOut, "%s\n", TraceLine(program, frame, ins, top).c_str());
+    std::fprintf(gTraceOut, "%s\n", TraceLine(program, frame, ins, top, *gTraceSource).c_str());
 }
 #endif
 
 } // namespace
 
-int32_t RunImage(const std::string& path) {
+int32_t RunImage(const std::string& path, const SourceMap& source) {
     WString commandLine;
     commandLine.AssignNarrow(path.c_str());
     SetReportPathBase(std::u16string(commandLine.CStr(), size_t(commandLine.length)));
+    gRunSource = &source;
+    SetReportObserver(PrintReportPlace);
     // 10 is the show-window value of a program started without one (SW_SHOWDEFAULT).
     int32_t exitCode = RunProcess(nullptr, nullptr, commandLine.CStr(), 10);
+    SetReportObserver(nullptr);
+    gRunSource = nullptr;
     SetReportPathBase(u"");
     return exitCode;
 }
 
 std::string TraceLine(const Program& program, const Frame& frame, const Instruction& ins,
-                      const Value* top) {
+                      const Value* top, const SourceMap& source) {
     const MethodHeader* method = frame.method;
-    std::string line = method && method->name ? method->name : "?";
-    int32_t at = ImageLine(program, ins) - (method ? ImageLine(program, *method) : 0);
-    line += ":" + std::to_string(at) + " ";
-    const MnemonicRow* row = program.mnemonics->Find(ins.opcode);
-    line += row ? row->mnemonic : "?";
+    std::string line = source.lines.empty() ? "" : source.Place(source.LineOf(program, ins)) + ": ";
+    line += method && method->name ? method->name : "?";
+    int32_t index = method ? IndexInMethod(method, &ins) : -1;
+    line += ":" + (index < 0 ? std::string("?") : std::to_string(index)) + " ";
+    const char* mnemonic = MnemonicOf(program, ins);
+    line += *mnemonic ? mnemonic : "?";
+    std::string operand = OperandText(program, source, ins, method, false);
+    if (!operand.empty()) line += " " + operand;
     if (top) line += " | " + ValueText(*top);
     return line;
 }
 
 #ifdef ZOR_TRACE
-void StartTrace(std::FILE* out, const std::string& method) {
+void StartTrace(std::FILE* out, const std::string& method, const SourceMap& source) {
     gTraceOut = out;
     gTraceMethod = method;
+    gTraceSource = &source;
     SetTraceHook(PrintStep);
 }
 
 void StopTrace() {
     SetTraceHook(nullptr);
     gTraceOut = nullptr;
+    gTraceSource = nullptr;
 }
 #endif
 

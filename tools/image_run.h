@@ -11,23 +11,26 @@ namespace zor {
 struct Program;
 struct Frame;
 struct Instruction;
+struct SourceMap;
 struct Value;
 
 // The run sequence of zor.exe with the path as its command line; message
 // boxes go wherever this platform shows them, report files beside the image.
-// Returns the exit code.
-int32_t RunImage(const std::string& path);
+// Each report's place follows on standard error as "file:line: error:
+// message", at the source line that `source` gives. Returns the exit code.
+int32_t RunImage(const std::string& path, const SourceMap& source);
 
-// "Method:line mnemonic" and, when the stack holds one, "| (type) value" of
-// its top: one traced instruction, its line counted from the method's header
-// line (0) in the image text.
+// "file:line: Method:index mnemonic operand" and, when the stack holds one,
+// "| (type) value" of its top: one traced instruction, at its source line
+// (none when `source` has no text) and its index counted from the method's
+// header (0).
 std::string TraceLine(const Program& program, const Frame& frame, const Instruction& ins,
-                      const Value* top);
+                      const Value* top, const SourceMap& source);
 
 #ifdef ZOR_TRACE
 // Writes a TraceLine to `out` before each instruction of the method named
 // `method`, or of every method when it is empty, until StopTrace.
-void StartTrace(std::FILE* out, const std::string& method);
+void StartTrace(std::FILE* out, const std::string& method, const SourceMap& source);
 void StopTrace();
 #endif
 

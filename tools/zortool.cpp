@@ -20,6 +20,9 @@
 #include "tools/image_run.h"
 #include "tools/pe_resources.h"
 #include "tools/reference.h"
+#include "tools/report_location.h"
+#include "tools/source_map.h"
+#include "tools/zasm/line_map.h"
 #include "tools/zasm/source_assembler.h"
 
 #ifdef __SANITIZE_ADDRESS__
@@ -184,6 +187,8 @@ bool AssembleImage(const std::string& in, const zor::zasm::SearchPath& search, C
         std::fprintf(stderr, "%s\n", error.Text().c_str());
         return false;
     }
+    // The map of source lines goes at the end, in front of the final NUL.
+    text.insert(text.size() - 1, zor::zasm::LineMapSection(origins));
     if (checking != Checking::kOff && !CheckLoads(text, origins, in.c_str(), checking))
         return false;
     return Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), packed);
@@ -329,13 +334,25 @@ int Embed(const Invocation& invocation) {
     return 0;
 }
 
-// Loading problems go to standard error instead of a box and a file.
+std::string Utf8(const zor::WString& text) {
+    int32_t count = 0;
+    char* utf8 = text.ToUtf8(&count);
+    std::string narrow(utf8, size_t(count > 0 ? count - 1 : 0));
+    std::free(utf8);
+    return narrow;
+}
+
+// The image that dump lists, for the places of its load reports.
+const zor::SourceMap* gDumpSource = nullptr;
+
+// Loading problems go to standard error instead of a box and a file, and
+// their place in the source after them.
 void PrintReport(const zor::WString& message) {
-    std::string text;
-    for (int32_t i = 0; i < message.length; ++i)
-        if (message.buffer[i] != u'\r')
-            text += char(message.buffer[i] < 0x80 ? message.buffer[i] : '?');
-    std::fprintf(stderr, "warning: load report:%s\n", text.c_str());
+    std::string text = Utf8(message), plain;
+    for (char c : text)
+        if (c != '\r') plain += c;
+    std::fprintf(stderr, "warning: load report:%s\n", plain.c_str());
+    std::fprintf(stderr, "%s\n", zor::ReportLocationText(*gDumpSource, text, "warning").c_str());
 }
 
 // Reads and parses the image with the runtime's own loader; no program code runs.
@@ -348,18 +365,20 @@ int Dump(const Invocation& invocation) {
     }
     std::vector<uint8_t> bytes;
     if (!ReadInput(in, bytes, NotAnImage)) return 1;
+    zor::SourceMap source = zor::SourceMap::OfImageFile(in);
+    gDumpSource = &source;
     zor::SetReportSink(PrintReport);
     zor::Runtime runtime;
     zor::WString path;
     path.AssignNarrow(in.c_str());
     runtime.ReadAndParse(path);
     if (!method && !cls) {
-        zor::DumpImage(runtime, stdout);
+        zor::DumpImage(runtime, source, stdout);
         return 0;
     }
     std::string name = invocation.Value(method ? "--method" : "--class");
-    if (method ? zor::DumpMethod(runtime, name.c_str(), stdout)
-               : zor::DumpClass(runtime, name.c_str(), stdout))
+    if (method ? zor::DumpMethod(runtime, source, name.c_str(), stdout)
+               : zor::DumpClass(runtime, source, name.c_str(), stdout))
         return 0;
     return Fail(in, std::string(method ? "no method '" : "no class '") + name + "'");
 }
@@ -399,11 +418,12 @@ int Run(const Invocation& invocation) {
     std::string method = invocation.Value("--trace");
     if (!method.empty() && !DefinesMethod(image, method))
         return Fail(image, "no method '" + method + "' to trace");
+    zor::SourceMap source = zor::SourceMap::OfImageFile(image);
     int32_t reportsBefore = zor::ReportCount();
 #ifdef ZOR_TRACE
-    if (trace) zor::StartTrace(stderr, method);
+    if (trace) zor::StartTrace(stderr, method, source);
 #endif
-    int32_t exitCode = zor::RunImage(image);
+    int32_t exitCode = zor::RunImage(image, source);
 #ifdef ZOR_TRACE
     if (trace) zor::StopTrace();
 #endif
@@ -412,6 +432,20 @@ int Run(const Invocation& invocation) {
     std::fprintf(stderr, "error: %s: the run made %d error report%s (exit code %d)\n",
                  image.c_str(), int(reports), reports == 1 ? "" : "s", int(exitCode));
     return kStrictFailure;
+}
+
+// Where an error report that a run of the image wrote points in its source.
+int Locate(const Invocation& invocation) {
+    const std::string &image = invocation.arguments[0], &file = invocation.arguments[1];
+    std::vector<uint8_t> bytes, report;
+    if (!ReadInput(image, bytes, NotAnImage)) return 1;
+    std::string reason;
+    if (!ReadFile(file, report, reason)) return Fail(file, reason);
+    std::string text(report.begin(), report.end());
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3); // the byte order mark
+    zor::SourceMap source = zor::SourceMap::OfImageFile(image);
+    std::printf("%s\n", zor::ReportLocationText(source, text).c_str());
+    return 0;
 }
 
 const std::vector<Command>& Commands() {
@@ -454,6 +488,15 @@ const std::vector<Command>& Commands() {
          "  --runtime EXE  the zor.exe to copy (default: the one beside zortool)\n"
          "  -I DIR         look for includes in DIR as well (may be repeated)\n",
          Embed},
+        {"locate",
+         2,
+         {},
+         "locate IMAGE.zor REPORT.txt",
+         "name the source line of an error report of a run",
+         "Prints where an error report file that a run of the image wrote points in\n"
+         "the source, as file:line: error: message (the image text's own line when\n"
+         "the image was not made by zortool asm).\n",
+         Locate},
         {"pack",
          2,
          {},

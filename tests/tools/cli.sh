@@ -101,7 +101,7 @@ grep -qx 'zortool [0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*' stdout.log || fail "--v
 expect 0 "" asm --no-check good.zasm first.zor
 cp good.zor ./--odd.zor
 expect 3 "" run -- --odd.zor
-expect 3 "WinMain:1 ldint" run good.zor --trace=WinMain
+expect 3 "good.zasm:7: WinMain:1 ldint 3" run good.zor --trace=WinMain
 expect 0 "" dump --method WinMain good.zor
 grep -q 'ldint' stdout.log || fail "dump --method before the image: $(cat stdout.log)"
 

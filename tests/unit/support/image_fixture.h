@@ -37,7 +37,10 @@ class LoadedImage {
         return Zasm(ProgramSource(metadata, source));
     }
 
-    static LoadedImage Zasm(const std::string& source) {
+    static LoadedImage Zasm(const std::string& source) { return LoadedImage(ZasmText(source), 0); }
+
+    // The image text of a .zasm source, where each line was written in `origins`.
+    static std::string ZasmText(const std::string& source, zasm::LineMap* origins = nullptr) {
         std::string here = __FILE__;
         std::string root = here.substr(0, here.find_last_of("/\\") + 1) + "../../../";
         std::string program = root + "program.zasm";
@@ -50,8 +53,8 @@ class LoadedImage {
         };
         std::string text;
         zasm::Error error;
-        if (!zasm::Assemble(program, read, text, error)) ADD_FAILURE() << error.Text();
-        return LoadedImage(text, 0);
+        if (!zasm::Assemble(program, read, text, error, origins)) ADD_FAILURE() << error.Text();
+        return text;
     }
 
     ~LoadedImage() {

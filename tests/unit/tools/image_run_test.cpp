@@ -10,6 +10,8 @@
 #include "tests/unit/base/scratch_files.h"
 #include "tests/unit/support/image_files.h"
 #include "tests/unit/support/image_fixture.h"
+#include "tools/source_map.h"
+#include "tools/zasm/line_map.h"
 
 namespace zor {
 namespace {
@@ -26,7 +28,7 @@ int32_t RunFile(const std::string& bytes) {
     int32_t exitCode;
     {
         test::CollectedReports reports;
-        exitCode = RunImage(path.u8string());
+        exitCode = RunImage(path.u8string(), SourceMap("", path.u8string()));
     }
     std::filesystem::remove(path);
     return exitCode;
@@ -82,34 +84,45 @@ const char kProgram[] = "[METADATA]\n"
                         "return\n"
                         "[/SOURCE]\n";
 
-// The trace lines of one run of the program.
+// The trace lines of one run of the program, assembled with its map of
+// source lines as zortool asm leaves it; the source's folder is left out.
 std::vector<std::string> Traced(const std::string& method, int32_t& exitCode) {
-    test::LoadedImage image = test::LoadedImage::Zasm(kProgram);
+    zasm::LineMap origins;
+    std::string text = test::LoadedImage::ZasmText(kProgram, &origins);
+    text.insert(text.size() - 1, zasm::LineMapSection(origins));
+    SourceMap source(text, "image.zor");
+    test::LoadedImage image = test::LoadedImage::Raw(text);
     std::FILE* out = std::tmpfile();
-    StartTrace(out, method);
+    StartTrace(out, method, source);
     exitCode = image.Run();
     StopTrace();
     std::rewind(out);
     std::vector<std::string> lines;
     char line[256];
-    while (std::fgets(line, sizeof line, out))
-        lines.push_back(std::string(line, std::strlen(line) - 1));
+    while (std::fgets(line, sizeof line, out)) {
+        std::string traced(line, std::strlen(line) - 1);
+        lines.push_back(traced.substr(traced.find("program.zasm:")));
+    }
     std::fclose(out);
     return lines;
 }
 
-TEST(Trace, ShowsEachInstructionWithItsMethodLineAndTheStackTop) {
+TEST(Trace, ShowsEachInstructionAtItsSourceLineWithItsOperandAndTheStackTop) {
     struct Case {
         const char* method;
         std::vector<std::string> lines;
     } cases[] = {
         {"Twice",
-         {"Twice:1 ldvint", "Twice:2 ldint | (int) 21", "Twice:3 mul | (int) 2",
-          "Twice:4 return | (int) 42"}},
+         {"program.zasm:7: Twice:1 ldvint 0", "program.zasm:8: Twice:2 ldint 2 | (int) 21",
+          "program.zasm:9: Twice:3 mul | (int) 2", "program.zasm:10: Twice:4 return | (int) 42"}},
         {"",
-         {"WinMain:1 ldstr", "WinMain:2 empty | (string) \"text\"", "WinMain:3 ldint",
-          "WinMain:4 callmtd | (int) 21", "Twice:1 ldvint", "Twice:2 ldint | (int) 21",
-          "Twice:3 mul | (int) 2", "Twice:4 return | (int) 42", "WinMain:5 return | (int) 42"}},
+         {"program.zasm:12: WinMain:1 ldstr \"text\"",
+          "program.zasm:13: WinMain:2 empty | (string) \"text\"",
+          "program.zasm:14: WinMain:3 ldint 21",
+          "program.zasm:15: WinMain:4 callmtd Twice | (int) 21", "program.zasm:7: Twice:1 ldvint 0",
+          "program.zasm:8: Twice:2 ldint 2 | (int) 21", "program.zasm:9: Twice:3 mul | (int) 2",
+          "program.zasm:10: Twice:4 return | (int) 42",
+          "program.zasm:16: WinMain:5 return | (int) 42"}},
         {"Nowhere", {}},
     };
     for (const Case& c : cases) {
