@@ -1,8 +1,27 @@
 #include "platform/message_box.h"
 
+#include <cstdlib>
+
 #include "platform/win32/wide.h"
 
 namespace zor::platform {
+
+namespace {
+
+// Without a display (Wine started without one) MessageBoxW fails at once,
+// with a result other than the OK of a closed box: the text goes to
+// standard error instead, where the one who started the program reads it.
+void WriteToStandardError(const char16_t* text, const char16_t* title) {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    int32_t bytes = 0;
+    char* line = MessageBoxLine(text, title, &bytes);
+    DWORD written = 0;
+    if (line) WriteFile(error, line, DWORD(bytes), &written, nullptr);
+    std::free(line);
+}
+
+} // namespace
 
 void ShowMessageBox(const char16_t* text, const char16_t* title) {
     NotifyMessageBoxObserver(text, title);
@@ -12,7 +31,8 @@ void ShowMessageBox(const char16_t* text, const char16_t* title) {
         HWND owner = GetWindow(active, GW_OWNER);
         GetWindowTextW(owner ? owner : active, caption, 255);
     }
-    MessageBoxW(active, W(text), title ? W(title) : caption, MB_OK);
+    if (MessageBoxW(active, W(text), title ? W(title) : caption, MB_OK) != IDOK)
+        WriteToStandardError(text, title ? title : reinterpret_cast<const char16_t*>(caption));
 }
 
 } // namespace zor::platform
