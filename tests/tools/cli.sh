@@ -51,6 +51,9 @@ expect 1 "error: nope.zor: $enoent" run nope.zor
 expect 1 "error: folder: cannot read: Is a directory" run folder
 expect 1 "error: good.zasm: a .zasm source, not an image: assemble it first" run good.zasm
 expect 1 "error: good.zor: no method 'Nowhere' to trace" run --trace=Nowhere good.zor
+expect 1 "error: nope.zor: $enoent" locate nope.zor good.txt
+expect 1 "error: good.zasm: a .zasm source, not an image: assemble it first" locate good.zasm good.txt
+expect 1 "error: nope.txt: $enoent" locate good.zor nope.txt
 expect 1 "error: nope.zor: $enoent" embed nope.zor out.exe --runtime good.zor
 expect 1 "error: nope.zasm: $enoent" embed nope.zasm out.exe --runtime good.zor
 expect 1 "error: good.txt: not a Zor image: no image text inflates from it" \
@@ -76,6 +79,8 @@ expect 2 "error: unpack: extra argument 'more'" unpack good.zor out.txt more
 expect 2 "error: run: option '--strict' takes no value" run --strict=yes good.zor
 expect 2 "error: run: option '--trace=' needs a value" run --trace= good.zor
 expect 2 "error: embed: option '--runtime' needs a value" embed good.zor out.exe --runtime
+expect 2 "error: locate: missing arguments" locate good.zor
+expect 2 "error: locate: unknown option '--all'" locate --all good.zor good.txt
 [ ! -e out.zor ] && [ ! -e out.txt ] || fail "a refused command line wrote a file"
 
 # What a command takes at its edges: an empty source, an image the loader
@@ -88,7 +93,7 @@ expect 0 "warning: load report:" dump orphan.zor
 grep -q 'Undefined base class <Nowhere> for <Orphan>' stderr.log || fail "dump: $(cat stderr.log)"
 
 # Help, version, options before the arguments, "--" before a file named like one.
-for command in asm dump embed pack run unpack; do
+for command in asm dump embed locate pack run unpack; do
     expect 0 "" "$command" --help
     grep -q "^usage: zortool $command " stdout.log || fail "$command --help: $(head -n 1 stdout.log)"
 done

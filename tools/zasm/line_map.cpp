@@ -55,12 +55,12 @@ bool FromHex(const std::string& hex, std::string& data) {
 }
 
 // Fills `origins` from the decoded data; false when it is not what Encode
-// writes.
-bool Decode(const std::string& data, LineMap& origins) {
+// writes for a text of at most `lines` lines.
+bool Decode(const std::string& data, size_t lines, LineMap& origins) {
     std::istringstream in(data);
     std::string word;
     size_t count = 0;
-    if (!(in >> word >> count) || word != "lines" || count > 100000000) return false;
+    if (!(in >> word >> count) || word != "lines" || count > lines) return false;
     std::vector<std::string> files;
     struct Run {
         size_t image, file;
@@ -107,14 +107,17 @@ std::string LineMapSection(const LineMap& origins) {
 
 LineMap ReadLineMap(const std::string& text) {
     LineMap origins;
-    size_t start = text.rfind(kSectionStart);
-    if (start == std::string::npos || (start > 0 && text.compare(start - 2, 2, "\r\n") != 0))
+    size_t section = text.rfind(kSectionStart);
+    if (section == std::string::npos || (section > 0 && text.compare(section - 2, 2, "\r\n") != 0))
         return origins;
-    start += sizeof kSectionStart - 1;
+    size_t lines = 0; // before the section: all that it can map
+    for (size_t at = text.find("\r\n"); at < section; at = text.find("\r\n", at + 2))
+        ++lines;
+    size_t start = section + sizeof kSectionStart - 1;
     size_t end = text.find("\r\n", start);
     std::string data;
     if (end == std::string::npos || !FromHex(text.substr(start, end - start), data) ||
-        !Decode(data, origins))
+        !Decode(data, lines, origins))
         origins.clear();
     return origins;
 }
