@@ -166,7 +166,7 @@ struct Dumper {
 
     std::string Operand(const Instruction& ins, const Instruction* header) {
         std::string text = OperandText(runtime, source, ins, header, labels);
-        if (ins.opcode != kOpUnresolvedField &&
+        if (ins.opcode != kOpRefused &&
             runtime.mnemonics->Find(ins.opcode)->kind == kOperandHashedName) {
             char hash[32];
             std::snprintf(hash, sizeof hash, "  (hash 0x%08X)", unsigned(ins.operand.hash));

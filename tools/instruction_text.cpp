@@ -62,7 +62,7 @@ std::string Target(const Instruction* header, const Instruction* target, bool la
 } // namespace
 
 const char* MnemonicOf(const Program& program, const Instruction& ins) {
-    int32_t opcode = ins.opcode == kOpUnresolvedField ? ins.operand.i32 : ins.opcode;
+    int32_t opcode = ins.opcode == kOpRefused ? ins.operand.i32 : ins.opcode;
     const MnemonicRow* row = program.mnemonics->Find(opcode);
     return row ? row->mnemonic : "";
 }
@@ -78,8 +78,10 @@ int32_t IndexInMethod(const Instruction* header, const Instruction* target) {
 
 std::string OperandText(const Program& program, const SourceMap& source, const Instruction& ins,
                         const Instruction* header, bool labels) {
-    if (ins.opcode == kOpUnresolvedField)
-        return std::string(Text(ins.name)) + "." + Text(ins.member) + " (unresolved)";
+    if (ins.opcode == kOpRefused) {
+        std::string written = Written(program, source, ins);
+        return (written.empty() ? "" : written + " ") + "(refused: " + Text(ins.name) + ")";
+    }
     const MnemonicRow* row = program.mnemonics->Find(ins.opcode);
     switch (row ? int(row->kind) : int(kOperandNone)) {
     case kOperandMethod:

@@ -22,7 +22,7 @@ std::string PrintableText(const WString& text);
 std::string OperandText(const Program& program, const SourceMap& source, const Instruction& ins,
                         const Instruction* header, bool labels);
 
-// The mnemonic of an instruction, also of one whose field is unresolved;
+// The mnemonic of an instruction, also of one that loading refused;
 // "" for an empty instruction.
 const char* MnemonicOf(const Program& program, const Instruction& ins);
 
