@@ -1,7 +1,6 @@
 #include "tools/image_dump.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <string>
 #include <unordered_map>
 #include <vector>

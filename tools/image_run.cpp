@@ -14,14 +14,6 @@ namespace zor {
 
 namespace {
 
-std::string Narrow(const WString& text) {
-    int32_t count = 0;
-    char* utf8 = text.ToUtf8(&count);
-    std::string narrow(utf8, size_t(count > 0 ? count - 1 : 0));
-    std::free(utf8);
-    return narrow;
-}
-
 std::string ValueText(const Value& value) {
     std::string text = std::string("(") + TagName(value.tag) + ") ";
     switch (value.tag) {
@@ -33,7 +25,7 @@ std::string ValueText(const Value& value) {
         std::snprintf(number, sizeof number, "%f", value.payload.f64);
         return text + number;
     }
-    case kTagString: return text + "\"" + Narrow(value.text) + "\"";
+    case kTagString: return text + "\"" + Utf8Text(value.text) + "\"";
     case kTagPointer: {
         char address[16];
         std::snprintf(address, sizeof address, "0x%08x", unsigned(value.payload.u32));
@@ -47,7 +39,7 @@ std::string ValueText(const Value& value) {
 const SourceMap* gRunSource = nullptr;
 
 void PrintReportPlace(const WString& message) {
-    std::fprintf(stderr, "%s\n", ReportLocationText(*gRunSource, Narrow(message)).c_str());
+    std::fprintf(stderr, "%s\n", ReportLocationText(*gRunSource, Utf8Text(message)).c_str());
 }
 
 #ifdef ZOR_TRACE

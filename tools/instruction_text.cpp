@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/wstring.h"
 #include "loader/instruction.h"
@@ -22,6 +23,14 @@ std::string PrintableText(const WString& text) {
             out += "\\u" + std::to_string(unsigned(c));
     }
     return out;
+}
+
+std::string Utf8Text(const WString& text) {
+    int32_t count = 0;
+    char* utf8 = text.ToUtf8(&count);
+    std::string narrow(utf8 ? utf8 : "", size_t(utf8 && count > 0 ? count - 1 : 0));
+    std::free(utf8);
+    return narrow;
 }
 
 namespace {

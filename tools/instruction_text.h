@@ -16,6 +16,8 @@ struct WString;
 
 // Printable ASCII as it is, any other unit as \uNNNN (decimal).
 std::string PrintableText(const WString& text);
+// The text in UTF-8.
+std::string Utf8Text(const WString& text);
 
 // `header` is the header of the method that holds `ins`; `labels` writes jump
 // targets as @index rather than -> index.

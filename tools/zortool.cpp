@@ -18,6 +18,7 @@
 #include "tools/image_check.h"
 #include "tools/image_dump.h"
 #include "tools/image_run.h"
+#include "tools/instruction_text.h"
 #include "tools/pe_resources.h"
 #include "tools/reference.h"
 #include "tools/report_location.h"
@@ -334,21 +335,13 @@ int Embed(const Invocation& invocation) {
     return 0;
 }
 
-std::string Utf8(const zor::WString& text) {
-    int32_t count = 0;
-    char* utf8 = text.ToUtf8(&count);
-    std::string narrow(utf8, size_t(count > 0 ? count - 1 : 0));
-    std::free(utf8);
-    return narrow;
-}
-
 // The image that dump lists, for the places of its load reports.
 const zor::SourceMap* gDumpSource = nullptr;
 
 // Loading problems go to standard error instead of a box and a file, and
 // their place in the source after them.
 void PrintReport(const zor::WString& message) {
-    std::string text = Utf8(message), plain;
+    std::string text = zor::Utf8Text(message), plain;
     for (char c : text)
         if (c != '\r') plain += c;
     std::fprintf(stderr, "warning: load report:%s\n", plain.c_str());
