@@ -15,6 +15,7 @@
 #include "loader/section_loop.h"
 #include "loader/tables.h"
 #include "objects/object.h"
+#include "platform/faults.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/thread.h"
@@ -23,6 +24,7 @@
 #include "stdlib/load_timer.h"
 #include "stdlib/locale_tables.h"
 #include "stdlib/std_dispatch.h"
+#include "vm/access_faults.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/fusion.h"
@@ -45,6 +47,25 @@ void FormatReportStamp(double serial, WString& out) {
                        serial, out);
 }
 
+// An access violation of the runtime's code on a thread that runs program
+// code becomes a runtime error there.
+platform::FaultThrower OnAccessFault(const platform::FaultContext& context) {
+    return AccessFaultThrower(gCurrent ? gCurrent->thread_registry->FindCurrent() : nullptr,
+                              context);
+}
+
+// Any other ends the process, with a report that says so.
+void OnFatalFault(uint32_t address, bool ownCode) {
+    if (ownCode)
+        ReportErrorf(10,
+                     "Access violation at address %08X that the runtime cannot recover from; "
+                     "the process ends.\r\n",
+                     address);
+    else
+        ReportErrorf(10, "Access violation at address %08X in native code; the process ends.\r\n",
+                     address);
+}
+
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
     RegisterVmServices({&CallStandardFunction, &BindStandardFunction, &GlobalAddress,
@@ -54,6 +75,7 @@ void RegisterServices(Runtime& runtime) {
     SetRuntimeErrorProgram(&runtime);
     SetStringGrowthFailure([] { RaiseRuntimeError("Out of memory"); });
     SetCurrentEntryPoints(runtime.entry_points.get());
+    platform::InstallFaultHandler(&OnAccessFault, &OnFatalFault);
 }
 
 // Runs a hook method if the image defines it. A hook that fails with nothing
