@@ -1,5 +1,7 @@
 #include "host/runtime.h"
 
+#include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "interop/com/com_object.h"
@@ -66,6 +68,26 @@ void OnFatalFault(uint32_t address, bool ownCode) {
                      address);
 }
 
+// An exception that nothing can catch (a fault on a program's address in
+// code that cannot pass one on) ends the process, with a report that says so.
+[[noreturn]] void OnTerminate() {
+    WString text;
+    text.AssignNarrow("The runtime cannot recover from an error");
+    try {
+        if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
+    } catch (const zor_exception& error) {
+        if (const WString* message = ExceptionMessage(error.object)) {
+            text.AppendNarrow(": ");
+            text.Append(*message);
+        }
+    } catch (...) {
+    }
+    text.AppendNarrow("; the process ends.\r\n");
+    ReportError(10, text.CStr(), true);
+    // The code of the C library's abort on Windows, in every build.
+    std::_Exit(3);
+}
+
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
     RegisterVmServices({&CallStandardFunction, &BindStandardFunction, &GlobalAddress,
@@ -76,6 +98,7 @@ void RegisterServices(Runtime& runtime) {
     SetStringGrowthFailure([] { RaiseRuntimeError("Out of memory"); });
     SetCurrentEntryPoints(runtime.entry_points.get());
     platform::InstallFaultHandler(&OnAccessFault, &OnFatalFault);
+    std::set_terminate(&OnTerminate);
 }
 
 // Runs a hook method if the image defines it. A hook that fails with nothing

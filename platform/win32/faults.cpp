@@ -1,5 +1,6 @@
 #include "platform/faults.h"
 
+#include "platform/win32/heap.h"
 #include "platform/win32/wide.h"
 
 namespace zor::platform {
@@ -41,6 +42,8 @@ LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* info) {
     const EXCEPTION_RECORD& record = *info->ExceptionRecord;
     CONTEXT& context = *info->ContextRecord;
     if (!IsAccessViolation(record) || !InOwnCode(context.Eip)) return EXCEPTION_CONTINUE_SEARCH;
+    // A fault inside the heap leaves its records half-changed.
+    if (HeapBusyOnThisThread()) return EXCEPTION_CONTINUE_SEARCH;
     uint32_t address = DataAddress(record);
     FaultContext fault{address,
                        context.Eip,
@@ -62,7 +65,10 @@ LONG CALLBACK OnFirstChance(EXCEPTION_POINTERS* info) {
 // Last chance: no handler took the fault, and the process ends.
 LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* info) {
     const EXCEPTION_RECORD& record = *info->ExceptionRecord;
-    if (IsAccessViolation(record)) gFatal(DataAddress(record), InOwnCode(info->ContextRecord->Eip));
+    if (IsAccessViolation(record)) {
+        AbandonHeapLock();
+        gFatal(DataAddress(record), InOwnCode(info->ContextRecord->Eip));
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
