@@ -370,15 +370,15 @@ const VmServices& RegisteredVmServices() {
 #define CALL_VIRTUAL(self_)                                                                        \
     ENTER_CALL((self_) ? LOOP_VIRTUAL_TARGET(self_) : nullptr, self_,                              \
                InvokeVirtual(program, *ip, self_, *fp))
-// The class of `self_` comes through a marked load; a lookup past the
-// cache's first entry, which may read the class's records, runs with the
-// position written back.
+// The class of `self_` comes through a marked load; a lookup that no
+// cache entry answers reads the class's records, with the position written
+// back.
 #define LOOP_VIRTUAL_TARGET(self_)                                                                 \
     ({                                                                                             \
         const ClassDef* cls = LOAD_AT(const ClassDef*, self_);                                     \
         const VirtualCache* cache = CacheOf(*ip);                                                  \
-        cache && cache->HoldsFirst(cls) ? cache->entries[0].method                                 \
-                                        : (SYNC(), VirtualTargetOf(*ip, cls));                     \
+        const VirtualCache::Entry* entry = cache ? cache->Holding(cls) : nullptr;                  \
+        entry ? entry->method : (SYNC(), VirtualTargetOf(*ip, cls));                               \
     })
 #define LOCAL(index) (locals + 8 * (index))
 // A new top slot of the fast path, with its tag; the caller fills the payload.

@@ -38,17 +38,19 @@ struct VirtualCache {
 
     // Most sites meet one class: the first entry is tested inline.
     MethodHeader* Find(const ClassDef* cls, uint32_t nameHash) {
-        if (HoldsFirst(cls)) return entries[0].method;
-        return FindOthers(cls, nameHash);
+        const Entry* entry = Holding(cls);
+        return entry ? entry->method : Miss(cls, nameHash);
     }
-    bool HoldsFirst(const ClassDef* cls) const {
-        return entries[0].cls.load(std::memory_order_acquire) == cls;
+    // The entry that holds `cls`, or null.
+    const Entry* Holding(const ClassDef* cls) const {
+        return entries[0].cls.load(std::memory_order_acquire) == cls ? &entries[0]
+                                                                     : OtherEntry(cls);
     }
 
   private:
-    // The other entries, then the lookup, which fills an entry while there
-    // is room.
-    MethodHeader* FindOthers(const ClassDef* cls, uint32_t nameHash);
+    // The entry after the first that holds `cls`, or null.
+    const Entry* OtherEntry(const ClassDef* cls) const;
+    // The lookup, which fills an entry while there is room.
     MethodHeader* Miss(const ClassDef* cls, uint32_t nameHash);
 };
 
