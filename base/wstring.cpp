@@ -33,19 +33,16 @@ void CopyUnits(char16_t* to, const char16_t* from, int32_t n) {
             to[i] = from[i];
     }
 }
+} // namespace
 
-// Counted here rather than by the C library: the text may lie at a
-// program's address, and a fault on it must arise in the runtime's own code.
-int32_t NarrowLength(const char* text) {
+int32_t WideLength(const char16_t* text) {
     int32_t n = 0;
     while (text[n])
         ++n;
     return n;
 }
 
-} // namespace
-
-int32_t WideLength(const char16_t* text) {
+int32_t NarrowLength(const char* text) {
     int32_t n = 0;
     while (text[n])
         ++n;
@@ -123,7 +120,7 @@ void WString::AssignWide(const char16_t* text) {
 }
 
 void WString::AssignNarrow(const char* text) {
-    int32_t n = NarrowLength(text);
+    int32_t n = int32_t(std::strlen(text));
     if (!Reallocate(n)) return;
     for (int32_t i = 0; i <= n; ++i)
         buffer[i] = char16_t(static_cast<unsigned char>(text[i]));
@@ -180,7 +177,7 @@ void WString::AppendWide(const char16_t* text) {
 }
 
 void WString::AppendNarrow(const char* text) {
-    int32_t n = NarrowLength(text);
+    int32_t n = int32_t(std::strlen(text));
     int32_t old = length;
     if (!Reallocate(int64_t(old) + n)) return;
     for (int32_t i = 0; i <= n; ++i)

@@ -56,6 +56,8 @@ const BadAccess kCases[] = {
     {"PointerClassWrite", "ldint 0\nldint 1\nldint 16\ncallreal PInt.Write\n", "callreal",
      "00000010", 2},
     {"PointerClassText", "ldint 16\nldnpp PChar.str\n", "ldnpp", "00000010", 2},
+    {"PointerClassAnsiText", "ldint 16\nldnpp PAnsiChar.str\n", "ldnpp", "00000010", 2},
+    {"PointerClassAnsiLength", "ldint 16\nldnpp PAnsiChar.Length\n", "ldnpp", "00000010", 2},
 };
 
 class AccessFaults : public ::testing::TestWithParam<BadAccess> {
