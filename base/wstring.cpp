@@ -42,6 +42,13 @@ int32_t WideLength(const char16_t* text) {
     return n;
 }
 
+int32_t NarrowLength(const char* text) {
+    int32_t n = 0;
+    while (text[n])
+        ++n;
+    return n;
+}
+
 void WString::Init() {
     buffer = nullptr;
     length = 0;

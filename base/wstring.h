@@ -70,5 +70,9 @@ void SetStringGrowthFailure(StringGrowthFailure fail);
 
 // Length of a NUL-terminated UTF-16 text.
 int32_t WideLength(const char16_t* text);
+// Length of a NUL-terminated 8-bit text, counted in the runtime's own code
+// (not the C library's): for a text at a program's address, where a fault
+// must arise in the runtime's code to become a runtime error.
+int32_t NarrowLength(const char* text);
 
 } // namespace zor

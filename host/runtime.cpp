@@ -1,5 +1,7 @@
 #include "host/runtime.h"
 
+#include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "interop/com/com_object.h"
@@ -15,6 +17,7 @@
 #include "loader/section_loop.h"
 #include "loader/tables.h"
 #include "objects/object.h"
+#include "platform/faults.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/thread.h"
@@ -23,6 +26,7 @@
 #include "stdlib/load_timer.h"
 #include "stdlib/locale_tables.h"
 #include "stdlib/std_dispatch.h"
+#include "vm/access_faults.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/fusion.h"
@@ -45,6 +49,45 @@ void FormatReportStamp(double serial, WString& out) {
                        serial, out);
 }
 
+// An access violation of the runtime's code on a thread that runs program
+// code becomes a runtime error there.
+platform::FaultThrower OnAccessFault(const platform::FaultContext& context) {
+    return AccessFaultThrower(gCurrent ? gCurrent->thread_registry->FindCurrent() : nullptr,
+                              context);
+}
+
+// Any other ends the process, with a report that says so.
+void OnFatalFault(uint32_t address, bool ownCode) {
+    if (ownCode)
+        ReportErrorf(10,
+                     "Access violation at address %08X that the runtime cannot recover from; "
+                     "the process ends.\r\n",
+                     address);
+    else
+        ReportErrorf(10, "Access violation at address %08X in native code; the process ends.\r\n",
+                     address);
+}
+
+// An exception that nothing can catch (a fault on a program's address in
+// code that cannot pass one on) ends the process, with a report that says so.
+[[noreturn]] void OnTerminate() {
+    WString text;
+    text.AssignNarrow("The runtime cannot recover from an error");
+    try {
+        if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
+    } catch (const zor_exception& error) {
+        if (const WString* message = ExceptionMessage(error.object)) {
+            text.AppendNarrow(": ");
+            text.Append(*message);
+        }
+    } catch (...) {
+    }
+    text.AppendNarrow("; the process ends.\r\n");
+    ReportError(10, text.CStr(), true);
+    // The code of the C library's abort on Windows, in every build.
+    std::_Exit(3);
+}
+
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
     RegisterVmServices({&CallStandardFunction, &BindStandardFunction, &GlobalAddress,
@@ -54,6 +97,8 @@ void RegisterServices(Runtime& runtime) {
     SetRuntimeErrorProgram(&runtime);
     SetStringGrowthFailure([] { RaiseRuntimeError("Out of memory"); });
     SetCurrentEntryPoints(runtime.entry_points.get());
+    platform::InstallFaultHandler(&OnAccessFault, &OnFatalFault);
+    std::set_terminate(&OnTerminate);
 }
 
 // Runs a hook method if the image defines it. A hook that fails with nothing

@@ -152,12 +152,17 @@ void CharLength(EvalStack& stack, uint32_t object) {
     stack.PushInt(WideLength(reinterpret_cast<const char16_t*>(At(object, 0))));
 }
 
+// The text is counted in the runtime's own code first (NarrowLength), so
+// that a fault on it becomes a runtime error; the copy then reads what that
+// has read.
 void AnsiCharText(EvalStack& stack, uint32_t object) {
-    stack.PushStringNarrow(reinterpret_cast<const char*>(At(object, 0)));
+    const char* text = reinterpret_cast<const char*>(At(object, 0));
+    NarrowLength(text);
+    stack.PushStringNarrow(text);
 }
 
 void AnsiCharLength(EvalStack& stack, uint32_t object) {
-    stack.PushInt(int32_t(std::strlen(reinterpret_cast<const char*>(At(object, 0)))));
+    stack.PushInt(NarrowLength(reinterpret_cast<const char*>(At(object, 0))));
 }
 
 // ---- String array members ----

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "loader/records.h"
 
@@ -36,9 +37,11 @@ bool Inherits(const ClassDef* cls, const char* name);
 // null when all are bound.
 const ClassDef* BindConstructors(Program& program);
 
-// The class in an object's header.
+// The class in an object's header (a program's address, any alignment).
 inline ClassDef* ClassOf(const void* object) {
-    return *static_cast<ClassDef* const*>(object);
+    ClassDef* cls;
+    std::memcpy(&cls, object, sizeof cls);
+    return cls;
 }
 
 } // namespace zor

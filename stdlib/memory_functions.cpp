@@ -40,6 +40,55 @@ void Free(StdCall& call) {
     std::free(AsPointer(call.stack.PopPointer()));
 }
 
+// The copies and the fill run in the runtime's own code, not the C
+// library's, so that a fault on a program's address becomes a runtime error
+// (this file is compiled without turning these loops into library calls).
+// Words while at least four bytes remain, then bytes.
+void* CopyForward(void* target, const void* source, size_t n) {
+    auto* to = static_cast<uint8_t*>(target);
+    auto* from = static_cast<const uint8_t*>(source);
+    for (; n >= 4; n -= 4, to += 4, from += 4) {
+        uint32_t word;
+        std::memcpy(&word, from, 4);
+        std::memcpy(to, &word, 4);
+    }
+    for (; n > 0; --n)
+        *to++ = *from++;
+    return target;
+}
+
+// From the end down, for a target above an overlapping source.
+void CopyBackward(void* target, const void* source, size_t n) {
+    auto* to = static_cast<uint8_t*>(target) + n;
+    auto* from = static_cast<const uint8_t*>(source) + n;
+    for (; n >= 4; n -= 4) {
+        to -= 4;
+        from -= 4;
+        uint32_t word;
+        std::memcpy(&word, from, 4);
+        std::memcpy(to, &word, 4);
+    }
+    for (; n > 0; --n)
+        *--to = *--from;
+}
+
+void* Move(void* target, const void* source, size_t n) {
+    if (uintptr_t(target) - uintptr_t(source) < n)
+        CopyBackward(target, source, n);
+    else
+        CopyForward(target, source, n);
+    return target;
+}
+
+void Fill(void* target, uint8_t byte, size_t n) {
+    auto* to = static_cast<uint8_t*>(target);
+    const uint32_t word = byte * 0x01010101u;
+    for (; n >= 4; n -= 4, to += 4)
+        std::memcpy(to, &word, 4);
+    for (; n > 0; --n)
+        *to++ = byte;
+}
+
 template <void* (*Copy)(void*, const void*, size_t)> void CopyBytes(StdCall& call) {
     int32_t n = call.stack.PopInt();
     uint32_t source = call.stack.PopPointer();
@@ -52,7 +101,7 @@ void Memset(StdCall& call) {
     int32_t n = call.stack.PopInt();
     int32_t byte = call.stack.PopInt();
     uint32_t target = call.stack.PopPointer();
-    if (n > 0) std::memset(AsPointer(target), byte & 255, size_t(n));
+    if (n > 0) Fill(AsPointer(target), uint8_t(byte), size_t(n));
     call.stack.PushPointerWord(target);
 }
 
@@ -91,8 +140,8 @@ const StdEntry kMemory[] = {
     {"calloc", Calloc},
     {"realloc", Realloc},
     {"free", Free},
-    {"memcpy", CopyBytes<std::memcpy>},
-    {"memmove", CopyBytes<std::memmove>},
+    {"memcpy", CopyBytes<CopyForward>},
+    {"memmove", CopyBytes<Move>},
     {"memset", Memset},
     {"PtrIndex", PtrIndex},
     {"Rect", Rect},

@@ -108,8 +108,16 @@ struct EvalStack {
     void PushPointer(const void* p) { PushScalar(kTagPointer).payload.ptr = const_cast<void*>(p); }
     void PushPointerWord(uint32_t p) { PushScalar(kTagPointer).payload.u32 = p; }
     void PushString(const WString& s) { PushScalar(kTagString).text.Copy(s); }
-    void PushString(const char16_t* s) { PushScalar(kTagString).text.AssignWide(s); }
-    void PushStringNarrow(const char* s) { PushScalar(kTagString).text.AssignNarrow(s); }
+    // Text at a program's address is read before the slot is pushed: a
+    // fault there leaves the stack as it was.
+    void PushString(const char16_t* s) {
+        FreeSlot().text.AssignWide(s);
+        PushScalar(kTagString);
+    }
+    void PushStringNarrow(const char* s) {
+        FreeSlot().text.AssignNarrow(s);
+        PushScalar(kTagString);
+    }
 
     // The common tags are taken here; the others, and an empty stack (its
     // guard slot), go to the full conversions.
@@ -139,6 +147,11 @@ struct EvalStack {
     // Pops into local `index` of the frame by the local's letter.
     void PopToLocal(Frame& frame, int32_t index);
 
+    // The slot above the top, which the next push takes.
+    Value& FreeSlot() {
+        if (count >= kCapacity) Overflow();
+        return slots[count];
+    }
     // A fresh slot with the tag set; its payload is the caller's to fill.
     Value& PushScalar(int32_t tag) {
         int32_t n = count;

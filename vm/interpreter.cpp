@@ -16,6 +16,7 @@
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "platform/stack.h"
+#include "vm/access_faults.h"
 #include "vm/eval_stack.h"
 #include "vm/exceptions.h"
 #include "vm/frame.h"
@@ -367,8 +368,18 @@ const VmServices& RegisteredVmServices() {
 #define CALL_DIRECT(self_)                                                                         \
     ENTER_CALL(ip->operand.method, self_, Invoke(program, ip->operand.method, self_, *fp))
 #define CALL_VIRTUAL(self_)                                                                        \
-    ENTER_CALL((self_) ? VirtualTarget(*ip, self_) : nullptr, self_,                               \
+    ENTER_CALL((self_) ? LOOP_VIRTUAL_TARGET(self_) : nullptr, self_,                              \
                InvokeVirtual(program, *ip, self_, *fp))
+// The class of `self_` comes through a marked load; a lookup that no
+// cache entry answers reads the class's records, with the position written
+// back.
+#define LOOP_VIRTUAL_TARGET(self_)                                                                 \
+    ({                                                                                             \
+        const ClassDef* cls = LOAD_AT(const ClassDef*, self_);                                     \
+        const VirtualCache* cache = CacheOf(*ip);                                                  \
+        const VirtualCache::Entry* entry = cache ? cache->Holding(cls) : nullptr;                  \
+        entry ? entry->method : (SYNC(), VirtualTargetOf(*ip, cls));                               \
+    })
 #define LOCAL(index) (locals + 8 * (index))
 // A new top slot of the fast path, with its tag; the caller fills the payload.
 #define PUSH(tag_) (CheckRoom(stack, base, limit, sp, ip), (++sp)[-1].tag = (tag_), sp - 1)
@@ -409,6 +420,16 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     SYNC();                                                                                        \
     Operator(stack);                                                                               \
     RELOAD()
+// Accesses through a program's address, marked (vm/access_faults.h): a
+// fault there finds the loop's position in ip and sp. A group's access is
+// that of its instruction `step`.
+#define LOAD_AT(type, at) SiteLoad<kSiteAtIp, type>(at, ip, sp)
+#define STORE_AT(at, v) SiteStore<kSiteAtIp>(at, v, ip, sp)
+#define GROUP_LOAD(step, type, at) SiteLoad<SiteMarkAt(step), type>(at, ip, sp)
+#define GROUP_STORE(step, at, v) SiteStore<SiteMarkAt(step)>(at, v, ip, sp)
+// The group's field f of `object`, and the position of its instruction.
+#define FIELD_AT(label, object) (ObjectAt(object) + INT_OPERAND(label, 'f'))
+#define FIELD_STEP(label) POSITION(label, 'f')
 #define FAST_ADDRESS(obj)                                                                          \
     (obj ? reinterpret_cast<uint8_t*>(uintptr_t(obj)) + ip->operand.i32 : (SYNC(), Address(obj, 0)))
 // The two top ints become A op B, wrapping.
@@ -618,8 +639,9 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     CASE(label) {                                                                                  \
         uint32_t object = obj(label, 'a');                                                         \
         if (FUSED(ROOM(2) && object)) {                                                            \
-            uint8_t* at = ObjectAt(object) + INT_OPERAND(label, 'f');                              \
-            Store(at, WRAP(Load<int32_t>(at), op, READ(label, role)));                             \
+            uint8_t* at = FIELD_AT(label, object);                                                 \
+            int32_t field = GROUP_LOAD(FIELD_STEP(label), int32_t, at);                            \
+            GROUP_STORE(LENGTH(label) - 1, at, WRAP(field, op, READ(label, role)));                \
             SKIP(label);                                                                           \
         }                                                                                          \
         SINGLE();                                                                                  \
@@ -641,12 +663,15 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     TOP_GROUP_WHERE(label, kTagDouble, f64, PLAIN, op, DOUBLE_FIELD(label, obj),                   \
                     obj(label, 'a') != 0)
 // The double on top, op `right`, stored into the group's local d (stvdbl d)
-// where `condition` holds, the top popped: d = top op right.
+// where `condition` holds, the top popped: d = top op right. `right` (a
+// field's load) comes before the pop, where the instructions run one by one
+// would stand.
 #define TOP_STORE_GROUP(label, condition, op, right)                                               \
     CASE(label) {                                                                                  \
         if (FUSED(ROOM(1) && (condition) && TOP_IS(kTagDouble))) {                                 \
+            double result = sp[-1].payload.f64 op(right);                                          \
             --sp;                                                                                  \
-            Store(LOCAL(INT_OPERAND(label, 'd')), sp->payload.f64 op(right));                      \
+            Store(LOCAL(INT_OPERAND(label, 'd')), result);                                         \
             SKIP(label);                                                                           \
         }                                                                                          \
         SINGLE();                                                                                  \
@@ -655,7 +680,8 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #define DOUBLE_FIELD_STORE_GROUP(label, obj, op)                                                   \
     TOP_STORE_GROUP(label, obj(label, 'a') != 0, op, DOUBLE_FIELD(label, obj))
 // The double field f of `obj`.
-#define DOUBLE_FIELD(label, obj) Load<double>(ObjectAt(obj(label, 'a')) + INT_OPERAND(label, 'f'))
+#define DOUBLE_FIELD(label, obj)                                                                   \
+    GROUP_LOAD(FIELD_STEP(label), double, FIELD_AT(label, obj(label, 'a')))
 // Two locals' A op B taken into the double below them: top = top then (A op B).
 #define DOUBLE_PAIR_GROUP(name, op, then_name, then)                                               \
     CASE(local_local_double_##name##_##then_name) {                                                \
@@ -729,7 +755,8 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     CASE(group##_load) {                                                                           \
         uint32_t object = obj(group##_load, 'a');                                                  \
         if (FUSED(ROOM(1) && object)) {                                                            \
-            PUT(valueTag, field, Load<type>(ObjectAt(object) + INT_OPERAND(group##_load, 'f')));   \
+            PUT(valueTag, field,                                                                   \
+                GROUP_LOAD(FIELD_STEP(group##_load), type, FIELD_AT(group##_load, object)));       \
             SKIP(group##_load);                                                                    \
         }                                                                                          \
         SINGLE();                                                                                  \
@@ -738,7 +765,8 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         uint32_t object = obj(group##_store, 'a');                                                 \
         if (FUSED(ROOM(1) && object && TOP_IS(valueTag))) {                                        \
             --sp;                                                                                  \
-            Store(ObjectAt(object) + INT_OPERAND(group##_store, 'f'), sp->payload.field);          \
+            GROUP_STORE(FIELD_STEP(group##_store), FIELD_AT(group##_store, object),                \
+                        sp->payload.field);                                                        \
             SKIP(group##_store);                                                                   \
         }                                                                                          \
         SINGLE();                                                                                  \
@@ -842,11 +870,16 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // theirs (pinned, loop and fields run 10 % faster both under Wine and in
 // instructions natively). MinGW's GCC places `ip` better when it is pinned
 // too, to `ebx` (loop and fields 5 to 20 % faster; `ip` in `esi` and the
-// locals in `ebx` do worse); the Linux build does better without.
+// locals in `ebx` do worse); the Linux build does better without. There
+// the top is not pinned either: the marked accesses of the fast paths
+// (vm/access_faults.h), which take it in edi and `ip` in a register, place
+// both well, and a pinned top then costs up to 4 % more instructions.
 #if defined(_WIN32)
 #define PINNED_IP(name) PINNED(Instruction*, name, "ebx")
+#define PINNED_TOP(name) PINNED(Value*, name, "edi")
 #else
 #define PINNED_IP(name) Instruction* name
+#define PINNED_TOP(name) Value* name
 #endif
 
 namespace {
@@ -871,7 +904,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
     Frame* fp = stack.loop.frame;
     Value* const base = stack.slots;
     Value* const limit = base + EvalStack::kCapacity;
-    PINNED(Value*, sp, "edi") = base + stack.count;
+    PINNED_TOP(sp) = base + stack.count;
     PINNED_IP(ip) = stack.loop.instruction;
     Value* const room_1 = limit - 1;
     Value* const room_2 = limit - 2;
@@ -998,16 +1031,16 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(ldpint) CASE(ldpvlg) {
                 uint32_t obj;
                 POP_POINTER(obj);
-                uint8_t* at = FAST_ADDRESS(obj);
-                PUSH(kTagInt)->payload.i32 = Load<int32_t>(at);
+                int32_t v = LOAD_AT(int32_t, FAST_ADDRESS(obj));
+                PUSH(kTagInt)->payload.i32 = v;
                 NEXT();
             }
             CASE(ldplng) PROTECT(LoadField<'l'>(stack, ip->operand.i32));
             CASE(ldpptr) {
                 uint32_t obj;
                 POP_POINTER(obj);
-                uint8_t* at = FAST_ADDRESS(obj);
-                PUSH(kTagPointer)->payload.u32 = Load<uint32_t>(at);
+                uint32_t v = LOAD_AT(uint32_t, FAST_ADDRESS(obj));
+                PUSH(kTagPointer)->payload.u32 = v;
                 NEXT();
             }
             CASE(ldpchr) PROTECT(LoadField<'c'>(stack, ip->operand.i32));
@@ -1016,8 +1049,8 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(ldpdbl) {
                 uint32_t obj;
                 POP_POINTER(obj);
-                uint8_t* at = FAST_ADDRESS(obj);
-                PUSH(kTagDouble)->payload.f64 = Load<double>(at);
+                double v = LOAD_AT(double, FAST_ADDRESS(obj));
+                PUSH(kTagDouble)->payload.f64 = v;
                 NEXT();
             }
             CASE(ldpflt) PROTECT(LoadField<'f'>(stack, ip->operand.i32));
@@ -1028,7 +1061,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                 POP_POINTER(obj);
                 int32_t v;
                 POP_INT(v);
-                Store(FAST_ADDRESS(obj), v);
+                STORE_AT(FAST_ADDRESS(obj), v);
                 NEXT();
             }
             CASE(stplng) PROTECT(StoreField<'l'>(stack, ip->operand.i32));
@@ -1037,7 +1070,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                 POP_POINTER(obj);
                 uint32_t v;
                 POP_POINTER(v);
-                Store(FAST_ADDRESS(obj), v);
+                STORE_AT(FAST_ADDRESS(obj), v);
                 NEXT();
             }
             CASE(stpchr) PROTECT(StoreField<'c'>(stack, ip->operand.i32));
@@ -1048,7 +1081,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                 POP_POINTER(obj);
                 double v;
                 POP_DOUBLE(v);
-                Store(FAST_ADDRESS(obj), v);
+                STORE_AT(FAST_ADDRESS(obj), v);
                 NEXT();
             }
             CASE(stpflt) PROTECT(StoreField<'f'>(stack, ip->operand.i32));

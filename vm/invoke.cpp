@@ -100,10 +100,10 @@ Frame* LeaveEntered(Program& program, Frame& frame) {
     return caller;
 }
 
-MethodHeader* VirtualCache::FindOthers(const ClassDef* cls, uint32_t nameHash) {
+const VirtualCache::Entry* VirtualCache::OtherEntry(const ClassDef* cls) const {
     for (int32_t i = 1; i < kEntries; ++i)
-        if (entries[i].cls.load(std::memory_order_acquire) == cls) return entries[i].method;
-    return Miss(cls, nameHash);
+        if (entries[i].cls.load(std::memory_order_acquire) == cls) return &entries[i];
+    return nullptr;
 }
 
 MethodHeader* VirtualCache::Miss(const ClassDef* cls, uint32_t nameHash) {

@@ -38,14 +38,19 @@ struct VirtualCache {
 
     // Most sites meet one class: the first entry is tested inline.
     MethodHeader* Find(const ClassDef* cls, uint32_t nameHash) {
-        if (entries[0].cls.load(std::memory_order_acquire) == cls) return entries[0].method;
-        return FindOthers(cls, nameHash);
+        const Entry* entry = Holding(cls);
+        return entry ? entry->method : Miss(cls, nameHash);
+    }
+    // The entry that holds `cls`, or null.
+    const Entry* Holding(const ClassDef* cls) const {
+        return entries[0].cls.load(std::memory_order_acquire) == cls ? &entries[0]
+                                                                     : OtherEntry(cls);
     }
 
   private:
-    // The other entries, then the lookup, which fills an entry while there
-    // is room.
-    MethodHeader* FindOthers(const ClassDef* cls, uint32_t nameHash);
+    // The entry after the first that holds `cls`, or null.
+    const Entry* OtherEntry(const ClassDef* cls) const;
+    // The lookup, which fills an entry while there is room.
     MethodHeader* Miss(const ClassDef* cls, uint32_t nameHash);
 };
 
@@ -59,11 +64,14 @@ inline VirtualCache* CacheOf(const Instruction& site) {
 // callvirt: the first method of that name up the object's class chain; no
 // match leaves the arguments and does nothing. `site` is the instruction,
 // whose `ref` is its VirtualCache. Inline: a hit costs a few loads.
-// VirtualTarget is the lookup on an object that is not null.
-inline MethodHeader* VirtualTarget(const Instruction& site, const void* object) {
+// VirtualTarget is the lookup on an object that is not null; VirtualTargetOf
+// the lookup on `cls`, the class that the caller read from the object.
+inline MethodHeader* VirtualTargetOf(const Instruction& site, const ClassDef* cls) {
     VirtualCache* cache = CacheOf(site);
-    const ClassDef* cls = ClassOf(object);
     return cache ? cache->Find(cls, site.operand.hash) : FindVirtual(cls, site.operand.hash);
+}
+inline MethodHeader* VirtualTarget(const Instruction& site, const void* object) {
+    return VirtualTargetOf(site, ClassOf(object));
 }
 inline void InvokeVirtual(Program& program, const Instruction& site, void* object, Frame& caller) {
     if (!object) RaiseRuntimeError("Null object reference");

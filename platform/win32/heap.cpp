@@ -16,6 +16,8 @@
 // bit per block in use: a pointer that is not a live block of ours (freed
 // twice, or pointing inside a block) is ignored, as the process heap
 // ignores it.
+#include "platform/win32/heap.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -124,7 +126,16 @@ SpanRun gSpare;                         // an older chunk's rest, for single spa
 uint8_t* gRecordsNext = nullptr;
 uint8_t* gRecordsEnd = nullptr;
 CrtHeap gCrt;
-std::atomic<bool> gLocked{false};
+// The thread (its information block) that holds the lock, or null.
+std::atomic<void*> gOwner{nullptr};
+
+// The calling thread's information block, which fs addresses: one load
+// (NtCurrentTeb's intrinsic trips GCC's bounds warning).
+void* ThreadBlock() {
+    void* self;
+    asm("movl %%fs:0x18, %0" : "=r"(self));
+    return self;
+}
 
 template <typename F> void Bind(F& function, HMODULE crt, const char* name) {
     function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(crt, name)));
@@ -144,10 +155,16 @@ const CrtHeap& Crt() {
 
 struct HeapGuard {
     HeapGuard() {
-        for (int32_t spins = 0; gLocked.exchange(true, std::memory_order_acquire); ++spins)
+        void* self = ThreadBlock();
+        for (int32_t spins = 0;; ++spins) {
+            void* none = nullptr;
+            if (gOwner.compare_exchange_weak(none, self, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+                break;
             if (spins > 64) SwitchToThread();
+        }
     }
-    ~HeapGuard() { gLocked.store(false, std::memory_order_release); }
+    ~HeapGuard() { gOwner.store(nullptr, std::memory_order_release); }
     HeapGuard(const HeapGuard&) = delete;
     HeapGuard& operator=(const HeapGuard&) = delete;
 };
@@ -319,3 +336,15 @@ void* realloc(void* p, size_t n) {
 }
 
 } // extern "C"
+
+namespace zor::platform {
+
+bool HeapBusyOnThisThread() {
+    return gOwner.load(std::memory_order_relaxed) == ThreadBlock();
+}
+
+void AbandonHeapLock() {
+    if (HeapBusyOnThisThread()) gOwner.store(nullptr, std::memory_order_release);
+}
+
+} // namespace zor::platform
