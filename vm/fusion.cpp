@@ -153,9 +153,9 @@ int32_t MatchGroup(const GroupTree& tree, const Instruction* ins) {
 namespace {
 
 // What each instruction needs at hand when it runs: entry plans for the
-// methods whose calls the loop enters, a cache for each callvirt, the bound
-// handler for each callstd (null: looked up at the call), and for each
-// callmtd of a light method its plan. Every `exec` starts as the opcode.
+// methods whose calls the loop enters, a cache for each callvirt and the
+// bound handler for each callstd (null: looked up at the call). Every
+// `exec` starts as the opcode.
 void PrepareOperands(Program& program) {
     StdHandler (*bind)(uint32_t) = RegisteredVmServices().bindStandard;
     for (Instruction* ins = program.code->head; ins; ins = ins->next) {
@@ -169,16 +169,17 @@ void PrepareOperands(Program& program) {
         if (ins->opcode == kOp_callstd)
             ins->ref = bind ? reinterpret_cast<void*>(bind(ins->operand.hash)) : nullptr;
     }
-    // The plans of every method are made before a call reads one.
-    for (Instruction* ins = program.code->head; ins; ins = ins->next)
-        if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
 }
 
-// Marks every jump and handler target in its `exec`: no group spans one.
-void MarkTargets(Instruction* head) {
-    for (Instruction* ins = head; ins; ins = ins->next)
+// Once every method has its plan and every instruction its `exec`, in one
+// pass: each callmtd of a light method gets its plan, and every jump and
+// handler target a mark in its `exec`, so that no group spans one.
+void LinkCallsAndMarkTargets(Instruction* head) {
+    for (Instruction* ins = head; ins; ins = ins->next) {
+        if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
         if (IsJumpOpcode(ins->opcode) && ins->operand.target)
             ins->operand.target->exec |= kTargetMark;
+    }
 }
 
 // Chooses the groups and gives every instruction its case's address.
@@ -203,7 +204,7 @@ void ChooseGroups(Program& program) {
 
 void PrepareCode(Program& program) {
     PrepareOperands(program);
-    MarkTargets(program.code->head);
+    LinkCallsAndMarkTargets(program.code->head);
     ChooseGroups(program);
 }
 
