@@ -1,6 +1,7 @@
 #include "vm/fusion.h"
 
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "loader/program.h"
@@ -64,48 +65,53 @@ int32_t StepOpcodes(const FusedRow& row, int32_t i, int32_t out[2]) {
     case kMatchLight2: return out[0] = kOp_callmtd, 1;
     case kMatchOp: return out[0] = row.op, 1;
     case kMatchInner: return out[0] = row.inner, 1;
+    case kMatchSameLocal: return out[0] = kOp_stvstr, 1;
+    case kMatchSameObject: return StepOpcodes(row, 0, out);
+    case kMatchSameIntField: return out[0] = kOp_stpint, 1;
     default: return out[0] = row.steps[i].match, 1;
     }
 }
 
-// The groups that may begin with a pair of opcodes, longest first, and
-// the one-instruction groups by their opcode: the matcher tries only
-// those. Made once: the pairs in two passes over the rows (count, place).
-struct GroupIndex {
-    static constexpr int32_t kPairs = kOpCount * kOpCount;
-    int32_t start[kPairs + 1] = {};
-    std::vector<int32_t> codes;
-    std::vector<int32_t> singles[kOpCount];
+// The groups as a tree over their instructions' opcodes: a path from the
+// root spells the opcodes of a row's first steps, and each node lists, in
+// code order, the rows whose last step it is. The matcher follows the code
+// down the tree and tries only the rows on its path, deepest first: those
+// whose every opcode fits, longest first. Made once.
+struct GroupTree {
+    std::vector<std::vector<int32_t>> codes{1}; // of each node; the root is node 0
+    // The child of node n along opcode op at n * kOpCount + op, -1 for none.
+    std::vector<int32_t> children = std::vector<int32_t>(kOpCount, -1);
 
-    GroupIndex() {
-        ForEachPair([&](int32_t pair, int32_t) { ++start[pair + 1]; });
-        for (int32_t pair = 0; pair < kPairs; ++pair)
-            start[pair + 1] += start[pair];
-        codes.resize(size_t(start[kPairs]));
-        std::vector<int32_t> next(start, start + kPairs);
-        ForEachPair(
-            [&](int32_t pair, int32_t code) { codes[size_t(next[size_t(pair)]++)] = code; });
-        for (int32_t code = kFusedFirst; code < kExecCount; ++code) {
-            int32_t first[2];
-            if (FusedRowOf(code).length == 1)
-                for (int32_t i = 0, n = StepOpcodes(FusedRowOf(code), 0, first); i < n; ++i)
-                    singles[first[i]].push_back(code);
-        }
+    GroupTree() {
+        for (int32_t code = kFusedFirst; code < kExecCount; ++code)
+            Add(code, 0, 0);
     }
 
-    // Calls `place` for every pair of opcodes that a row of two or more
-    // instructions can begin with, longest rows first.
-    template <typename F> static void ForEachPair(F place) {
-        for (int32_t length = 6; length >= 2; --length)
-            for (int32_t code = kFusedFirst; code < kExecCount; ++code) {
-                const FusedRow& row = FusedRowOf(code);
-                if (row.length != length) continue;
-                int32_t first[2], second[2];
-                int32_t firsts = StepOpcodes(row, 0, first), seconds = StepOpcodes(row, 1, second);
-                for (int32_t i = 0; i < firsts; ++i)
-                    for (int32_t j = 0; j < seconds; ++j)
-                        place(first[i] * kOpCount + second[j], code);
+    // The child of `node` along `opcode`, or -1.
+    int32_t Child(int32_t node, int32_t opcode) const {
+        return opcode > kOpNone && opcode < kOpCount ? children[size_t(node * kOpCount + opcode)]
+                                                     : -1;
+    }
+
+  private:
+    // Files the row under every path that its steps from `step` on can take.
+    void Add(int32_t code, int32_t step, int32_t node) {
+        const FusedRow& row = FusedRowOf(code);
+        if (step == row.length) {
+            codes[size_t(node)].push_back(code);
+            return;
+        }
+        int32_t opcodes[2];
+        for (int32_t i = 0, n = StepOpcodes(row, step, opcodes); i < n; ++i) {
+            int32_t child = Child(node, opcodes[i]);
+            if (child < 0) {
+                child = int32_t(codes.size());
+                children[size_t(node * kOpCount + opcodes[i])] = child;
+                codes.emplace_back();
+                children.resize(children.size() + size_t(kOpCount), -1);
             }
+            Add(code, step + 1, child);
+        }
     }
 };
 
@@ -122,19 +128,23 @@ bool RowMatches(const FusedRow& row, const Instruction* ins) {
     return i == row.length;
 }
 
-// The longest group that begins at `ins`, or 0.
-int32_t MatchGroup(const GroupIndex& index, const Instruction* ins) {
-    const int32_t op = ins->opcode;
-    if (op <= kOpNone || op >= kOpCount) return 0; // also kOpRefused
-    const Instruction* second = ins->next;
-    if (second == ins + 1 && second->opcode > kOpNone && second->opcode < kOpCount) {
-        int32_t pair = op * kOpCount + second->opcode;
-        for (int32_t at = index.start[pair]; at < index.start[pair + 1]; ++at)
-            if (RowMatches(FusedRowOf(index.codes[size_t(at)]), ins))
-                return index.codes[size_t(at)];
+// The longest group that begins at `ins`, or 0: the tree is followed while
+// the instructions lie one after the other and are no targets.
+int32_t MatchGroup(const GroupTree& tree, const Instruction* ins) {
+    constexpr int32_t kLongest = int32_t(std::extent_v<decltype(FusedRow::steps)>);
+    int32_t path[kLongest];
+    int32_t depth = 0;
+    const Instruction* last = ins;
+    for (int32_t node = tree.Child(0, last->opcode); node >= 0;) {
+        path[depth++] = node;
+        const Instruction* next = last + 1;
+        if (depth == kLongest || last->next != next || (next->exec & kTargetMark)) break;
+        last = next;
+        node = tree.Child(node, last->opcode);
     }
-    for (int32_t code : index.singles[op])
-        if (RowMatches(FusedRowOf(code), ins)) return code;
+    while (depth > 0)
+        for (int32_t code : tree.codes[size_t(path[--depth])])
+            if (RowMatches(FusedRowOf(code), ins)) return code;
     return 0;
 }
 
@@ -143,9 +153,9 @@ int32_t MatchGroup(const GroupIndex& index, const Instruction* ins) {
 namespace {
 
 // What each instruction needs at hand when it runs: entry plans for the
-// methods whose calls the loop enters, a cache for each callvirt, the bound
-// handler for each callstd (null: looked up at the call), and for each
-// callmtd of a light method its plan. Every `exec` starts as the opcode.
+// methods whose calls the loop enters, a cache for each callvirt and the
+// bound handler for each callstd (null: looked up at the call). Every
+// `exec` starts as the opcode.
 void PrepareOperands(Program& program) {
     StdHandler (*bind)(uint32_t) = RegisteredVmServices().bindStandard;
     for (Instruction* ins = program.code->head; ins; ins = ins->next) {
@@ -159,25 +169,26 @@ void PrepareOperands(Program& program) {
         if (ins->opcode == kOp_callstd)
             ins->ref = bind ? reinterpret_cast<void*>(bind(ins->operand.hash)) : nullptr;
     }
-    // The plans of every method are made before a call reads one.
-    for (Instruction* ins = program.code->head; ins; ins = ins->next)
-        if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
 }
 
-// Marks every jump and handler target in its `exec`: no group spans one.
-void MarkTargets(Instruction* head) {
-    for (Instruction* ins = head; ins; ins = ins->next)
+// Once every method has its plan and every instruction its `exec`, in one
+// pass: each callmtd of a light method gets its plan, and every jump and
+// handler target a mark in its `exec`, so that no group spans one.
+void LinkCallsAndMarkTargets(Instruction* head) {
+    for (Instruction* ins = head; ins; ins = ins->next) {
+        if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
         if (IsJumpOpcode(ins->opcode) && ins->operand.target)
             ins->operand.target->exec |= kTargetMark;
+    }
 }
 
 // Chooses the groups and gives every instruction its case's address.
 // Marks are read ahead of the instruction being grouped; behind it, every
 // code becomes its case's address. A group's members keep their own cases.
 void ChooseGroups(Program& program) {
-    static const GroupIndex index;
+    static const GroupTree tree;
     for (Instruction* ins = program.code->head; ins;) {
-        if (int32_t group = MatchGroup(index, ins)) {
+        if (int32_t group = MatchGroup(tree, ins)) {
             ins->handler = CaseOf(program, group);
             for (int32_t i = 1; i < FusedRowOf(group).length; ++i, ++ins)
                 ins[1].handler = CaseOf(program, ins[1].exec & ~kTargetMark);
@@ -193,7 +204,7 @@ void ChooseGroups(Program& program) {
 
 void PrepareCode(Program& program) {
     PrepareOperands(program);
-    MarkTargets(program.code->head);
+    LinkCallsAndMarkTargets(program.code->head);
     ChooseGroups(program);
 }
 

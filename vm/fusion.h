@@ -225,8 +225,9 @@ constexpr const FusedRow& FusedRowOf(int32_t code) {
 
 // Prepares the code for running, once, after linking: first what each
 // instruction needs at hand (entry plans, callvirt caches, bound callstd
-// handlers, the plans of light calls), then the jump targets' marks, then
-// the groups of ZOR_FUSED_GROUPS and every instruction's `handler`.
+// handlers), then in one pass the plans of light calls and the jump
+// targets' marks, then the groups of ZOR_FUSED_GROUPS and every
+// instruction's `handler`.
 void PrepareCode(Program& program);
 
 } // namespace zor
