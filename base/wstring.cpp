@@ -12,14 +12,16 @@ namespace zor {
 namespace {
 const char16_t kEmptyText[1] = {0};
 
-// n units to a place that does not overlap them. Texts are mostly short,
-// and a call of the C library's memcpy costs more than copying them here
-// (under Wine, a hundred instructions before the first byte moves).
+// Texts are mostly short, and a call of the C library's memcpy costs more
+// than copying them here (under Wine, a hundred instructions before the
+// first byte moves).
 constexpr int32_t kShortUnits = 256;
 void MoveEight(char16_t* to, const char16_t* from) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
+} // namespace
+
 void CopyUnits(char16_t* to, const char16_t* from, int32_t n) {
     if (n > kShortUnits) {
         std::memcpy(to, from, size_t(n) * sizeof(char16_t));
@@ -33,7 +35,6 @@ void CopyUnits(char16_t* to, const char16_t* from, int32_t n) {
             to[i] = from[i];
     }
 }
-} // namespace
 
 int32_t WideLength(const char16_t* text) {
     int32_t n = 0;

@@ -65,7 +65,7 @@ void ShowMessage(StdCall& call) {
 // Shows the calling frame's dump with the stack; no report file, and shown
 // whatever the error-report setting says.
 void Trace(StdCall& call) {
-    WString dump;
+    ReportText dump;
     DumpFrame(call.frame, true, dump);
     ShowBox(dump.CStr(), u"Trace");
 }

@@ -87,9 +87,11 @@ void RecordStackTrace(const Program& program, const Frame& frame, const Instruct
                       void* exception) {
     WString* trace = exception ? StringField(exception, "FStackTrace") : nullptr;
     if (!trace) return;
-    BuildFrameReport(program, frame, instruction, *trace);
-    trace->AppendNarrow("\r\nException Message;\r\n");
-    if (const WString* message = ExceptionMessage(exception)) trace->Append(*message);
+    ReportText text;
+    BuildFrameReport(program, frame, instruction, text);
+    text.Put(u"\r\nException Message;\r\n");
+    if (const WString* message = ExceptionMessage(exception)) text.Put(*message);
+    text.CopyTo(*trace);
 }
 
 namespace {
@@ -98,11 +100,11 @@ namespace {
 // code 10 report.
 void ReportUnhandled(const Program& program, void* exception, const Instruction* instruction,
                      const Frame& frame) {
-    WString text;
+    ReportText text;
     BuildFrameReport(program, frame, instruction, text);
-    text.AppendNarrow("Exception Message;\r\n");
-    if (const WString* message = ExceptionMessage(exception)) text.Append(*message);
-    text.AppendNarrow("\r\n");
+    text.Put(u"Exception Message;\r\n");
+    if (const WString* message = ExceptionMessage(exception)) text.Put(*message);
+    text.Put(u"\r\n");
     ReportError(10, text.CStr(), true);
 }
 

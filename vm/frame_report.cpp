@@ -1,7 +1,8 @@
 #include "vm/frame_report.h"
 
-#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "loader/mnemonic_table.h"
 #include "loader/opcodes.h"
@@ -12,70 +13,160 @@
 
 namespace zor {
 
+ReportText::~ReportText() {
+    if (units_ != inline_) std::free(units_);
+}
+
+bool ReportText::Grow(int32_t needed) {
+    // A text of 2^30 units or more never fits a 32-bit heap.
+    if (needed >= 0x20000000) return false;
+    int32_t capacity = capacity_ * 2;
+    while (capacity < needed)
+        capacity *= 2;
+    void* block = std::malloc(size_t(capacity) * sizeof(char16_t));
+    if (!block) return false;
+    std::memcpy(block, units_, size_t(length_) * sizeof(char16_t));
+    if (units_ != inline_) std::free(units_);
+    units_ = static_cast<char16_t*>(block);
+    capacity_ = capacity;
+    return true;
+}
+
+void ReportText::PutNarrow(const char* text) {
+    int32_t n = 0;
+    while (text[n])
+        ++n;
+    char16_t* to = Room(n);
+    if (!to) return;
+    for (int32_t i = 0; i < n; ++i)
+        to[i] = char16_t(static_cast<unsigned char>(text[i]));
+    length_ += n;
+}
+
 namespace {
 
-const char kRuler[] = "________________________________________________________";
-
-void Append(WString& out, const char* text) {
-    out.AppendNarrow(text);
+// Units of the decimal form of n.
+int32_t DecimalWidth(uint32_t n) {
+    int32_t width = 1;
+    for (uint32_t bound = 10; width < 10 && n >= bound; bound *= 10)
+        ++width;
+    return width;
 }
 
-void AppendNumber(WString& out, long long value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld", value);
-    out.AppendNarrow(text);
+// The digits of n, the last one just before `end`, two per division.
+void PutDigitsBefore(char16_t* end, uint32_t n) {
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233"
+        "34353637383940414243444546474849505152535455565758596061626364656667"
+        "6869707172737475767778798081828384858687888990919293949596979899";
+    for (; n >= 100; n /= 100) {
+        const char* pair = kPairs + n % 100 * 2;
+        *--end = char16_t(pair[1]);
+        *--end = char16_t(pair[0]);
+    }
+    if (n >= 10) {
+        *--end = char16_t(kPairs[n * 2 + 1]);
+        *--end = char16_t(kPairs[n * 2]);
+    } else {
+        *--end = char16_t(u'0' + n);
+    }
 }
 
-void AppendDouble(WString& out, double value) {
+} // namespace
+
+void ReportText::PutDecimal(int32_t value) {
+    char16_t* to = Room(11);
+    if (!to) return;
+    uint32_t magnitude = value < 0 ? 0 - uint32_t(value) : uint32_t(value);
+    int32_t width = value < 0 ? 1 : 0;
+    if (value < 0) *to = u'-';
+    width += DecimalWidth(magnitude);
+    PutDigitsBefore(to + width, magnitude);
+    length_ += width;
+}
+
+void ReportText::PutDecimal(int64_t value) {
+    if (value >= INT32_MIN && value <= INT32_MAX) {
+        PutDecimal(int32_t(value));
+        return;
+    }
+    char16_t* to = Room(20);
+    if (!to) return;
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    int32_t width = value < 0 ? 1 : 0;
+    if (value < 0) *to = u'-';
+    for (uint64_t rest = magnitude; rest > 0; rest /= 10)
+        ++width;
+    char16_t* end = to + width;
+    for (uint64_t rest = magnitude; rest > 0; rest /= 10)
+        *--end = char16_t(u'0' + rest % 10);
+    length_ += width;
+}
+
+void ReportText::PutFixed(double value) {
     char text[400];
     std::snprintf(text, sizeof text, "%f", value);
-    out.AppendNarrow(text);
+    PutNarrow(text);
 }
 
-void AppendQuoted(WString& out, const WString& text) {
-    Append(out, "\"");
-    out.Append(text);
-    Append(out, "\"");
+const char16_t* ReportText::CStr() {
+    units_[length_] = 0;
+    return units_;
+}
+
+void ReportText::CopyTo(WString& out) const {
+    out.Clear();
+    out.AppendUnits(units_, length_);
+}
+
+namespace {
+
+const char16_t kRuler[] = u"________________________________________________________";
+
+void PutQuoted(ReportText& out, const WString& text) {
+    out.Put(u"\"");
+    out.Put(text);
+    out.Put(u"\"");
 }
 
 // "(letter name) value" of a local slot.
-void AppendLocal(WString& out, char letter, const uint8_t* slot) {
-    Append(out, "(");
-    Append(out, LetterName(letter));
-    Append(out, ") ");
+void PutLocal(ReportText& out, char letter, const uint8_t* slot) {
+    out.Put(u"(");
+    out.PutNarrow(LetterName(letter));
+    out.Put(u") ");
     if (letter == 's') {
-        if (const WString* s = Load<WString*>(slot)) AppendQuoted(out, *s);
+        if (const WString* s = Load<WString*>(slot)) PutQuoted(out, *s);
         return;
     }
     WithNumberLetter(letter, [&](auto type) {
         using Type = decltype(type);
         auto v = Load<typename Type::Memory>(slot);
         if constexpr (Type::kTag == kTagBool)
-            Append(out, v ? "true" : "false");
+            v ? out.Put(u"true") : out.Put(u"false");
         else if constexpr (Type::kTag == kTagDouble)
-            AppendDouble(out, v);
+            out.PutFixed(v);
         // Signed, as a pointer on the stack prints.
         else if constexpr (Type::kTag == kTagPointer)
-            AppendNumber(out, int32_t(v));
+            out.PutDecimal(int32_t(v));
         else
-            AppendNumber(out, v);
+            out.PutDecimal(v);
     });
 }
 
 // "(tag name) value" of a stack slot.
-void AppendSlot(WString& out, const Value& v) {
-    Append(out, "(");
-    Append(out, TagName(v.tag));
-    Append(out, ") ");
+void PutSlot(ReportText& out, const Value& v) {
+    out.Put(u"(");
+    out.PutNarrow(TagName(v.tag));
+    out.Put(u") ");
     switch (v.tag) {
-    case kTagBool: Append(out, v.payload.i32 ? "true" : "false"); break;
+    case kTagBool: v.payload.i32 ? out.Put(u"true") : out.Put(u"false"); break;
     case kTagInt:
     case kTagPointer:
     case kTagDispatch:
-    case kTagUnknown: AppendNumber(out, v.payload.i32); break;
-    case kTagLong: AppendNumber(out, v.payload.i64); break;
-    case kTagDouble: AppendDouble(out, v.payload.f64); break;
-    case kTagString: AppendQuoted(out, v.text); break;
+    case kTagUnknown: out.PutDecimal(v.payload.i32); break;
+    case kTagLong: out.PutDecimal(v.payload.i64); break;
+    case kTagDouble: out.PutFixed(v.payload.f64); break;
+    case kTagString: PutQuoted(out, v.text); break;
     default: break;
     }
 }
@@ -86,67 +177,63 @@ const char* MethodName(const Frame& frame) {
 
 } // namespace
 
-void DumpFrame(const Frame& frame, bool withStack, WString& out) {
-    out.Clear();
-    Append(out, kRuler);
-    Append(out, "\r\n\r\n{");
-    Append(out, MethodName(frame));
-    Append(out, "} Local - {");
-    AppendNumber(out, frame.local_count);
-    Append(out, "} item(s);\r\n");
+void DumpFrame(const Frame& frame, bool withStack, ReportText& out) {
+    out.Put(kRuler);
+    out.Put(u"\r\n\r\n{");
+    out.PutNarrow(MethodName(frame));
+    out.Put(u"} Local - {");
+    out.PutDecimal(frame.local_count);
+    out.Put(u"} item(s);\r\n");
     int32_t parameters = frame.method ? frame.method->parameterCount() : 0;
     for (int32_t i = 0; i < frame.local_count; ++i) {
         bool parameter = i < parameters;
-        Append(out, parameter ? "{a:" : "{v:");
-        AppendNumber(out, parameter ? i : i - parameters);
-        Append(out, "} : ");
-        AppendLocal(out, frame.local_types[i], frame.Local(i));
-        Append(out, "\r\n");
+        parameter ? out.Put(u"{a:") : out.Put(u"{v:");
+        out.PutDecimal(parameter ? i : i - parameters);
+        out.Put(u"} : ");
+        PutLocal(out, frame.local_types[i], frame.Local(i));
+        out.Put(u"\r\n");
     }
-    Append(out, kRuler);
-    Append(out, "\r\n\r\nStack Values - Stack Entry Index {");
-    AppendNumber(out, frame.stack_base);
-    Append(out, "} - {");
-    AppendNumber(out, frame.stack ? frame.stack->count : 0);
-    Append(out, "} item(s);\r\n");
+    out.Put(kRuler);
+    out.Put(u"\r\n\r\nStack Values - Stack Entry Index {");
+    out.PutDecimal(frame.stack_base);
+    out.Put(u"} - {");
+    out.PutDecimal(frame.stack ? frame.stack->count : 0);
+    out.Put(u"} item(s);\r\n");
     for (int32_t j = 0; withStack && frame.stack && j < frame.stack->count; ++j) {
-        Append(out, "{");
-        AppendNumber(out, j);
-        Append(out, "} : ");
-        AppendSlot(out, frame.stack->slots[j]);
-        Append(out, "\r\n");
+        out.Put(u"{");
+        out.PutDecimal(j);
+        out.Put(u"} : ");
+        PutSlot(out, frame.stack->slots[j]);
+        out.Put(u"\r\n");
     }
-    Append(out, kRuler);
-    Append(out, "\r\n\r\nCall Stack;\r\n");
+    out.Put(kRuler);
+    out.Put(u"\r\n\r\nCall Stack;\r\n");
     for (const Frame* f = &frame; f; f = f->caller) {
         if (!f->method) continue;
-        Append(out, "{");
-        Append(out, MethodName(*f));
-        Append(out, "}\r\n");
+        out.Put(u"{");
+        out.PutNarrow(MethodName(*f));
+        out.Put(u"}\r\n");
     }
 }
 
 void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
-                      WString& out) {
+                      ReportText& out) {
     int32_t headerLine = frame.method ? frame.method->line : 0;
     int32_t opcode = !instruction                        ? kOpNone
                      : instruction->opcode == kOpRefused ? instruction->operand.i32
                                                          : instruction->opcode;
     const MnemonicRow* row = instruction ? program.mnemonics->Find(opcode) : nullptr;
-    out.Clear();
-    Append(out, kRuler);
-    Append(out, "\r\nLine Number       (");
-    AppendNumber(out, headerLine);
-    Append(out, ")\r\nMethod Name       (");
-    Append(out, MethodName(frame));
-    Append(out, ")\r\nMethod Line       (");
-    AppendNumber(out, instruction ? instruction->line - headerLine : 0);
-    Append(out, ")\r\nOp Codes          (");
-    Append(out, row ? row->mnemonic : "");
-    Append(out, ")\r\n");
-    WString dump;
-    DumpFrame(frame, true, dump);
-    out.Append(dump);
+    out.Put(kRuler);
+    out.Put(u"\r\nLine Number       (");
+    out.PutDecimal(headerLine);
+    out.Put(u")\r\nMethod Name       (");
+    out.PutNarrow(MethodName(frame));
+    out.Put(u")\r\nMethod Line       (");
+    out.PutDecimal(instruction ? instruction->line - headerLine : 0);
+    out.Put(u")\r\nOp Codes          (");
+    out.PutNarrow(row ? row->mnemonic : "");
+    out.Put(u")\r\n");
+    DumpFrame(frame, true, out);
 }
 
 } // namespace zor

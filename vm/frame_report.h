@@ -3,6 +3,10 @@
 // chain of callers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "base/wstring.h"
 #include "loader/instruction.h"
 
@@ -11,11 +15,65 @@ namespace zor {
 struct Program;
 struct Frame;
 
+// A report's text while it is built. Every exception records one, so it is
+// written in place: into a buffer on the native stack that moves to the
+// heap, doubling, only for long reports, and handed to a WString in one
+// copy of the right size.
+struct ReportText {
+    ReportText() = default;
+    ~ReportText();
+    ReportText(const ReportText&) = delete;
+    ReportText& operator=(const ReportText&) = delete;
+
+    void Put(const char16_t* text, int32_t n) {
+        if (char16_t* to = Room(n)) {
+            CopyUnits(to, text, n);
+            length_ += n;
+        }
+    }
+    // A literal's copy, of a size known here, is a few moves in line.
+    template <size_t N> void Put(const char16_t (&literal)[N]) {
+        if (char16_t* to = Room(N - 1)) {
+            std::memcpy(to, literal, (N - 1) * sizeof(char16_t));
+            length_ += int32_t(N - 1);
+        }
+    }
+    void Put(const WString& text) { Put(text.buffer, text.length); }
+    // Each byte widened, as WString::AppendNarrow does.
+    void PutNarrow(const char* text);
+    void PutDecimal(int32_t value);
+    void PutDecimal(int64_t value);
+    // "%f": six decimals.
+    void PutFixed(double value);
+
+    // The text so far, NUL-terminated.
+    const char16_t* CStr();
+    // out = the text, in a buffer of exactly its length.
+    void CopyTo(WString& out) const;
+
+  private:
+    static constexpr int32_t kInlineUnits = 1024;
+    char16_t inline_[kInlineUnits];
+    char16_t* units_ = inline_;
+    int32_t length_ = 0;
+    int32_t capacity_ = kInlineUnits;
+
+    // Room for `more` units and a NUL after the text; null when the heap
+    // refuses, and the report keeps what it has so far.
+    // The text stays below 2^29 units and a string below 2^30: their sum
+    // does not overflow.
+    char16_t* Room(int32_t more) {
+        if (length_ + more < capacity_ || Grow(length_ + more + 1)) return units_ + length_;
+        return nullptr;
+    }
+    bool Grow(int32_t needed);
+};
+
 // The report block of a method failing at `instruction`, ending with the
 // frame's dump.
 void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
-                      WString& out);
+                      ReportText& out);
 // The locals, optionally the stack, and the call chain of a frame.
-void DumpFrame(const Frame& frame, bool withStack, WString& out);
+void DumpFrame(const Frame& frame, bool withStack, ReportText& out);
 
 } // namespace zor
