@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "loader/mnemonic_table.h"
 #include "loader/opcodes.h"
@@ -32,15 +33,22 @@ bool ReportText::Grow(int32_t needed) {
     return true;
 }
 
+// Names are short: widened as they are read, with room made for a few
+// units at a time rather than counted first.
 void ReportText::PutNarrow(const char* text) {
-    int32_t n = 0;
-    while (text[n])
-        ++n;
-    char16_t* to = Room(n);
-    if (!to) return;
-    for (int32_t i = 0; i < n; ++i)
-        to[i] = char16_t(static_cast<unsigned char>(text[i]));
-    length_ += n;
+    constexpr int32_t kStep = 16;
+    for (;; text += kStep) {
+        char16_t* to = Room(kStep);
+        if (!to) return;
+        for (int32_t i = 0; i < kStep; ++i) {
+            if (!text[i]) {
+                length_ += i;
+                return;
+            }
+            to[i] = char16_t(static_cast<unsigned char>(text[i]));
+        }
+        length_ += kStep;
+    }
 }
 
 namespace {
@@ -123,6 +131,43 @@ namespace {
 
 const char16_t kRuler[] = u"________________________________________________________";
 
+// "(type name) " of every type letter and tag, widened once: every value
+// of a dump starts with one.
+struct TypePrefixes {
+    static constexpr int32_t kTags = kTagUnknown + 1;
+    std::u16string letters[256];
+    std::u16string tags[kTags + 1]; // the last for any other tag
+
+    TypePrefixes() {
+        for (int32_t i = 0; i < 256; ++i)
+            letters[i] = Prefix(LetterName(char(i)));
+        for (int32_t tag = 0; tag <= kTags; ++tag)
+            tags[tag] = Prefix(TagName(tag));
+    }
+    static std::u16string Prefix(const char* name) {
+        std::u16string prefix = u"(";
+        for (; *name; ++name)
+            prefix += char16_t(static_cast<unsigned char>(*name));
+        return prefix + u") ";
+    }
+
+    const std::u16string& OfLetter(char letter) const {
+        return letters[static_cast<unsigned char>(letter)];
+    }
+    const std::u16string& OfTag(int32_t tag) const {
+        return tags[tag >= 0 && tag < kTags ? tag : kTags];
+    }
+};
+
+const TypePrefixes& Prefixes() {
+    static const TypePrefixes prefixes;
+    return prefixes;
+}
+
+void Put(ReportText& out, const std::u16string& text) {
+    out.Put(text.data(), int32_t(text.size()));
+}
+
 void PutQuoted(ReportText& out, const WString& text) {
     out.Put(u"\"");
     out.Put(text);
@@ -131,9 +176,7 @@ void PutQuoted(ReportText& out, const WString& text) {
 
 // "(letter name) value" of a local slot.
 void PutLocal(ReportText& out, char letter, const uint8_t* slot) {
-    out.Put(u"(");
-    out.PutNarrow(LetterName(letter));
-    out.Put(u") ");
+    Put(out, Prefixes().OfLetter(letter));
     if (letter == 's') {
         if (const WString* s = Load<WString*>(slot)) PutQuoted(out, *s);
         return;
@@ -155,9 +198,7 @@ void PutLocal(ReportText& out, char letter, const uint8_t* slot) {
 
 // "(tag name) value" of a stack slot.
 void PutSlot(ReportText& out, const Value& v) {
-    out.Put(u"(");
-    out.PutNarrow(TagName(v.tag));
-    out.Put(u") ");
+    Put(out, Prefixes().OfTag(v.tag));
     switch (v.tag) {
     case kTagBool: v.payload.i32 ? out.Put(u"true") : out.Put(u"false"); break;
     case kTagInt:
