@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
 
+#include "base/copy_units.h"
 #include "base/name_hash.h"
 #include "platform/text.h"
 
@@ -11,30 +11,7 @@ namespace zor {
 
 namespace {
 const char16_t kEmptyText[1] = {0};
-
-// Texts are mostly short, and a call of the C library's memcpy costs more
-// than copying them here (under Wine, a hundred instructions before the
-// first byte moves).
-constexpr int32_t kShortUnits = 256;
-void MoveEight(char16_t* to, const char16_t* from) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-}
 } // namespace
-
-void CopyUnits(char16_t* to, const char16_t* from, int32_t n) {
-    if (n > kShortUnits) {
-        std::memcpy(to, from, size_t(n) * sizeof(char16_t));
-    } else if (n >= 8) {
-        // Eight at a time, the last eight overlapping the ones before.
-        for (int32_t i = 0; i < n - 8; i += 8)
-            MoveEight(to + i, from + i);
-        MoveEight(to + n - 8, from + n - 8);
-    } else {
-        for (int32_t i = 0; i < n; ++i)
-            to[i] = from[i];
-    }
-}
 
 int32_t WideLength(const char16_t* text) {
     int32_t n = 0;

@@ -68,9 +68,6 @@ static_assert(offsetof(WString, buffer) == 0 && offsetof(WString, length) == 4 &
 using StringGrowthFailure = void (*)();
 void SetStringGrowthFailure(StringGrowthFailure fail);
 
-// n units to a place that does not overlap them.
-void CopyUnits(char16_t* to, const char16_t* from, int32_t n);
-
 // Length of a NUL-terminated UTF-16 text.
 int32_t WideLength(const char16_t* text);
 // Length of a NUL-terminated 8-bit text, counted in the runtime's own code

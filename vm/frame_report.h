@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/copy_units.h"
 #include "base/wstring.h"
 #include "loader/instruction.h"
 
