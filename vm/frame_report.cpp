@@ -19,7 +19,8 @@ ReportText::~ReportText() {
 }
 
 bool ReportText::Grow(int32_t needed) {
-    // A text of 2^30 units or more never fits a 32-bit heap.
+    // Refused from 2^29 units on: no sum of counts overflows, and the
+    // doubled capacity stays below 2^30.
     if (needed >= 0x20000000) return false;
     int32_t capacity = capacity_ * 2;
     while (capacity < needed)
