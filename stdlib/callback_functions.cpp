@@ -13,7 +13,7 @@ namespace {
 // The kind is named in the system code page; an unknown kind gives null, and
 // so does a name with a character that the code page lacks.
 void EntryPoint(StdCall& call) {
-    char* narrow = call.stack.PopString().ToAnsiStrict();
+    char* narrow = call.String(0).ToAnsiStrict();
     std::string kind = narrow;
     std::free(narrow);
     EntryPoints* entries = CurrentEntryPoints();
@@ -21,7 +21,7 @@ void EntryPoint(StdCall& call) {
 }
 
 const StdEntry kEntries[] = {
-    {"EntryPoint", EntryPoint},
+    ZOR_STD_ROW("EntryPoint", "s", 'p', EntryPoint),
 };
 
 } // namespace

@@ -8,11 +8,11 @@ namespace zor {
 namespace {
 
 void ComRelease(StdCall& call) {
-    ReleaseComObject(call.stack.PopPointer());
+    ReleaseComObject(call.Pointer(0));
 }
 
 const StdEntry kCom[] = {
-    {"ComRelease", ComRelease},
+    ZOR_STD_ROW("ComRelease", "p", '-', ComRelease),
 };
 
 } // namespace

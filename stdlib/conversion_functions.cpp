@@ -147,7 +147,7 @@ void StrToBool(StdCall& call) {
 }
 
 void BoolToStr(StdCall& call) {
-    bool value = call.stack.PopBool();
+    bool value = call.Bool(0);
     WString& text = call.stack.PushScalar(kTagString).text;
     if (value)
         SetAscii(text, "True", 4);
@@ -160,7 +160,7 @@ constexpr int32_t kMaxHexDigits = 32;
 
 // Digit counts above 9 pad the same way; a top that is no int is left alone.
 void IntToHex(StdCall& call) {
-    int32_t digits = call.stack.PopInt();
+    int32_t digits = call.Int(1);
     Value& v = call.stack.TopSlot();
     if (v.tag != kTagInt) return;
     int width = digits < 0 ? 0 : digits > kMaxHexDigits ? kMaxHexDigits : digits;
@@ -193,20 +193,21 @@ void BNot(StdCall& call) {
 }
 
 void UnsignedShort(StdCall& call) {
-    call.stack.PushInt(call.stack.PopInt() & 0xFFFF);
+    call.stack.PushInt(call.Int(0) & 0xFFFF);
 }
 
 void UnsignedByte(StdCall& call) {
-    call.stack.PushInt(call.stack.PopInt() & 0xFF);
+    call.stack.PushInt(call.Int(0) & 0xFF);
 }
 
 // Two's complement: the most negative int has no positive counterpart.
 void AbsInt(StdCall& call) {
-    uint32_t value = uint32_t(call.stack.PopInt());
+    uint32_t value = uint32_t(call.Int(0));
     call.stack.PushInt(int32_t(int32_t(value) < 0 ? 0 - value : value));
 }
 
-// Any other tag than int or string stays on the stack and nothing is pushed.
+// Any other tag than int or string stays on the stack and nothing is pushed:
+// the value's own slot becomes the result.
 void Ptr(StdCall& call) {
     Value& v = call.stack.TopSlot();
     if (v.tag == kTagString)
@@ -217,23 +218,23 @@ void Ptr(StdCall& call) {
 }
 
 const StdEntry kEntries[] = {
-    {"Chr", Chr},
-    {"Asc", Asc},
-    {"Int", Int},
-    {"Long", Long},
-    {"Float", Float},
-    {"String", String},
-    {"StrToInt", StrToInt},
-    {"StrToFloat", StrToFloat},
-    {"StrToBool", StrToBool},
-    {"BoolToStr", BoolToStr},
-    {"IntToHex", IntToHex},
-    {"Not", Not},
-    {"BNot", BNot},
-    {"UnsignedShort", UnsignedShort},
-    {"UnsignedByte", UnsignedByte},
-    {"AbsInt", AbsInt},
-    {"Ptr", Ptr},
+    ZOR_STD_ROW("Chr", "I", 's', Chr),
+    ZOR_STD_ROW("Asc", "S", 'i', Asc),
+    ZOR_STD_ROW("Int", "V", 'i', Int),
+    ZOR_STD_ROW("Long", "V", 'l', Long),
+    ZOR_STD_ROW("Float", "V", 'd', Float),
+    ZOR_STD_ROW("String", "V", 's', String),
+    ZOR_STD_ROW("StrToInt", "S", 'i', StrToInt),
+    ZOR_STD_ROW("StrToFloat", "S", 'd', StrToFloat),
+    ZOR_STD_ROW("StrToBool", "S", 'b', StrToBool),
+    ZOR_STD_ROW("BoolToStr", "b", 's', BoolToStr),
+    ZOR_STD_ROW("IntToHex", "Ii", 's', IntToHex),
+    ZOR_STD_ROW("Not", "V", 'b', Not),
+    ZOR_STD_ROW("BNot", "V", 'v', BNot),
+    ZOR_STD_ROW("UnsignedShort", "i", 'i', UnsignedShort),
+    ZOR_STD_ROW("UnsignedByte", "i", 'i', UnsignedByte),
+    ZOR_STD_ROW("AbsInt", "i", 'i', AbsInt),
+    OwnPops("Ptr", "v", 'p', Ptr),
 };
 
 } // namespace

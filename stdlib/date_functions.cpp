@@ -33,21 +33,14 @@ void CurrentTime(StdCall& call) {
 }
 
 void EncodeDate(StdCall& call) {
-    int32_t day = call.stack.PopInt();
-    int32_t month = call.stack.PopInt();
-    int32_t year = call.stack.PopInt();
     double serial;
-    EncodeDateParts(year, month, day, &serial);
+    EncodeDateParts(call.Int(0), call.Int(1), call.Int(2), &serial);
     call.stack.PushDouble(serial);
 }
 
 void EncodeTime(StdCall& call) {
-    int32_t ms = call.stack.PopInt();
-    int32_t second = call.stack.PopInt();
-    int32_t minute = call.stack.PopInt();
-    int32_t hour = call.stack.PopInt();
     double fraction;
-    EncodeTimeParts(hour, minute, second, ms, &fraction);
+    EncodeTimeParts(call.Int(0), call.Int(1), call.Int(2), call.Int(3), &fraction);
     call.stack.PushDouble(fraction);
 }
 
@@ -58,25 +51,18 @@ void Store16(uint32_t address, uint16_t value) {
 }
 
 void DecodeDate(StdCall& call) {
-    uint32_t day = call.stack.PopPointer();
-    uint32_t month = call.stack.PopPointer();
-    uint32_t year = call.stack.PopPointer();
-    DateParts parts = DecodeDateParts(call.stack.PopDouble());
-    Store16(year, parts.year);
-    Store16(month, parts.month);
-    Store16(day, parts.day);
+    DateParts parts = DecodeDateParts(call.Double(0));
+    Store16(call.Pointer(1), parts.year);
+    Store16(call.Pointer(2), parts.month);
+    Store16(call.Pointer(3), parts.day);
 }
 
 void DecodeTime(StdCall& call) {
-    uint32_t ms = call.stack.PopPointer();
-    uint32_t second = call.stack.PopPointer();
-    uint32_t minute = call.stack.PopPointer();
-    uint32_t hour = call.stack.PopPointer();
-    TimeParts parts = DecodeTimeParts(call.stack.PopDouble());
-    Store16(hour, parts.hour);
-    Store16(minute, parts.minute);
-    Store16(second, parts.second);
-    Store16(ms, parts.millisecond);
+    TimeParts parts = DecodeTimeParts(call.Double(0));
+    Store16(call.Pointer(1), parts.hour);
+    Store16(call.Pointer(2), parts.minute);
+    Store16(call.Pointer(3), parts.second);
+    Store16(call.Pointer(4), parts.millisecond);
 }
 
 int32_t Year(double serial) {
@@ -142,32 +128,29 @@ int32_t Week(double serial) {
 }
 
 template <int32_t (*Part)(double)> void PartOf(StdCall& call) {
-    call.stack.PushInt(Part(call.stack.PopDouble()));
+    call.stack.PushInt(Part(call.Double(0)));
 }
 
 void IsLeapYearOf(StdCall& call) {
-    call.stack.PushBool(IsLeapYear(uint16_t(call.stack.PopInt())));
+    call.stack.PushBool(IsLeapYear(uint16_t(call.Int(0))));
 }
 
 // 0 for a month outside 1 to 12.
 void DaysInMonthOf(StdCall& call) {
-    int32_t month = call.stack.PopInt();
-    int32_t year = call.stack.PopInt();
+    int32_t year = call.Int(0), month = call.Int(1);
     call.stack.PushInt(month >= 1 && month <= 12 ? DaysInMonth(uint16_t(year), uint16_t(month))
                                                  : 0);
 }
 
 template <int32_t DaysPerStep> void IncDays(StdCall& call) {
-    int32_t n = call.stack.PopInt();
-    double serial = call.stack.PopDouble();
-    call.stack.PushDouble(serial + double(DaysPerStep) * n);
+    call.stack.PushDouble(call.Double(0) + double(DaysPerStep) * call.Int(1));
 }
 
 // At or below 0.0 the time of day grows as the serial falls, so the units
 // are subtracted there.
 template <int32_t UnitsPerDay> void IncUnits(StdCall& call) {
-    int32_t n = call.stack.PopInt();
-    double serial = call.stack.PopDouble();
+    double serial = call.Double(0);
+    int32_t n = call.Int(1);
     double k = UnitsPerDay;
     call.stack.PushDouble(serial > 0 ? (serial * k + n) / k : (serial * k - n) / k);
 }
@@ -193,17 +176,15 @@ double AddMonths(double serial, int64_t n) {
 }
 
 template <int32_t MonthsPerStep> void IncMonths(StdCall& call) {
-    int32_t n = call.stack.PopInt();
-    double serial = call.stack.PopDouble();
-    call.stack.PushDouble(AddMonths(serial, int64_t(MonthsPerStep) * n));
+    call.stack.PushDouble(AddMonths(call.Double(0), int64_t(MonthsPerStep) * call.Int(1)));
 }
 
 void DateOf(StdCall& call) {
-    call.stack.PushDouble(std::floor(call.stack.PopDouble()));
+    call.stack.PushDouble(std::floor(call.Double(0)));
 }
 
 void TimeOf(StdCall& call) {
-    double serial = call.stack.PopDouble();
+    double serial = call.Double(0);
     call.stack.PushDouble(serial - std::floor(serial));
 }
 
@@ -214,9 +195,8 @@ void TimerStart(StdCall& call) {
 }
 
 void TimerStop(StdCall& call) {
-    uint32_t address = call.stack.PopPointer();
-    if (!address) RaiseRuntimeError("TimerStop: the timer is null");
-    LoadTimer* timer = reinterpret_cast<LoadTimer*>(uintptr_t(address));
+    LoadTimer* timer = call.PointerTo<LoadTimer>(0);
+    if (!timer) RaiseRuntimeError("TimerStop: the timer is null");
     int32_t elapsed = timer->Stop();
     delete timer;
     call.stack.PushInt(elapsed);
@@ -225,7 +205,7 @@ void TimerStop(StdCall& call) {
 // The locale's formats are not on the stack, so the text goes straight into
 // the result slot.
 template <WString LocaleTables::*Format> void FormatWithLocale(StdCall& call) {
-    double serial = call.stack.PopDouble();
+    double serial = call.Double(0);
     const LocaleTables& locale = Locale();
     const WString& format = locale.*Format;
     FormatDateTimeText(locale, format.CStr(), format.length, serial,
@@ -235,16 +215,15 @@ template <WString LocaleTables::*Format> void FormatWithLocale(StdCall& call) {
 // The pattern lives in the slot that the result takes, so it is formatted
 // apart first.
 void FormatDateTime(StdCall& call) {
-    double serial = call.stack.PopDouble();
-    WString& pattern = call.stack.PopString();
+    const WString& pattern = call.String(0);
     WString text;
-    FormatDateTimeText(Locale(), pattern.CStr(), pattern.length, serial, text);
+    FormatDateTimeText(Locale(), pattern.CStr(), pattern.length, call.Double(1), text);
     call.stack.PushString(text);
 }
 
 // An index outside the table gives an empty string.
 template <int32_t Count, WString (LocaleTables::*Names)[Count]> void Name(StdCall& call) {
-    int32_t index = call.stack.PopInt();
+    int32_t index = call.Int(0);
     if (index >= 0 && index < Count)
         call.stack.PushString((Locale().*Names)[index]);
     else
@@ -252,43 +231,43 @@ template <int32_t Count, WString (LocaleTables::*Names)[Count]> void Name(StdCal
 }
 
 const StdEntry kEntries[] = {
-    {"Now", Now},
-    {"CurrentDate", CurrentDate},
-    {"CurrentTime", CurrentTime},
-    {"EncodeDate", EncodeDate},
-    {"EncodeTime", EncodeTime},
-    {"DecodeDate", DecodeDate},
-    {"DecodeTime", DecodeTime},
-    {"YearOf", PartOf<Year>},
-    {"MonthOf", PartOf<Month>},
-    {"DayOf", PartOf<Day>},
-    {"HourOf", PartOf<Hour>},
-    {"MinuteOf", PartOf<Minute>},
-    {"SecondOf", PartOf<Second>},
-    {"DayOfWeek", PartOf<Weekday>},
-    {"WeekOf", PartOf<Week>},
-    {"IsLeapYear", IsLeapYearOf},
-    {"DaysInMonth", DaysInMonthOf},
-    {"IncDay", IncDays<1>},
-    {"IncWeek", IncDays<7>},
-    {"IncHour", IncUnits<24>},
-    {"IncMinute", IncUnits<1440>},
-    {"IncSecond", IncUnits<86400>},
-    {"IncMilliSecond", IncUnits<86400000>},
-    {"IncMonth", IncMonths<1>},
-    {"IncYear", IncMonths<12>},
-    {"DateOf", DateOf},
-    {"TimeOf", TimeOf},
-    {"TimerStart", TimerStart},
-    {"TimerStop", TimerStop},
-    {"DateToStr", FormatWithLocale<&LocaleTables::short_date_format>},
-    {"TimeToStr", FormatWithLocale<&LocaleTables::long_time_format>},
-    {"DateTimeToStr", FormatWithLocale<&LocaleTables::date_time_format>},
-    {"FormatDateTime", FormatDateTime},
-    {"ShortMonthName", Name<12, &LocaleTables::short_month_names>},
-    {"LongMonthName", Name<12, &LocaleTables::long_month_names>},
-    {"ShortDayName", Name<7, &LocaleTables::short_day_names>},
-    {"LongDayName", Name<7, &LocaleTables::long_day_names>},
+    ZOR_STD_ROW("Now", "", 'd', Now),
+    ZOR_STD_ROW("CurrentDate", "", 'd', CurrentDate),
+    ZOR_STD_ROW("CurrentTime", "", 'd', CurrentTime),
+    ZOR_STD_ROW("EncodeDate", "iii", 'd', EncodeDate),
+    ZOR_STD_ROW("EncodeTime", "iiii", 'd', EncodeTime),
+    ZOR_STD_ROW("DecodeDate", "dppp", '-', DecodeDate),
+    ZOR_STD_ROW("DecodeTime", "dpppp", '-', DecodeTime),
+    ZOR_STD_ROW("YearOf", "d", 'i', PartOf<Year>),
+    ZOR_STD_ROW("MonthOf", "d", 'i', PartOf<Month>),
+    ZOR_STD_ROW("DayOf", "d", 'i', PartOf<Day>),
+    ZOR_STD_ROW("HourOf", "d", 'i', PartOf<Hour>),
+    ZOR_STD_ROW("MinuteOf", "d", 'i', PartOf<Minute>),
+    ZOR_STD_ROW("SecondOf", "d", 'i', PartOf<Second>),
+    ZOR_STD_ROW("DayOfWeek", "d", 'i', PartOf<Weekday>),
+    ZOR_STD_ROW("WeekOf", "d", 'i', PartOf<Week>),
+    ZOR_STD_ROW("IsLeapYear", "i", 'b', IsLeapYearOf),
+    ZOR_STD_ROW("DaysInMonth", "ii", 'i', DaysInMonthOf),
+    ZOR_STD_ROW("IncDay", "di", 'd', IncDays<1>),
+    ZOR_STD_ROW("IncWeek", "di", 'd', IncDays<7>),
+    ZOR_STD_ROW("IncHour", "di", 'd', IncUnits<24>),
+    ZOR_STD_ROW("IncMinute", "di", 'd', IncUnits<1440>),
+    ZOR_STD_ROW("IncSecond", "di", 'd', IncUnits<86400>),
+    ZOR_STD_ROW("IncMilliSecond", "di", 'd', IncUnits<86400000>),
+    ZOR_STD_ROW("IncMonth", "di", 'd', IncMonths<1>),
+    ZOR_STD_ROW("IncYear", "di", 'd', IncMonths<12>),
+    ZOR_STD_ROW("DateOf", "d", 'd', DateOf),
+    ZOR_STD_ROW("TimeOf", "d", 'd', TimeOf),
+    ZOR_STD_ROW("TimerStart", "", 'p', TimerStart),
+    ZOR_STD_ROW("TimerStop", "p", 'i', TimerStop),
+    ZOR_STD_ROW("DateToStr", "d", 's', FormatWithLocale<&LocaleTables::short_date_format>),
+    ZOR_STD_ROW("TimeToStr", "d", 's', FormatWithLocale<&LocaleTables::long_time_format>),
+    ZOR_STD_ROW("DateTimeToStr", "d", 's', FormatWithLocale<&LocaleTables::date_time_format>),
+    ZOR_STD_ROW("FormatDateTime", "sd", 's', FormatDateTime),
+    ZOR_STD_ROW("ShortMonthName", "i", 's', Name<12, &LocaleTables::short_month_names>),
+    ZOR_STD_ROW("LongMonthName", "i", 's', Name<12, &LocaleTables::long_month_names>),
+    ZOR_STD_ROW("ShortDayName", "i", 's', Name<7, &LocaleTables::short_day_names>),
+    ZOR_STD_ROW("LongDayName", "i", 's', Name<7, &LocaleTables::long_day_names>),
 };
 
 } // namespace

@@ -18,25 +18,23 @@ using platform::PathKind;
 // mean that nothing is there; any other failure of the attribute query, such
 // as a file held open without sharing, falls back to the directory search.
 void FileExists(StdCall& call) {
-    const char16_t* path = call.stack.PopString().CStr();
+    const char16_t* path = call.String(0).CStr();
     PathKind kind = platform::QueryPath(path);
     if (kind == PathKind::kUnknown) kind = platform::FindPathEntry(path);
     call.stack.PushBool(kind == PathKind::kFile);
 }
 
 void DirectoryExists(StdCall& call) {
-    call.stack.PushBool(platform::QueryPath(call.stack.PopString().CStr()) == PathKind::kDirectory);
+    call.stack.PushBool(platform::QueryPath(call.String(0).CStr()) == PathKind::kDirectory);
 }
 
 template <bool (*Operation)(const char16_t*)> void OnPath(StdCall& call) {
-    call.stack.PushBool(Operation(call.stack.PopString().CStr()));
+    call.stack.PushBool(Operation(call.String(0).CStr()));
 }
 
 // The second path is on top.
 template <bool (*Operation)(const char16_t*, const char16_t*)> void OnTwoPaths(StdCall& call) {
-    const WString& second = call.stack.PopString();
-    const WString& first = call.stack.PopString();
-    call.stack.PushBool(Operation(first.CStr(), second.CStr()));
+    call.stack.PushBool(Operation(call.String(0).CStr(), call.String(1).CStr()));
 }
 
 void GetCurrentDir(StdCall& call) {
@@ -96,7 +94,7 @@ Part DrivePart(const WString& path) {
 // and pushes the part. The push takes the slot just popped, so the part
 // moves to the front of the path's own buffer and nothing is allocated.
 template <Part (*Find)(const WString&)> void Extract(StdCall& call) {
-    Part part = Find(call.stack.PopString());
+    Part part = Find(call.String(0));
     WString& result = call.stack.PushScalar(kTagString).text;
     if (!result.buffer) return; // the empty path
     if (part.from > 0)
@@ -106,19 +104,19 @@ template <Part (*Find)(const WString&)> void Extract(StdCall& call) {
 }
 
 const StdEntry kFiles[] = {
-    {"FileExists", FileExists},
-    {"DirectoryExists", DirectoryExists},
-    {"CreateDir", OnPath<platform::MakeDirectory>},
-    {"RemoveDir", OnPath<platform::RemoveEmptyDirectory>},
-    {"DeleteFile", OnPath<platform::RemoveFile>},
-    {"RenameFile", OnTwoPaths<platform::MovePath>},
-    {"CopyFile", OnTwoPaths<platform::CopyFileOver>},
-    {"GetCurrentDir", GetCurrentDir},
-    {"SetCurrentDir", OnPath<platform::ChangeDirectory>},
-    {"ExtractFileDir", Extract<DirectoryPart>},
-    {"ExtractFileName", Extract<NamePart>},
-    {"ExtractFileExt", Extract<ExtensionPart>},
-    {"ExtractFileDrive", Extract<DrivePart>},
+    ZOR_STD_ROW("FileExists", "s", 'b', FileExists),
+    ZOR_STD_ROW("DirectoryExists", "s", 'b', DirectoryExists),
+    ZOR_STD_ROW("CreateDir", "s", 'b', OnPath<platform::MakeDirectory>),
+    ZOR_STD_ROW("RemoveDir", "s", 'b', OnPath<platform::RemoveEmptyDirectory>),
+    ZOR_STD_ROW("DeleteFile", "s", 'b', OnPath<platform::RemoveFile>),
+    ZOR_STD_ROW("RenameFile", "ss", 'b', OnTwoPaths<platform::MovePath>),
+    ZOR_STD_ROW("CopyFile", "ss", 'b', OnTwoPaths<platform::CopyFileOver>),
+    ZOR_STD_ROW("GetCurrentDir", "", 's', GetCurrentDir),
+    ZOR_STD_ROW("SetCurrentDir", "s", 'b', OnPath<platform::ChangeDirectory>),
+    ZOR_STD_ROW("ExtractFileDir", "s", 's', Extract<DirectoryPart>),
+    ZOR_STD_ROW("ExtractFileName", "s", 's', Extract<NamePart>),
+    ZOR_STD_ROW("ExtractFileExt", "s", 's', Extract<ExtensionPart>),
+    ZOR_STD_ROW("ExtractFileDrive", "s", 's', Extract<DrivePart>),
 };
 
 } // namespace

@@ -11,31 +11,27 @@ namespace zor {
 namespace {
 
 void GlobalGet(StdCall& call) {
-    WString& name = call.stack.PopString();
-    call.stack.PushPointer(call.program.globals->Get(name.CStr()));
+    call.stack.PushPointer(call.program.globals->Get(call.String(0).CStr()));
 }
 
 void GlobalSet(StdCall& call) {
-    uint32_t address = call.stack.PopPointer();
-    WString& name = call.stack.PopString();
-    call.program.globals->Set(name.CStr(), reinterpret_cast<void*>(uintptr_t(address)));
+    call.program.globals->Set(call.String(0).CStr(), call.PointerTo<void>(1));
 }
 
 void CreateObject(StdCall& call) {
-    const ClassDef* cls = reinterpret_cast<const ClassDef*>(uintptr_t(call.stack.PopPointer()));
-    NewObject(call.program, cls, call.frame);
+    NewObject(call.program, call.PointerTo<const ClassDef>(1), call.frame);
 }
 
-// The arguments lie below the method address.
+// The arguments lie below the method address, which the call pops itself.
 void CallMethod(StdCall& call) {
     CallMethodAddress(call.program, call.frame);
 }
 
 const StdEntry kGlobals[] = {
-    {"global_get", GlobalGet},
-    {"global_set", GlobalSet},
-    {"CreateObject", CreateObject},
-    {"CallMethod", CallMethod},
+    ZOR_STD_ROW("global_get", "s", 'p', GlobalGet),
+    ZOR_STD_ROW("global_set", "sp", '-', GlobalSet),
+    ZOR_STD_ROW("CreateObject", "*p", 'p', CreateObject),
+    OwnPops("CallMethod", "*p", '?', CallMethod),
 };
 
 } // namespace

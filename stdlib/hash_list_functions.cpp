@@ -1,7 +1,5 @@
 // Hash lists: lists made by list_create whose entries keep only the hash of
 // a string, given by reference to the program's string variable.
-#include <cstring>
-
 #include "collections/hash_list.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
@@ -10,35 +8,26 @@ namespace zor {
 
 namespace {
 
-const WString& PopRef(EvalStack& stack) {
-    const WString* text = nullptr;
-    std::memcpy(&text, reinterpret_cast<const void*>(uintptr_t(stack.PopPointer())), sizeof text);
-    return *text;
-}
-
-HashList PopList(EvalStack& stack) {
-    return {*reinterpret_cast<PtrList*>(uintptr_t(stack.PopPointer()))};
+HashList List(const StdCall& call) {
+    return {*call.PointerTo<PtrList>(0)};
 }
 
 void Add(StdCall& call) {
-    const WString& text = PopRef(call.stack);
-    PopList(call.stack).Add(text);
+    List(call).Add(call.RefString(1));
 }
 
 void IndexOf(StdCall& call) {
-    const WString& text = PopRef(call.stack);
-    call.stack.PushInt(PopList(call.stack).IndexOf(text));
+    call.stack.PushInt(List(call).IndexOf(call.RefString(1)));
 }
 
 void Remove(StdCall& call) {
-    const WString& text = PopRef(call.stack);
-    PopList(call.stack).Remove(text);
+    List(call).Remove(call.RefString(1));
 }
 
 const StdEntry kEntries[] = {
-    {"hash_list_add", Add},
-    {"hash_list_indexof", IndexOf},
-    {"hash_list_remove", Remove},
+    ZOR_STD_ROW("hash_list_add", "pr", '-', Add),
+    ZOR_STD_ROW("hash_list_indexof", "pr", 'i', IndexOf),
+    ZOR_STD_ROW("hash_list_remove", "pr", '-', Remove),
 };
 
 } // namespace

@@ -10,19 +10,15 @@ namespace zor {
 
 namespace {
 
-PtrList* PopList(EvalStack& stack) {
-    return reinterpret_cast<PtrList*>(uintptr_t(stack.PopPointer()));
+PtrList& List(const StdCall& call) {
+    return *call.PointerTo<PtrList>(0);
 }
 
-// The list below an index that must name one of its items.
-PtrList* PopListAt(EvalStack& stack, int32_t index) {
-    PtrList* list = PopList(stack);
-    CheckItemIndex(*list, index);
+// The list, whose argument 1 must name one of its items.
+PtrList& ListAt(const StdCall& call) {
+    PtrList& list = List(call);
+    CheckItemIndex(list, call.Int(1));
     return list;
-}
-
-void* PopItem(EvalStack& stack) {
-    return reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
 }
 
 void ListCreate(StdCall& call) {
@@ -30,26 +26,25 @@ void ListCreate(StdCall& call) {
 }
 
 void ListFree(StdCall& call) {
-    PtrList::Free(PopList(call.stack));
+    PtrList::Free(call.PointerTo<PtrList>(0));
 }
 
 void ListClear(StdCall& call) {
-    PopList(call.stack)->Clear();
+    List(call).Clear();
 }
 
 void ListAdd(StdCall& call) {
-    void* item = PopItem(call.stack);
-    PopList(call.stack)->Push(item);
+    List(call).Push(call.PointerTo<void>(1));
 }
 
 void ListInsert(StdCall& call) {
-    void* item = PopItem(call.stack);
-    int32_t index = call.stack.PopInt();
-    PtrList* list = PopList(call.stack);
-    CheckInsertIndex(*list, index);
-    list->Insert(index, item);
+    PtrList& list = List(call);
+    int32_t index = call.Int(1);
+    CheckInsertIndex(list, index);
+    list.Insert(index, call.PointerTo<void>(2));
 }
 
+// Pops its own arguments.
 void ListGet(StdCall& call) {
     EvalStack& stack = call.stack;
     // An int index above a list pointer, the common case, turns into the
@@ -66,55 +61,56 @@ void ListGet(StdCall& call) {
         return;
     }
     int32_t index = stack.PopInt();
-    stack.PushPointer(PopListAt(stack, index)->Get(index));
+    const PtrList& list = *reinterpret_cast<PtrList*>(uintptr_t(stack.PopPointer()));
+    CheckItemIndex(list, index);
+    stack.PushPointer(list.Get(index));
 }
 
 void ListSet(StdCall& call) {
-    void* item = PopItem(call.stack);
-    int32_t index = call.stack.PopInt();
-    PopListAt(call.stack, index)->Set(index, item);
+    ListAt(call).Set(call.Int(1), call.PointerTo<void>(2));
 }
 
 void ListDelete(StdCall& call) {
-    int32_t index = call.stack.PopInt();
-    PopListAt(call.stack, index)->Delete(index);
+    ListAt(call).Delete(call.Int(1));
 }
 
 void ListRemove(StdCall& call) {
-    void* item = PopItem(call.stack);
-    PtrList* list = PopList(call.stack);
-    int32_t index = list->IndexOf(item);
-    if (index >= 0) list->Delete(index);
+    PtrList& list = List(call);
+    int32_t index = list.IndexOf(call.PointerTo<void>(1));
+    if (index >= 0) list.Delete(index);
     call.stack.PushInt(index);
 }
 
 void ListIndexOf(StdCall& call) {
-    void* item = PopItem(call.stack);
-    call.stack.PushInt(PopList(call.stack)->IndexOf(item));
+    call.stack.PushInt(List(call).IndexOf(call.PointerTo<void>(1)));
 }
 
 void ListExchange(StdCall& call) {
-    int32_t j = call.stack.PopInt();
-    int32_t i = call.stack.PopInt();
-    PtrList* list = PopListAt(call.stack, i);
-    CheckItemIndex(*list, j);
-    list->Exchange(i, j);
+    PtrList& list = ListAt(call);
+    int32_t j = call.Int(2);
+    CheckItemIndex(list, j);
+    list.Exchange(call.Int(1), j);
 }
 
 // Below the count the list keeps only the items that fit, so no index reads
 // past the array; zero or less frees the array.
 void ListSetCapacity(StdCall& call) {
-    int32_t capacity = call.stack.PopInt();
-    PopList(call.stack)->SetCapacity(capacity);
+    List(call).SetCapacity(call.Int(1));
 }
 
 const StdEntry kEntries[] = {
-    {"list_create", ListCreate},     {"list_free", ListFree},
-    {"list_clear", ListClear},       {"list_add", ListAdd},
-    {"list_insert", ListInsert},     {"list_get", ListGet},
-    {"list_set", ListSet},           {"list_delete", ListDelete},
-    {"list_remove", ListRemove},     {"list_indexof", ListIndexOf},
-    {"list_exchange", ListExchange}, {"list_set_capacity", ListSetCapacity},
+    ZOR_STD_ROW("list_create", "", 'p', ListCreate),
+    ZOR_STD_ROW("list_free", "p", '-', ListFree),
+    ZOR_STD_ROW("list_clear", "p", '-', ListClear),
+    ZOR_STD_ROW("list_add", "pp", '-', ListAdd),
+    ZOR_STD_ROW("list_insert", "pip", '-', ListInsert),
+    OwnPops("list_get", "pi", 'p', ListGet),
+    ZOR_STD_ROW("list_set", "pip", '-', ListSet),
+    ZOR_STD_ROW("list_delete", "pi", '-', ListDelete),
+    ZOR_STD_ROW("list_remove", "pp", 'i', ListRemove),
+    ZOR_STD_ROW("list_indexof", "pp", 'i', ListIndexOf),
+    ZOR_STD_ROW("list_exchange", "pii", '-', ListExchange),
+    ZOR_STD_ROW("list_set_capacity", "pi", '-', ListSetCapacity),
 };
 
 } // namespace

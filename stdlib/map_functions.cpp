@@ -18,19 +18,15 @@ HitMap& PopMap(EvalStack& stack) {
     return *static_cast<HitMap*>(PopAddress(stack));
 }
 
+HitMap& Map(const StdCall& call) {
+    return *call.PointerTo<HitMap>(0);
+}
+
+// A rectangle is read as soon as it is popped, the arguments below it still
+// on the stack: the functions that take one pop their own.
 MapRect PopRect(EvalStack& stack) {
     MapRect r;
     std::memcpy(&r, PopAddress(stack), sizeof r);
-    return r;
-}
-
-// The four bounds as pushed: X1, Y1, X2, Y2.
-MapRect PopCoords(EvalStack& stack) {
-    MapRect r;
-    r.bottom = stack.PopInt();
-    r.right = stack.PopInt();
-    r.top = stack.PopInt();
-    r.left = stack.PopInt();
     return r;
 }
 
@@ -39,17 +35,21 @@ void MapCreate(StdCall& call) {
 }
 
 void MapFree(StdCall& call) {
-    HitMap::Free(static_cast<HitMap*>(PopAddress(call.stack)));
+    HitMap::Free(call.PointerTo<HitMap>(0));
 }
 
 void MapClear(StdCall& call) {
-    PopMap(call.stack).Clear();
+    Map(call).Clear();
 }
 
+// The four bounds as pushed: X1, Y1, X2, Y2.
 template <bool kAtFront> void AddCoord(StdCall& call) {
-    void* data = PopAddress(call.stack);
-    MapRect r = PopCoords(call.stack);
-    MapItem* item = PopMap(call.stack).Add(r, data, kAtFront);
+    MapRect r;
+    r.left = call.Int(1);
+    r.top = call.Int(2);
+    r.right = call.Int(3);
+    r.bottom = call.Int(4);
+    MapItem* item = Map(call).Add(r, call.PointerTo<void>(5), kAtFront);
     if (!kAtFront) call.stack.PushPointer(item);
 }
 
@@ -61,37 +61,28 @@ template <bool kAtFront> void AddRect(StdCall& call) {
 }
 
 void MapFind(StdCall& call) {
-    void* data = PopAddress(call.stack);
-    call.stack.PushPointer(PopMap(call.stack).Find(data));
+    call.stack.PushPointer(Map(call).Find(call.PointerTo<void>(1)));
 }
 
 void MapGetCoord(StdCall& call) {
-    int32_t y = call.stack.PopInt();
-    int32_t x = call.stack.PopInt();
-    call.stack.PushPointer(PopMap(call.stack).ItemAt(x, y));
+    call.stack.PushPointer(Map(call).ItemAt(call.Int(1), call.Int(2)));
 }
 
 void MapGetCoordData(StdCall& call) {
-    int32_t y = call.stack.PopInt();
-    int32_t x = call.stack.PopInt();
-    MapItem* item = PopMap(call.stack).ItemAt(x, y);
+    MapItem* item = Map(call).ItemAt(call.Int(1), call.Int(2));
     call.stack.PushPointer(item ? item->data : nullptr);
 }
 
 void MapGetEdge(StdCall& call) {
-    int32_t y = call.stack.PopInt();
-    int32_t x = call.stack.PopInt();
-    call.stack.PushPointer(PopMap(call.stack).EdgeAt(x, y));
+    call.stack.PushPointer(Map(call).EdgeAt(call.Int(1), call.Int(2)));
 }
 
 void MapRemove(StdCall& call) {
-    const MapItem* item = static_cast<const MapItem*>(PopAddress(call.stack));
-    PopMap(call.stack).Remove(item);
+    Map(call).Remove(call.PointerTo<const MapItem>(1));
 }
 
 void MapRemoveData(StdCall& call) {
-    void* data = PopAddress(call.stack);
-    PopMap(call.stack).RemoveData(data);
+    Map(call).RemoveData(call.PointerTo<void>(1));
 }
 
 void MapDisableRect(StdCall& call) {
@@ -106,21 +97,21 @@ void MapSetRect(StdCall& call) {
 }
 
 const StdEntry kEntries[] = {
-    {"map_create", MapCreate},
-    {"map_free", MapFree},
-    {"map_clear", MapClear},
-    {"map_add_coord", AddCoord<false>},
-    {"map_add_coord_top", AddCoord<true>},
-    {"map_add_rect", AddRect<false>},
-    {"map_add_rect_top", AddRect<true>},
-    {"map_find", MapFind},
-    {"map_get_coord", MapGetCoord},
-    {"map_get_coord_data", MapGetCoordData},
-    {"map_get_edge", MapGetEdge},
-    {"map_remove", MapRemove},
-    {"map_remove_data", MapRemoveData},
-    {"map_disable_rect", MapDisableRect},
-    {"map_set_rect", MapSetRect},
+    ZOR_STD_ROW("map_create", "", 'p', MapCreate),
+    ZOR_STD_ROW("map_free", "p", '-', MapFree),
+    ZOR_STD_ROW("map_clear", "p", '-', MapClear),
+    ZOR_STD_ROW("map_add_coord", "piiiip", 'p', AddCoord<false>),
+    ZOR_STD_ROW("map_add_coord_top", "piiiip", '-', AddCoord<true>),
+    OwnPops("map_add_rect", "ppp", 'p', AddRect<false>),
+    OwnPops("map_add_rect_top", "ppp", '-', AddRect<true>),
+    ZOR_STD_ROW("map_find", "pp", 'p', MapFind),
+    ZOR_STD_ROW("map_get_coord", "pii", 'p', MapGetCoord),
+    ZOR_STD_ROW("map_get_coord_data", "pii", 'p', MapGetCoordData),
+    ZOR_STD_ROW("map_get_edge", "pii", 'p', MapGetEdge),
+    ZOR_STD_ROW("map_remove", "pp", '-', MapRemove),
+    ZOR_STD_ROW("map_remove_data", "pp", '-', MapRemoveData),
+    OwnPops("map_disable_rect", "pp", '-', MapDisableRect),
+    OwnPops("map_set_rect", "ppp", '-', MapSetRect),
 };
 
 } // namespace

@@ -279,7 +279,7 @@ class MarkupRun final : public MarkupEvents {
 };
 
 void MarkupParse(StdCall& call) {
-    auto* record = reinterpret_cast<MarkupParserRecord*>(uintptr_t(call.stack.PopPointer()));
+    auto* record = call.PointerTo<MarkupParserRecord>(0);
     if (!record) RaiseRuntimeError("Null object reference");
     WString* source = record->source ? *record->source : nullptr;
     if (source && source->buffer) {
@@ -290,17 +290,17 @@ void MarkupParse(StdCall& call) {
 }
 
 void ClassSerialize(StdCall& call) {
-    auto* list = reinterpret_cast<PtrList*>(uintptr_t(call.stack.PopPointer()));
-    auto* cls = reinterpret_cast<const ClassDef*>(uintptr_t(call.stack.PopPointer()));
-    auto* object = reinterpret_cast<const void*>(uintptr_t(call.stack.PopPointer()));
+    auto* object = call.PointerTo<const void>(0);
+    auto* cls = call.PointerTo<const ClassDef>(1);
+    auto* list = call.PointerTo<PtrList>(2);
     if (list && cls && object)
         SerializeObject(*call.program.classes, object, cls, cls->name, StringList{*list});
     call.stack.PushBool(true);
 }
 
 const StdEntry kMarkup[] = {
-    {"markup_parse", MarkupParse},
-    {"class_serialize", ClassSerialize},
+    ZOR_STD_ROW("markup_parse", "p", 'i', MarkupParse),
+    ZOR_STD_ROW("class_serialize", "ppp", 'b', ClassSerialize),
 };
 
 } // namespace

@@ -20,24 +20,23 @@ size_t Size(int32_t n) {
 }
 
 void Malloc(StdCall& call) {
-    call.stack.PushPointer(std::malloc(Size(call.stack.PopInt())));
+    call.stack.PushPointer(std::malloc(Size(call.Int(0))));
 }
 
 void Calloc(StdCall& call) {
-    int32_t size = call.stack.PopInt();
-    int32_t count = call.stack.PopInt();
+    int32_t count = call.Int(0), size = call.Int(1);
     call.stack.PushPointer(count < 0 || size < 0 ? nullptr
                                                  : std::calloc(size_t(count), size_t(size)));
 }
 
 void Realloc(StdCall& call) {
-    int32_t size = call.stack.PopInt();
-    uint32_t block = call.stack.PopPointer();
-    call.stack.PushPointer(size < 0 ? nullptr : std::realloc(AsPointer(block), size_t(size)));
+    int32_t size = call.Int(1);
+    call.stack.PushPointer(size < 0 ? nullptr
+                                    : std::realloc(AsPointer(call.Pointer(0)), size_t(size)));
 }
 
 void Free(StdCall& call) {
-    std::free(AsPointer(call.stack.PopPointer()));
+    std::free(AsPointer(call.Pointer(0)));
 }
 
 // The copies and the fill run in the runtime's own code, not the C
@@ -90,25 +89,21 @@ void Fill(void* target, uint8_t byte, size_t n) {
 }
 
 template <void* (*Copy)(void*, const void*, size_t)> void CopyBytes(StdCall& call) {
-    int32_t n = call.stack.PopInt();
-    uint32_t source = call.stack.PopPointer();
-    uint32_t target = call.stack.PopPointer();
-    if (n > 0) Copy(AsPointer(target), AsPointer(source), size_t(n));
+    uint32_t target = call.Pointer(0);
+    int32_t n = call.Int(2);
+    if (n > 0) Copy(AsPointer(target), AsPointer(call.Pointer(1)), size_t(n));
     call.stack.PushPointerWord(target);
 }
 
 void Memset(StdCall& call) {
-    int32_t n = call.stack.PopInt();
-    int32_t byte = call.stack.PopInt();
-    uint32_t target = call.stack.PopPointer();
-    if (n > 0) Fill(AsPointer(target), uint8_t(byte), size_t(n));
+    uint32_t target = call.Pointer(0);
+    int32_t n = call.Int(2);
+    if (n > 0) Fill(AsPointer(target), uint8_t(call.Int(1)), size_t(n));
     call.stack.PushPointerWord(target);
 }
 
 void PtrIndex(StdCall& call) {
-    uint32_t index = uint32_t(call.stack.PopInt());
-    uint32_t base = call.stack.PopPointer();
-    call.stack.PushPointerWord(base + 4 * index);
+    call.stack.PushPointerWord(call.Pointer(0) + 4 * uint32_t(call.Int(1)));
 }
 
 void PushRect(EvalStack& stack, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -123,29 +118,26 @@ void PushRect(EvalStack& stack, int32_t left, int32_t top, int32_t right, int32_
 }
 
 void Rect(StdCall& call) {
-    int32_t bottom = call.stack.PopInt(), right = call.stack.PopInt();
-    int32_t top = call.stack.PopInt(), left = call.stack.PopInt();
-    PushRect(call.stack, left, top, right, bottom);
+    PushRect(call.stack, call.Int(0), call.Int(1), call.Int(2), call.Int(3));
 }
 
 void RectFromSize(StdCall& call) {
-    int32_t height = call.stack.PopInt(), width = call.stack.PopInt();
-    int32_t top = call.stack.PopInt(), left = call.stack.PopInt();
-    PushRect(call.stack, left, top, int32_t(uint32_t(left) + uint32_t(width)),
-             int32_t(uint32_t(top) + uint32_t(height)));
+    int32_t left = call.Int(0), top = call.Int(1);
+    PushRect(call.stack, left, top, int32_t(uint32_t(left) + uint32_t(call.Int(2))),
+             int32_t(uint32_t(top) + uint32_t(call.Int(3))));
 }
 
 const StdEntry kMemory[] = {
-    {"malloc", Malloc},
-    {"calloc", Calloc},
-    {"realloc", Realloc},
-    {"free", Free},
-    {"memcpy", CopyBytes<CopyForward>},
-    {"memmove", CopyBytes<Move>},
-    {"memset", Memset},
-    {"PtrIndex", PtrIndex},
-    {"Rect", Rect},
-    {"RectFromSize", RectFromSize},
+    ZOR_STD_ROW("malloc", "i", 'p', Malloc),
+    ZOR_STD_ROW("calloc", "ii", 'p', Calloc),
+    ZOR_STD_ROW("realloc", "pi", 'p', Realloc),
+    ZOR_STD_ROW("free", "p", '-', Free),
+    ZOR_STD_ROW("memcpy", "ppi", 'p', CopyBytes<CopyForward>),
+    ZOR_STD_ROW("memmove", "ppi", 'p', CopyBytes<Move>),
+    ZOR_STD_ROW("memset", "pii", 'p', Memset),
+    ZOR_STD_ROW("PtrIndex", "pi", 'p', PtrIndex),
+    ZOR_STD_ROW("Rect", "iiii", 'p', Rect),
+    ZOR_STD_ROW("RectFromSize", "iiii", 'p', RectFromSize),
 };
 
 } // namespace

@@ -21,11 +21,11 @@ using AnsiText = std::unique_ptr<char, FreeText>;
 // Declares the procedure exactly as a proc line does; every call makes a new
 // ProcDef, kept until shutdown. The convention's low byte is the cdecl flag.
 void ProcAddress(StdCall& call) {
-    int32_t convention = call.stack.PopInt();
-    AnsiText params(call.stack.PopString().ToAnsi());
-    AnsiText result(call.stack.PopString().ToAnsi());
-    AnsiText name(call.stack.PopString().ToAnsi());
-    AnsiText library(call.stack.PopString().ToAnsi());
+    AnsiText library(call.String(0).ToAnsi());
+    AnsiText name(call.String(1).ToAnsi());
+    AnsiText result(call.String(2).ToAnsi());
+    AnsiText params(call.String(3).ToAnsi());
+    int32_t convention = call.Int(4);
     ProcDef* proc = call.program.procs->Declare(library.get(), name.get(), result.get(),
                                                 params.get(), uint8_t(convention) != 0);
     if (proc) proc->cdecl = uint8_t(convention);
@@ -34,13 +34,12 @@ void ProcAddress(StdCall& call) {
 
 // The arguments lie below the ProcDef.
 void CallProc(StdCall& call) {
-    uint32_t proc = call.stack.PopPointer();
-    CallProcedure(reinterpret_cast<const ProcDef*>(uintptr_t(proc)), call.stack);
+    CallProcedure(call.PointerTo<const ProcDef>(1), call.stack);
 }
 
 const StdEntry kNative[] = {
-    {"ProcAddress", ProcAddress},
-    {"CallProc", CallProc},
+    ZOR_STD_ROW("ProcAddress", "ssssi", 'p', ProcAddress),
+    ZOR_STD_ROW("CallProc", "*p", '?', CallProc),
 };
 
 } // namespace

@@ -8,23 +8,21 @@ namespace zor {
 namespace {
 
 void RoundTo(StdCall& call) {
-    int32_t digits = call.stack.PopInt();
-    double value = call.stack.PopDouble();
-    call.stack.PushDouble(RoundToDigits(value, digits));
+    call.stack.PushDouble(RoundToDigits(call.Double(0), call.Int(1)));
 }
 
 // The result goes into the pattern's own slot, which the formatter allows.
 void FormatFloat(StdCall& call) {
-    double value = call.stack.PopDouble();
-    WString& pattern = call.stack.PopString();
+    double value = call.Double(1);
+    const WString& pattern = call.String(0);
     Value& result = call.stack.PushScalar(kTagString);
     FormatNumberText(Locale(), pattern.CStr(), pattern.length, value, result.text);
 }
 
 const StdEntry kEntries[] = {
-    {"RoundTo", RoundTo},
-    {"FormatFloat", FormatFloat},
-    {"FormatNumber", FormatFloat},
+    ZOR_STD_ROW("RoundTo", "di", 'd', RoundTo),
+    ZOR_STD_ROW("FormatFloat", "sd", 's', FormatFloat),
+    ZOR_STD_ROW("FormatNumber", "sd", 's', FormatFloat),
 };
 
 } // namespace

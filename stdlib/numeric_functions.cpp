@@ -11,50 +11,46 @@ namespace zor {
 namespace {
 
 template <double (*F)(double)> void Unary(StdCall& call) {
-    call.stack.PushDouble(F(call.stack.PopDouble()));
+    call.stack.PushDouble(F(call.Double(0)));
 }
 
 // Power(exponent, base): the base is the second argument, on top.
 void Power(StdCall& call) {
-    double base = call.stack.PopDouble();
-    double exponent = call.stack.PopDouble();
-    call.stack.PushDouble(std::pow(base, exponent));
+    call.stack.PushDouble(std::pow(call.Double(1), call.Double(0)));
 }
 
 void RGB(StdCall& call) {
-    uint32_t blue = uint32_t(call.stack.PopInt()) & 255;
-    uint32_t green = uint32_t(call.stack.PopInt()) & 255;
-    uint32_t red = uint32_t(call.stack.PopInt()) & 255;
+    uint32_t red = uint32_t(call.Int(0)) & 255;
+    uint32_t green = uint32_t(call.Int(1)) & 255;
+    uint32_t blue = uint32_t(call.Int(2)) & 255;
     call.stack.PushInt(int32_t(red | green << 8 | blue << 16));
 }
 
 template <int Shift> void ColourByte(StdCall& call) {
-    call.stack.PushInt(int32_t((uint32_t(call.stack.PopInt()) >> Shift) & 255));
+    call.stack.PushInt(int32_t((uint32_t(call.Int(0)) >> Shift) & 255));
 }
 
 // A negative colour names a system colour by its low byte.
 void ColorToRGB(StdCall& call) {
-    int32_t colour = call.stack.PopInt();
+    int32_t colour = call.Int(0);
     call.stack.PushInt(colour < 0 ? platform::SystemColor(colour & 255) : colour);
+}
+
+uint32_t ElementBit(const StdCall& call) {
+    return 1u << (uint32_t(call.Int(1)) & 31);
 }
 
 // SetAdd and SetRemove rewrite the set in its own slot, which must hold an int.
 void SetAdd(StdCall& call) {
-    uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
-    Value& set = call.stack.TopSlot(kTagInt);
-    set.payload.u32 |= bit;
+    call.stack.TopSlot(kTagInt).payload.u32 |= ElementBit(call);
 }
 
 void SetRemove(StdCall& call) {
-    uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
-    Value& set = call.stack.TopSlot(kTagInt);
-    set.payload.u32 &= ~bit;
+    call.stack.TopSlot(kTagInt).payload.u32 &= ~ElementBit(call);
 }
 
 void SetContains(StdCall& call) {
-    uint32_t bit = 1u << (uint32_t(call.stack.PopInt()) & 31);
-    uint32_t set = uint32_t(call.stack.PopInt());
-    call.stack.PushBool((set & bit) != 0);
+    call.stack.PushBool((uint32_t(call.Int(0)) & ElementBit(call)) != 0);
 }
 
 double Sin(double x) {
@@ -107,31 +103,31 @@ double AbsFloat(double x) {
 }
 
 const StdEntry kEntries[] = {
-    {"Sin", Unary<Sin>},
-    {"Cos", Unary<Cos>},
-    {"Tan", Unary<Tan>},
-    {"ArcSin", Unary<ArcSin>},
-    {"ArcCos", Unary<ArcCos>},
-    {"ArcTan", Unary<ArcTan>},
-    {"Sinh", Unary<Sinh>},
-    {"Cosh", Unary<Cosh>},
-    {"Tanh", Unary<Tanh>},
-    {"Exp", Unary<Exp>},
-    {"Ln", Unary<Ln>},
-    {"Log10", Unary<Log10>},
-    {"Sqrt", Unary<Sqrt>},
-    {"Power", Power},
-    {"Ceil", Unary<Ceil>},
-    {"Floor", Unary<Floor>},
-    {"AbsFloat", Unary<AbsFloat>},
-    {"RGB", RGB},
-    {"GetRValue", ColourByte<0>},
-    {"GetGValue", ColourByte<8>},
-    {"GetBValue", ColourByte<16>},
-    {"ColorToRGB", ColorToRGB},
-    {"SetAdd", SetAdd},
-    {"SetRemove", SetRemove},
-    {"SetContains", SetContains},
+    ZOR_STD_ROW("Sin", "d", 'd', Unary<Sin>),
+    ZOR_STD_ROW("Cos", "d", 'd', Unary<Cos>),
+    ZOR_STD_ROW("Tan", "d", 'd', Unary<Tan>),
+    ZOR_STD_ROW("ArcSin", "d", 'd', Unary<ArcSin>),
+    ZOR_STD_ROW("ArcCos", "d", 'd', Unary<ArcCos>),
+    ZOR_STD_ROW("ArcTan", "d", 'd', Unary<ArcTan>),
+    ZOR_STD_ROW("Sinh", "d", 'd', Unary<Sinh>),
+    ZOR_STD_ROW("Cosh", "d", 'd', Unary<Cosh>),
+    ZOR_STD_ROW("Tanh", "d", 'd', Unary<Tanh>),
+    ZOR_STD_ROW("Exp", "d", 'd', Unary<Exp>),
+    ZOR_STD_ROW("Ln", "d", 'd', Unary<Ln>),
+    ZOR_STD_ROW("Log10", "d", 'd', Unary<Log10>),
+    ZOR_STD_ROW("Sqrt", "d", 'd', Unary<Sqrt>),
+    ZOR_STD_ROW("Power", "dd", 'd', Power),
+    ZOR_STD_ROW("Ceil", "d", 'd', Unary<Ceil>),
+    ZOR_STD_ROW("Floor", "d", 'd', Unary<Floor>),
+    ZOR_STD_ROW("AbsFloat", "d", 'd', Unary<AbsFloat>),
+    ZOR_STD_ROW("RGB", "iii", 'i', RGB),
+    ZOR_STD_ROW("GetRValue", "i", 'i', ColourByte<0>),
+    ZOR_STD_ROW("GetGValue", "i", 'i', ColourByte<8>),
+    ZOR_STD_ROW("GetBValue", "i", 'i', ColourByte<16>),
+    ZOR_STD_ROW("ColorToRGB", "i", 'i', ColorToRGB),
+    ZOR_STD_ROW("SetAdd", "Ii", 'i', SetAdd),
+    ZOR_STD_ROW("SetRemove", "Ii", 'i', SetRemove),
+    ZOR_STD_ROW("SetContains", "ii", 'b', SetContains),
 };
 
 } // namespace

@@ -23,10 +23,6 @@ std::string Ansi(const WString& name) {
     return text;
 }
 
-const ClassDef* AsClass(uint32_t address) {
-    return reinterpret_cast<const ClassDef*>(uintptr_t(address));
-}
-
 // Header-based functions read the class pointer at offset 0 of the object.
 void* AsObject(uint32_t address) {
     if (!address) RaiseRuntimeError("Null object reference");
@@ -54,47 +50,44 @@ const FieldDef* SearchMember(const ClassDef* cls, PtrList* ClassDef::*list, cons
 
 void ClassInfo(StdCall& call) {
     // The hash of the UTF-16 units: for ASCII names the class table's own key.
-    call.stack.PushPointer(call.program.classes->Find(call.stack.PopString().Hash()));
+    call.stack.PushPointer(call.program.classes->Find(call.String(0).Hash()));
 }
 
 void ObjectFree(StdCall& call) {
-    void* object = reinterpret_cast<void*>(uintptr_t(call.stack.PopPointer()));
+    void* object = call.PointerTo<void>(0);
     if (object) HeaderClass(object);
     DeleteObject(call.program, object, call.frame);
 }
 
 void ObjectClassName(StdCall& call) {
-    call.stack.PushStringNarrow(HeaderClass(AsObject(call.stack.PopPointer()))->name);
+    call.stack.PushStringNarrow(HeaderClass(AsObject(call.Pointer(0)))->name);
 }
 
 void ObjectInheritedClass(StdCall& call) {
-    uint32_t object = call.stack.PopPointer();
-    std::string name = Ansi(call.stack.PopString());
-    call.stack.PushBool(Inherits(ClassOf(AsObject(object)), name.c_str()));
+    std::string name = Ansi(call.String(0));
+    call.stack.PushBool(Inherits(ClassOf(AsObject(call.Pointer(1))), name.c_str()));
 }
 
 void ObjectClassIs(StdCall& call) {
-    uint32_t object = call.stack.PopPointer();
-    std::string name = Ansi(call.stack.PopString());
-    call.stack.PushBool(std::strcmp(HeaderClass(AsObject(object))->name, name.c_str()) == 0);
+    std::string name = Ansi(call.String(0));
+    call.stack.PushBool(std::strcmp(HeaderClass(AsObject(call.Pointer(1)))->name, name.c_str()) ==
+                        0);
 }
 
 void ObjectHasPublishedProp(StdCall& call) {
-    WString& name = call.stack.PopString();
-    void* object = AsObject(call.stack.PopPointer());
-    call.stack.PushBool(IsPublished(object, name));
+    call.stack.PushBool(IsPublished(AsObject(call.Pointer(0)), call.String(1)));
 }
 
 void ClassSearchField(StdCall& call) {
-    std::string name = Ansi(call.stack.PopString());
-    const ClassDef* cls = AsClass(call.stack.PopPointer());
+    std::string name = Ansi(call.String(1));
+    const ClassDef* cls = call.PointerTo<const ClassDef>(0);
     call.stack.PushPointer(SearchMember(cls, &ClassDef::fields, name.c_str()));
 }
 
 // A class without a property list of its own finds nothing, not even in its bases.
 void ClassSearchProp(StdCall& call) {
-    std::string name = Ansi(call.stack.PopString());
-    const ClassDef* cls = AsClass(call.stack.PopPointer());
+    std::string name = Ansi(call.String(1));
+    const ClassDef* cls = call.PointerTo<const ClassDef>(0);
     bool own = cls && cls->properties;
     call.stack.PushPointer(own ? SearchMember(cls, &ClassDef::properties, name.c_str()) : nullptr);
 }
@@ -103,24 +96,22 @@ using MemberAccess = void (*)(Program&, void*, const ClassDef*, const WString&, 
 
 // (object, name): the search starts at the class in the object's header. A
 // set function's value lies below the object and stays when nothing is found.
-template <MemberAccess Access> void ByHeader(StdCall& call) {
-    WString& name = call.stack.PopString();
-    void* object = AsObject(call.stack.PopPointer());
-    Access(call.program, object, nullptr, name, call.frame);
+// The object is argument 0, or 1 below a set function's value.
+template <MemberAccess Access, int32_t Object> void ByHeader(StdCall& call) {
+    Access(call.program, AsObject(call.Pointer(Object)), nullptr, call.String(Object + 1),
+           call.frame);
 }
 
 // (object, class, name): the search starts at the class, or the header's when null.
-template <MemberAccess Access> void ByClass(StdCall& call) {
-    WString& name = call.stack.PopString();
-    const ClassDef* cls = AsClass(call.stack.PopPointer());
-    void* object = AsObject(call.stack.PopPointer());
-    Access(call.program, object, cls, name, call.frame);
+template <MemberAccess Access, int32_t Object> void ByClass(StdCall& call) {
+    Access(call.program, AsObject(call.Pointer(Object)), call.PointerTo<const ClassDef>(Object + 1),
+           call.String(Object + 2), call.frame);
 }
 
 // A name with a character that the code page lacks names no method.
 void NewMethodAddress(StdCall& call) {
-    uint32_t self = call.stack.PopPointer();
-    char* name = call.stack.PopString().ToAnsiStrict();
+    uint32_t self = call.Pointer(1);
+    char* name = call.String(0).ToAnsiStrict();
     MethodHeader* method = call.program.code->FindMethod(name);
     std::free(name);
     if (!method) {
@@ -133,39 +124,39 @@ void NewMethodAddress(StdCall& call) {
 }
 
 void TypeInfo(StdCall& call) {
-    call.stack.PushPointer(call.program.types->Find(Ansi(call.stack.PopString()).c_str()));
+    call.stack.PushPointer(call.program.types->Find(Ansi(call.String(0)).c_str()));
 }
 
 void EnumInfo(StdCall& call) {
-    call.stack.PushPointer(call.program.enums->Find(Ansi(call.stack.PopString()).c_str()));
+    call.stack.PushPointer(call.program.enums->Find(Ansi(call.String(0)).c_str()));
 }
 
 void UnitName(StdCall& call) {
-    const char* name = call.program.units->NameOf(call.stack.PopInt());
+    const char* name = call.program.units->NameOf(call.Int(0));
     call.stack.PushStringNarrow(name ? name : "");
 }
 
 const StdEntry kEntries[] = {
-    {"ClassInfo", ClassInfo},
-    {"object_free", ObjectFree},
-    {"object_class_name", ObjectClassName},
-    {"object_inherited_class", ObjectInheritedClass},
-    {"object_class_is", ObjectClassIs},
-    {"object_has_published_prop", ObjectHasPublishedProp},
-    {"class_search_field", ClassSearchField},
-    {"class_search_prop", ClassSearchProp},
-    {"GetObjField", ByHeader<GetField>},
-    {"SetObjField", ByHeader<SetField>},
-    {"GetFieldValue", ByClass<GetField>},
-    {"StoreFieldValue", ByClass<SetField>},
-    {"GetObjProp", ByHeader<GetProperty>},
-    {"StoreObjProp", ByHeader<SetProperty>},
-    {"GetPropValue", ByClass<GetProperty>},
-    {"StorePropValue", ByClass<SetProperty>},
-    {"TypeInfo", TypeInfo},
-    {"EnumInfo", EnumInfo},
-    {"UnitName", UnitName},
-    {"NewMethodAddress", NewMethodAddress},
+    ZOR_STD_ROW("ClassInfo", "s", 'p', ClassInfo),
+    ZOR_STD_ROW("object_free", "p", '-', ObjectFree),
+    ZOR_STD_ROW("object_class_name", "p", 's', ObjectClassName),
+    ZOR_STD_ROW("object_inherited_class", "sp", 'b', ObjectInheritedClass),
+    ZOR_STD_ROW("object_class_is", "sp", 'b', ObjectClassIs),
+    ZOR_STD_ROW("object_has_published_prop", "ps", 'b', ObjectHasPublishedProp),
+    ZOR_STD_ROW("class_search_field", "ps", 'p', ClassSearchField),
+    ZOR_STD_ROW("class_search_prop", "ps", 'p', ClassSearchProp),
+    ZOR_STD_ROW("GetObjField", "ps", '?', ByHeader<GetField, 0>),
+    ZOR_STD_ROW("SetObjField", "mps", '-', ByHeader<SetField, 1>),
+    ZOR_STD_ROW("GetFieldValue", "pps", '?', ByClass<GetField, 0>),
+    ZOR_STD_ROW("StoreFieldValue", "mpps", '-', ByClass<SetField, 1>),
+    ZOR_STD_ROW("GetObjProp", "ps", '?', ByHeader<GetProperty, 0>),
+    ZOR_STD_ROW("StoreObjProp", "mps", '-', ByHeader<SetProperty, 1>),
+    ZOR_STD_ROW("GetPropValue", "pps", '?', ByClass<GetProperty, 0>),
+    ZOR_STD_ROW("StorePropValue", "mpps", '-', ByClass<SetProperty, 1>),
+    ZOR_STD_ROW("TypeInfo", "s", 'p', TypeInfo),
+    ZOR_STD_ROW("EnumInfo", "s", 'p', EnumInfo),
+    ZOR_STD_ROW("UnitName", "i", 's', UnitName),
+    ZOR_STD_ROW("NewMethodAddress", "sp", 'p', NewMethodAddress),
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "stdlib/std_dispatch.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "base/name_hash.h"
@@ -29,10 +30,17 @@ class StdTable {
         return nullptr;
     }
 
+    const StdEntry* FindEntry(uint32_t key) const {
+        for (uint32_t slot = key % kSlots; slots[slot].handler; slot = (slot + 1) % kSlots)
+            if (slots[slot].key == key) return slots[slot].entry;
+        return nullptr;
+    }
+
   private:
     struct Slot {
         uint32_t key;
         StdHandler handler;
+        const StdEntry* entry;
     };
     static constexpr uint32_t kSlots = 1024;
 
@@ -45,7 +53,7 @@ class StdTable {
             if (!first_duplicate) first_duplicate = entry.name;
             return;
         }
-        slots[slot] = {key, entry.handler};
+        slots[slot] = {key, entry.handler, &entry};
         ++name_count;
     }
 
@@ -73,6 +81,20 @@ class StdTable {
 
 } // namespace
 
+int32_t StdEntry::ArgumentCount() const {
+    return int32_t(std::strlen(args));
+}
+
+bool StdEntry::EffectKnown() const {
+    return result != '?' && !std::strpbrk(args, "m*");
+}
+
+WString* std_pops::RefTarget(uint32_t local) {
+    WString* text = nullptr;
+    std::memcpy(&text, reinterpret_cast<const void*>(uintptr_t(local)), sizeof text);
+    return text;
+}
+
 void CallStandardFunction(Program& program, uint32_t key, Frame& frame) {
     if (StdHandler handler = Table().Find(key)) {
         StdCall call{frame, *frame.stack, program};
@@ -86,6 +108,10 @@ StdHandler BindStandardFunction(uint32_t key) {
 
 StdHandler FindStandardFunction(const char* name) {
     return Table().Find(NameHash(name));
+}
+
+const StdEntry* FindStandardEntry(uint32_t key) {
+    return Table().FindEntry(key);
 }
 
 int32_t StandardFunctionCount() {

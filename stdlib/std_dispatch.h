@@ -5,14 +5,114 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vm/eval_stack.h"
 #include "vm/services.h"
 
 namespace zor {
 
+// Who pops a function's arguments: the dispatch, by the row's letters,
+// before the handler reads them by position; or the handler itself, where
+// what it takes depends on the values it finds.
+enum class StdPops : uint8_t { Dispatch, Handler };
+
+// One standard function. `args` has a letter per argument in source order:
+//   i int, d double, l long, b bool, p pointer, s string, r ref string (a
+//   pointer to a string local), v one value of any tag;
+//   I, S, V (first only): an int, string or any value in place, whose slot
+//   stays as the result once the arguments after it are popped;
+//   m (first only) a value that the handler takes by a member's letter, and
+//   leaves when there is no member; * (first only) as many values as the
+//   constructor, method or procedure declares, which the handler takes.
+// `result` is one of the letters i d l b p s v, '-' for none, or '?' for
+// what the member, method or procedure gives.
 struct StdEntry {
     const char* name;
+    const char* args;
+    char result;
+    StdPops pops;
     StdHandler handler;
+
+    int32_t ArgumentCount() const;
+    // Whether the values taken and left are known before the run.
+    bool EffectKnown() const;
+    // Values taken from the stack, and values left on it (an in-place
+    // argument counts as taken, and its slot as left).
+    int32_t Pops() const { return ArgumentCount(); }
+    int32_t Pushes() const { return result != '-'; }
 };
+
+// The pops of a row's letters, packed: the count in bits 0-3, then four
+// bits per argument in source order.
+namespace std_pops {
+enum Kind : uint32_t { kLeft, kInt, kDouble, kLong, kBool, kPointer, kString, kRef, kAny, kNone };
+
+constexpr Kind KindOf(char letter, int32_t position) {
+    switch (letter) {
+    case 'i': return kInt;
+    case 'd': return kDouble;
+    case 'l': return kLong;
+    case 'b': return kBool;
+    case 'p': return kPointer;
+    case 's': return kString;
+    case 'r': return kRef;
+    case 'v': return kAny;
+    // The handler's own: in place, or taken by what it finds.
+    case 'I':
+    case 'S':
+    case 'V':
+    case 'm':
+    case '*': return position == 0 ? kLeft : kNone;
+    default: return kNone;
+    }
+}
+
+constexpr uint64_t Code(const char* letters) {
+    uint64_t code = 0;
+    int32_t n = 0;
+    for (; letters[n]; ++n)
+        code |= uint64_t(KindOf(letters[n], n)) << (4 * (n + 1));
+    return code | uint64_t(n);
+}
+
+// The string variable that a pointer to its local slot leads to.
+WString* RefTarget(uint32_t local);
+
+// Pops argument K and those before it, last first.
+template <uint64_t Code, int32_t K> inline void PopDown(EvalStack& stack, StdArg* args) {
+    if constexpr (K >= 0) {
+        constexpr Kind kind = Kind(Code >> (4 * (K + 1)) & 15);
+        static_assert(kind != kNone, "the dispatch pops no argument of this letter");
+        if constexpr (kind == kInt) args[K].i = stack.PopInt();
+        if constexpr (kind == kDouble) args[K].d = stack.PopDouble();
+        if constexpr (kind == kLong) args[K].l = stack.PopLong();
+        if constexpr (kind == kBool) args[K].b = stack.PopBool();
+        if constexpr (kind == kPointer) args[K].p = stack.PopPointer();
+        if constexpr (kind == kString) args[K].s = &stack.PopString();
+        if constexpr (kind == kRef) args[K].s = RefTarget(stack.PopPointer());
+        if constexpr (kind == kAny) args[K].v = &stack.PopSlot();
+        PopDown<Code, K - 1>(stack, args);
+    }
+}
+} // namespace std_pops
+
+template <uint64_t Code, void (*Body)(StdCall&)> void PopThen(StdCall& call) {
+    static_assert((Code & 15) <= uint64_t(StdCall::kMaxArgs), "more arguments than a call holds");
+    std_pops::PopDown<Code, int32_t(Code & 15) - 1>(call.stack, call.args);
+    Body(call);
+}
+
+// A row whose arguments the dispatch pops by its letters.
+// The body may be a template's name with commas of its own.
+#define ZOR_STD_ROW(name, args, result, ...)                                                       \
+    ::zor::StdEntry {                                                                              \
+        name, args, result, ::zor::StdPops::Dispatch,                                              \
+            &::zor::PopThen<::zor::std_pops::Code(args), __VA_ARGS__>                              \
+    }
+
+// A row whose handler pops its own arguments.
+constexpr StdEntry OwnPops(const char* name, const char* args, char result, StdHandler handler) {
+    return {name, args, result, StdPops::Handler, handler};
+}
 
 // One family's entries, defined in that family's own file.
 struct StdFamily {
@@ -30,6 +130,8 @@ void CallStandardFunction(Program& program, uint32_t key, Frame& frame);
 StdHandler BindStandardFunction(uint32_t key);
 // The handler of a name, or null (tests and tools).
 StdHandler FindStandardFunction(const char* name);
+// The row of a key, or null (tools).
+const StdEntry* FindStandardEntry(uint32_t key);
 // The number of distinct names in the table.
 int32_t StandardFunctionCount();
 // The first name of the table's families whose key an earlier entry holds

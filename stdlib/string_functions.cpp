@@ -121,7 +121,7 @@ template <char16_t First, char16_t (*Map)(char16_t)> void MapCase(StdCall& call)
 }
 
 void LeftStr(StdCall& call) {
-    int32_t n = call.stack.PopInt();
+    int32_t n = call.Int(1);
     WString& s = TopText(call.stack);
     if (s.length == 0 || n >= s.length) return;
     if (n > 0)
@@ -131,7 +131,7 @@ void LeftStr(StdCall& call) {
 }
 
 void RightStr(StdCall& call) {
-    int32_t n = call.stack.PopInt();
+    int32_t n = call.Int(1);
     WString& s = TopText(call.stack);
     if (s.length == 0 || n >= s.length) return;
     if (n > 0)
@@ -141,8 +141,8 @@ void RightStr(StdCall& call) {
 }
 
 void MidStr(StdCall& call) {
-    int32_t count = call.stack.PopInt();
-    int32_t start = call.stack.PopInt();
+    int32_t start = call.Int(1);
+    int32_t count = call.Int(2);
     WString& s = TopText(call.stack);
     if (s.length == 0) return;
     if (start > s.length || count <= 0) {
@@ -155,8 +155,8 @@ void MidStr(StdCall& call) {
 }
 
 void DeleteStr(StdCall& call) {
-    int32_t count = call.stack.PopInt();
-    int32_t start = call.stack.PopInt();
+    int32_t start = call.Int(1);
+    int32_t count = call.Int(2);
     WString& s = TopText(call.stack);
     if (s.length == 0 || start < 1 || start > s.length || count <= 0) return;
     int32_t rest = s.length - start + 1;
@@ -168,7 +168,7 @@ void DeleteStr(StdCall& call) {
 }
 
 void PosStr(StdCall& call) {
-    const WString& part = call.stack.PopString();
+    const WString& part = call.String(1);
     Value& v = call.stack.TopSlot(kTagString);
     v.payload.i32 = part.length == 0 ? 1 : Find<Exact>(v.text, 0, part) + 1;
     v.tag = kTagInt;
@@ -180,8 +180,8 @@ constexpr int64_t kMaxUnits = (int64_t(1) << 30) - 1;
 // The occurrences are counted first, so the result is allocated once at its
 // exact size and the old buffer released once.
 template <class Match> void Replace(StdCall& call) {
-    const WString& with = call.stack.PopString();
-    const WString& old = call.stack.PopString();
+    const WString& old = call.String(1);
+    const WString& with = call.String(2);
     WString& s = TopText(call.stack);
     if (s.length == 0 || old.length == 0) return;
     int64_t matches = 0;
@@ -211,7 +211,8 @@ template <class Match> void Replace(StdCall& call) {
 }
 
 // The reference is a local slot holding the address of the variable's
-// WString; units below 14 (control characters) read as an empty string.
+// WString, taken whatever its tag and read only when not null; units below
+// 14 (control characters) read as an empty string.
 void GetChar(StdCall& call) {
     int32_t index = call.stack.PopInt();
     uint32_t local = call.stack.PopSlot().payload.u32;
@@ -226,25 +227,25 @@ void GetChar(StdCall& call) {
 }
 
 void Hash(StdCall& call) {
-    const WString& s = call.stack.PopString();
+    const WString& s = call.String(0);
     uint32_t hash = NameHashWide(s.CStr(), s.length);
     call.stack.PushInt(int32_t(hash));
 }
 
 const StdEntry kEntries[] = {
-    {"Length", Length},
-    {"Trim", Trim},
-    {"LowerCase", MapCase<u'A', Lower>},
-    {"UpperCase", MapCase<u'a', Upper>},
-    {"LeftStr", LeftStr},
-    {"RightStr", RightStr},
-    {"MidStr", MidStr},
-    {"DeleteStr", DeleteStr},
-    {"PosStr", PosStr},
-    {"ReplaceStr", Replace<Exact>},
-    {"ReplaceText", Replace<IgnoringCase>},
-    {"GetChar", GetChar},
-    {"Hash", Hash},
+    ZOR_STD_ROW("Length", "S", 'i', Length),
+    ZOR_STD_ROW("Trim", "S", 's', Trim),
+    ZOR_STD_ROW("LowerCase", "S", 's', MapCase<u'A', Lower>),
+    ZOR_STD_ROW("UpperCase", "S", 's', MapCase<u'a', Upper>),
+    ZOR_STD_ROW("LeftStr", "Si", 's', LeftStr),
+    ZOR_STD_ROW("RightStr", "Si", 's', RightStr),
+    ZOR_STD_ROW("MidStr", "Sii", 's', MidStr),
+    ZOR_STD_ROW("DeleteStr", "Sii", 's', DeleteStr),
+    ZOR_STD_ROW("PosStr", "Ss", 'i', PosStr),
+    ZOR_STD_ROW("ReplaceStr", "Sss", 's', Replace<Exact>),
+    ZOR_STD_ROW("ReplaceText", "Sss", 's', Replace<IgnoringCase>),
+    OwnPops("GetChar", "ri", 's', GetChar),
+    ZOR_STD_ROW("Hash", "s", 'i', Hash),
 };
 
 } // namespace

@@ -1,8 +1,6 @@
 // String lists: the standard functions over the string-list records of
 // collections/. Strings travel as references to the program's string
 // variables, which the functions read and write in place.
-#include <cstring>
-
 #include "collections/string_files.h"
 #include "collections/string_list.h"
 #include "stdlib/list_index.h"
@@ -13,180 +11,145 @@ namespace zor {
 
 namespace {
 
-StringList PopList(EvalStack& stack) {
-    return {*reinterpret_cast<PtrList*>(uintptr_t(stack.PopPointer()))};
+StringList List(const StdCall& call) {
+    return {*call.PointerTo<PtrList>(0)};
 }
 
-// The list below an index that must name one of its items.
-StringList PopListAt(EvalStack& stack, int32_t index) {
-    StringList list = PopList(stack);
-    CheckItemIndex(list.list, index);
+// The list, whose argument 1 must name one of its items.
+StringList ListAt(const StdCall& call) {
+    StringList list = List(call);
+    CheckItemIndex(list.list, call.Int(1));
     return list;
 }
 
-// The string that a reference to a string variable leads to.
-WString& PopRef(EvalStack& stack) {
-    WString* text = nullptr;
-    std::memcpy(&text, reinterpret_cast<const void*>(uintptr_t(stack.PopPointer())), sizeof text);
-    return *text;
-}
-
-void* PopObject(EvalStack& stack) {
-    return reinterpret_cast<void*>(uintptr_t(stack.PopPointer()));
-}
-
 void Add(StdCall& call) {
-    const WString& text = PopRef(call.stack);
-    PopList(call.stack).Add(text.CStr(), text.length, nullptr);
+    const WString& text = call.RefString(1);
+    List(call).Add(text.CStr(), text.length, nullptr);
 }
 
 void AddObject(StdCall& call) {
-    void* object = PopObject(call.stack);
-    const WString& text = PopRef(call.stack);
-    PopList(call.stack).Add(text.CStr(), text.length, object);
+    const WString& text = call.RefString(1);
+    List(call).Add(text.CStr(), text.length, call.PointerTo<void>(2));
 }
 
 void Insert(StdCall& call) {
-    const WString& text = PopRef(call.stack);
-    int32_t index = call.stack.PopInt();
-    StringList list = PopList(call.stack);
+    const WString& text = call.RefString(2);
+    StringList list = List(call);
+    int32_t index = call.Int(1);
     CheckInsertIndex(list.list, index);
     list.Insert(index, text.CStr(), text.length);
 }
 
 void Get(StdCall& call) {
-    WString& text = PopRef(call.stack);
-    int32_t index = call.stack.PopInt();
-    text.Copy(PopListAt(call.stack, index).At(index).text);
+    call.RefString(2).Copy(ListAt(call).At(call.Int(1)).text);
 }
 
 void Set(StdCall& call) {
-    const WString& text = PopRef(call.stack);
-    int32_t index = call.stack.PopInt();
-    PopListAt(call.stack, index).At(index).text.Copy(text);
+    ListAt(call).At(call.Int(1)).text.Copy(call.RefString(2));
 }
 
 void GetObject(StdCall& call) {
-    int32_t index = call.stack.PopInt();
-    call.stack.PushPointer(PopListAt(call.stack, index).At(index).object);
+    call.stack.PushPointer(ListAt(call).At(call.Int(1)).object);
 }
 
 void SetObject(StdCall& call) {
-    void* object = PopObject(call.stack);
-    int32_t index = call.stack.PopInt();
-    PopListAt(call.stack, index).At(index).object = object;
+    ListAt(call).At(call.Int(1)).object = call.PointerTo<void>(2);
 }
 
 void Delete(StdCall& call) {
-    int32_t index = call.stack.PopInt();
-    PopListAt(call.stack, index).Delete(index);
+    ListAt(call).Delete(call.Int(1));
 }
 
 void Exchange(StdCall& call) {
-    int32_t j = call.stack.PopInt();
-    int32_t i = call.stack.PopInt();
-    PtrList& list = PopListAt(call.stack, i).list;
+    PtrList& list = ListAt(call).list;
+    int32_t j = call.Int(2);
     CheckItemIndex(list, j);
-    list.Exchange(i, j);
+    list.Exchange(call.Int(1), j);
 }
 
 void Clear(StdCall& call) {
-    PopList(call.stack).Clear();
+    List(call).Clear();
 }
 
 void Free(StdCall& call) {
-    StringList list = PopList(call.stack);
+    StringList list = List(call);
     list.Clear();
     PtrList::Free(&list.list);
 }
 
 void IndexOf(StdCall& call) {
-    const WString& text = PopRef(call.stack);
-    call.stack.PushInt(PopList(call.stack).IndexOf(text));
+    call.stack.PushInt(List(call).IndexOf(call.RefString(1)));
 }
 
 void IndexOfName(StdCall& call) {
-    const WString& name = PopRef(call.stack);
-    call.stack.PushInt(PopList(call.stack).IndexOfName(name));
+    call.stack.PushInt(List(call).IndexOfName(call.RefString(1)));
 }
 
 void IndexOfObject(StdCall& call) {
-    void* object = PopObject(call.stack);
-    call.stack.PushInt(PopList(call.stack).IndexOfObject(object));
+    call.stack.PushInt(List(call).IndexOfObject(call.PointerTo<void>(1)));
 }
 
 void GetText(StdCall& call) {
-    WString& text = PopRef(call.stack);
-    PopList(call.stack).GetText(text);
+    List(call).GetText(call.RefString(1));
 }
 
 void SetText(StdCall& call) {
-    const WString& text = PopRef(call.stack);
-    PopList(call.stack).SetText(text.CStr(), text.length);
+    const WString& text = call.RefString(1);
+    List(call).SetText(text.CStr(), text.length);
 }
 
 void ValuesGet(StdCall& call) {
-    WString& value = PopRef(call.stack);
-    const WString& name = PopRef(call.stack);
-    PopList(call.stack).GetValue(name, value);
+    List(call).GetValue(call.RefString(1), call.RefString(2));
 }
 
 void ValuesSet(StdCall& call) {
-    const WString& value = PopRef(call.stack);
-    const WString& name = PopRef(call.stack);
-    PopList(call.stack).SetValue(name, value);
+    List(call).SetValue(call.RefString(1), call.RefString(2));
 }
 
 void Sort(StdCall& call) {
-    bool case_sensitive = call.stack.PopBool();
-    PopList(call.stack).Sort(case_sensitive);
+    List(call).Sort(call.Bool(1));
 }
 
 void LoadFromFile(StdCall& call) {
-    const WString& path = PopRef(call.stack);
-    LoadStrings(PopList(call.stack), path.CStr());
+    LoadStrings(List(call), call.RefString(1).CStr());
 }
 
 void SaveToFile(StdCall& call) {
-    int32_t encoding = call.stack.PopInt();
-    const WString& path = PopRef(call.stack);
-    SaveStrings(PopList(call.stack), path.CStr(), encoding);
+    SaveStrings(List(call), call.RefString(1).CStr(), call.Int(2));
 }
 
 void LoadCompressed(StdCall& call) {
-    const WString& path = PopRef(call.stack);
-    LoadCompressedStrings(PopList(call.stack), path.CStr());
+    LoadCompressedStrings(List(call), call.RefString(1).CStr());
 }
 
 void SaveCompressed(StdCall& call) {
-    const WString& path = PopRef(call.stack);
-    SaveCompressedStrings(PopList(call.stack), path.CStr());
+    SaveCompressedStrings(List(call), call.RefString(1).CStr());
 }
 
 const StdEntry kEntries[] = {
-    {"strings_add", Add},
-    {"strings_add_object", AddObject},
-    {"strings_insert", Insert},
-    {"strings_get", Get},
-    {"strings_set", Set},
-    {"strings_get_object", GetObject},
-    {"strings_set_object", SetObject},
-    {"strings_delete", Delete},
-    {"strings_exchange", Exchange},
-    {"strings_clear", Clear},
-    {"strings_free", Free},
-    {"strings_indexof", IndexOf},
-    {"strings_indexof_name", IndexOfName},
-    {"strings_indexof_object", IndexOfObject},
-    {"strings_get_text", GetText},
-    {"strings_set_text", SetText},
-    {"strings_values_get", ValuesGet},
-    {"strings_values_set", ValuesSet},
-    {"strings_sort", Sort},
-    {"strings_load_from_file", LoadFromFile},
-    {"strings_save_to_file", SaveToFile},
-    {"strings_load_compressed_from_file", LoadCompressed},
-    {"strings_save_compressed_to_file", SaveCompressed},
+    ZOR_STD_ROW("strings_add", "pr", '-', Add),
+    ZOR_STD_ROW("strings_add_object", "prp", '-', AddObject),
+    ZOR_STD_ROW("strings_insert", "pir", '-', Insert),
+    ZOR_STD_ROW("strings_get", "pir", '-', Get),
+    ZOR_STD_ROW("strings_set", "pir", '-', Set),
+    ZOR_STD_ROW("strings_get_object", "pi", 'p', GetObject),
+    ZOR_STD_ROW("strings_set_object", "pip", '-', SetObject),
+    ZOR_STD_ROW("strings_delete", "pi", '-', Delete),
+    ZOR_STD_ROW("strings_exchange", "pii", '-', Exchange),
+    ZOR_STD_ROW("strings_clear", "p", '-', Clear),
+    ZOR_STD_ROW("strings_free", "p", '-', Free),
+    ZOR_STD_ROW("strings_indexof", "pr", 'i', IndexOf),
+    ZOR_STD_ROW("strings_indexof_name", "pr", 'i', IndexOfName),
+    ZOR_STD_ROW("strings_indexof_object", "pp", 'i', IndexOfObject),
+    ZOR_STD_ROW("strings_get_text", "pr", '-', GetText),
+    ZOR_STD_ROW("strings_set_text", "pr", '-', SetText),
+    ZOR_STD_ROW("strings_values_get", "prr", '-', ValuesGet),
+    ZOR_STD_ROW("strings_values_set", "prr", '-', ValuesSet),
+    ZOR_STD_ROW("strings_sort", "pb", '-', Sort),
+    ZOR_STD_ROW("strings_load_from_file", "pr", '-', LoadFromFile),
+    ZOR_STD_ROW("strings_save_to_file", "pri", '-', SaveToFile),
+    ZOR_STD_ROW("strings_load_compressed_from_file", "pr", '-', LoadCompressed),
+    ZOR_STD_ROW("strings_save_compressed_to_file", "pr", '-', SaveCompressed),
 };
 
 } // namespace

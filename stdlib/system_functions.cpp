@@ -46,7 +46,7 @@ void ShowBox(const char16_t* text, const char16_t* title) {
 // out of its slot, which callbacks during the box may take for values of
 // their own.
 void ShowMessage(StdCall& call) {
-    Value& value = call.stack.PopSlot();
+    const Value& value = call.Slot(0);
     WString text;
     switch (value.tag) {
     case kTagBool: text.AssignNarrow(value.payload.i32 ? "True" : "False"); break;
@@ -89,7 +89,7 @@ void Beep(StdCall&) {
 // lower-case hexadecimal digits; units that the code page lacks enter as its
 // replacement character. Empty when the digest service fails.
 void Md5(StdCall& call) {
-    AnsiText ansi(call.stack.PopString().ToAnsiStrict(), std::free);
+    AnsiText ansi(call.String(0).ToAnsiStrict(), std::free);
     uint8_t digest[16];
     char hex[33] = "";
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(ansi.get());
@@ -111,7 +111,7 @@ int32_t NextRandom() {
 // 1 to n (1 to -n for a negative n) by the C remainder; a zero range fails
 // as a division by zero does, before anything is drawn.
 void Random(StdCall& call) {
-    int32_t n = call.stack.PopInt();
+    int32_t n = call.Int(0);
     if (n == 0) RaiseRuntimeError("Division by zero.");
     call.stack.PushInt(NextRandom() % n + 1);
 }
@@ -124,26 +124,26 @@ void Randomize(StdCall&) {
 // name with a character that the code page lacks finds nothing. The entry
 // stays the runtime's.
 void LoadRes(StdCall& call) {
-    AnsiText name(call.stack.PopString().ToAnsiStrict(), std::free);
+    AnsiText name(call.String(0).ToAnsiStrict(), std::free);
     call.stack.PushPointer(call.program.code->FindResource(name.get()));
 }
 
 // A heap block of the program's; never an entry of LoadRes, which the
 // runtime owns.
 void FreeRes(StdCall& call) {
-    std::free(reinterpret_cast<void*>(uintptr_t(call.stack.PopPointer())));
+    std::free(call.PointerTo<void>(0));
 }
 
 const StdEntry kSystem[] = {
-    {"ShowMessage", ShowMessage},
-    {"Trace", Trace},
-    {"MessageLoop", MessageLoop},
-    {"Beep", Beep},
-    {"Md5", Md5},
-    {"Random", Random},
-    {"Randomize", Randomize},
-    {"LoadRes", LoadRes},
-    {"FreeRes", FreeRes},
+    ZOR_STD_ROW("ShowMessage", "v", '-', ShowMessage),
+    ZOR_STD_ROW("Trace", "", '-', Trace),
+    ZOR_STD_ROW("MessageLoop", "", 'i', MessageLoop),
+    ZOR_STD_ROW("Beep", "", '-', Beep),
+    ZOR_STD_ROW("Md5", "s", 's', Md5),
+    ZOR_STD_ROW("Random", "i", 'i', Random),
+    ZOR_STD_ROW("Randomize", "", '-', Randomize),
+    ZOR_STD_ROW("LoadRes", "s", 'p', LoadRes),
+    ZOR_STD_ROW("FreeRes", "p", '-', FreeRes),
 };
 
 } // namespace

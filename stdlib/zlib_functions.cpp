@@ -13,10 +13,15 @@ namespace zor {
 namespace {
 
 // A buffer record the program passed; null is an error, not a crash.
-ImageBuffer& PopBuffer(EvalStack& stack) {
-    auto* buffer = reinterpret_cast<ImageBuffer*>(uintptr_t(stack.PopPointer()));
+ImageBuffer& Buffer(uint32_t address) {
+    auto* buffer = reinterpret_cast<ImageBuffer*>(uintptr_t(address));
     if (!buffer) RaiseRuntimeError("Null pointer access");
     return *buffer;
+}
+
+// A null source is refused before the target is popped.
+ImageBuffer& PopBuffer(EvalStack& stack) {
+    return Buffer(stack.PopPointer());
 }
 
 // Target first, source on top. One record as both would have its bytes
@@ -36,22 +41,19 @@ int Compress(ImageBuffer& out, uint8_t* input, int32_t length) {
 
 // Source first, path on top.
 void CompressToFileFunction(StdCall& call) {
-    WString& path = call.stack.PopString();
-    ImageBuffer& source = PopBuffer(call.stack);
-    call.stack.PushInt(CompressToFile(source.data, source.size, path.CStr()));
+    ImageBuffer& source = Buffer(call.Pointer(0));
+    call.stack.PushInt(CompressToFile(source.data, source.size, call.String(1).CStr()));
 }
 
 void UncompressFromFile(StdCall& call) {
-    WString& path = call.stack.PopString();
-    ImageBuffer& target = PopBuffer(call.stack);
-    call.stack.PushInt(ReadAndInflate(target, path.CStr()));
+    call.stack.PushInt(ReadAndInflate(Buffer(call.Pointer(0)), call.String(1).CStr()));
 }
 
 const StdEntry kEntries[] = {
-    {"zlib_compress", BufferToBuffer<Compress>},
-    {"zlib_uncompress", BufferToBuffer<InflateInto>},
-    {"zlib_compress_to_file", CompressToFileFunction},
-    {"zlib_uncompress_from_file", UncompressFromFile},
+    OwnPops("zlib_compress", "pp", 'i', BufferToBuffer<Compress>),
+    OwnPops("zlib_uncompress", "pp", 'i', BufferToBuffer<InflateInto>),
+    ZOR_STD_ROW("zlib_compress_to_file", "ps", 'i', CompressToFileFunction),
+    ZOR_STD_ROW("zlib_uncompress_from_file", "ps", 'i', UncompressFromFile),
 };
 
 } // namespace

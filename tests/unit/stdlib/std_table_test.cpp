@@ -2,10 +2,13 @@
 // so far, each found by its key of its own: all 214 names.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/name_hash.h"
 #include "stdlib/std_dispatch.h"
+#include "tests/unit/stdlib/std_call.h"
 
 namespace zor {
 namespace {
@@ -135,12 +138,13 @@ TEST(StandardFunctionTable, EveryNameHasAKeyOfItsOwn) {
 // Whichever families the two entries are in, and whatever their handlers.
 TEST(StandardFunctionTable, FindsTheFirstNameWhoseKeyIsTaken) {
     const StdHandler handler = [](StdCall&) {};
-    const StdEntry first[] = {{"Sin", handler}, {"Cos", handler}};
-    const StdEntry other[] = {{"Tan", handler}};
-    const StdEntry again[] = {{"Tan", handler}, {"Cos", handler}};
-    const StdEntry twice[] = {{"Exp", handler}, {"Exp", handler}};
+    const StdEntry first[] = {OwnPops("Sin", "d", 'd', handler), OwnPops("Cos", "d", 'd', handler)};
+    const StdEntry other[] = {OwnPops("Tan", "d", 'd', handler)};
+    const StdEntry again[] = {OwnPops("Tan", "d", 'd', handler), OwnPops("Cos", "d", 'd', handler)};
+    const StdEntry twice[] = {OwnPops("Exp", "d", 'd', handler), OwnPops("Exp", "d", 'd', handler)};
     // The fifth step rotates the first unit's high bits down to the last unit.
-    const StdEntry oneHash[] = {{"Aabcd", handler}, {"Qabcc", handler}};
+    const StdEntry oneHash[] = {OwnPops("Aabcd", "d", 'd', handler),
+                                OwnPops("Qabcc", "d", 'd', handler)};
     struct Case {
         std::vector<StdFamily> families;
         const char* duplicate;
@@ -154,6 +158,120 @@ TEST(StandardFunctionTable, FindsTheFirstNameWhoseKeyIsTaken) {
     };
     for (const Case& c : cases)
         EXPECT_STREQ(FindDuplicateName(c.families.data(), int32_t(c.families.size())), c.duplicate);
+}
+
+const StdEntry& Row(const char* name) {
+    const StdEntry* entry = FindStandardEntry(NameHash(name));
+    EXPECT_NE(entry, nullptr) << name;
+    static const StdEntry none = OwnPops("", "", '-', nullptr);
+    return entry ? *entry : none;
+}
+
+TEST(StandardFunctionTable, RowsDeclareArgumentsResultAndWhoPops) {
+    constexpr StdPops kDispatch = StdPops::Dispatch, kHandler = StdPops::Handler;
+    struct Case {
+        const char* name;
+        const char* args;
+        char result;
+        StdPops pops;
+    };
+    const Case cases[] = {
+        {"Power", "dd", 'd', kDispatch},
+        {"Now", "", 'd', kDispatch},
+        {"LeftStr", "Si", 's', kDispatch},
+        {"Int", "V", 'i', kDispatch},
+        {"BNot", "V", 'v', kDispatch},
+        {"ShowMessage", "v", '-', kDispatch},
+        {"GetChar", "ri", 's', kHandler},
+        {"strings_values_get", "prr", '-', kDispatch},
+        {"map_add_coord", "piiiip", 'p', kDispatch},
+        {"DecodeTime", "dpppp", '-', kDispatch},
+        {"ProcAddress", "ssssi", 'p', kDispatch},
+        {"GetObjField", "ps", '?', kDispatch},
+        {"StorePropValue", "mpps", '-', kDispatch},
+        {"CreateObject", "*p", 'p', kDispatch},
+        {"CallMethod", "*p", '?', kHandler},
+        {"list_get", "pi", 'p', kHandler},
+    };
+    for (const Case& c : cases) {
+        const StdEntry& row = Row(c.name);
+        EXPECT_STREQ(row.args, c.args) << c.name;
+        EXPECT_EQ(row.result, c.result) << c.name;
+        EXPECT_EQ(row.pops == kDispatch, c.pops == kDispatch) << c.name;
+    }
+    // A second name is the same row under another key.
+    const StdEntry &number = Row("FormatNumber"), &real = Row("FormatFloat");
+    EXPECT_STREQ(number.args, "sd");
+    EXPECT_STREQ(number.args, real.args);
+    EXPECT_EQ(number.result, real.result);
+    EXPECT_EQ(number.handler, real.handler);
+}
+
+// What a callstd takes and leaves, where the row makes it known.
+TEST(StandardFunctionTable, EffectsOfTheRows) {
+    struct Case {
+        const char* name;
+        bool known;
+        int32_t pops, pushes;
+    };
+    const Case cases[] = {
+        {"Sin", true, 1, 1},           {"free", true, 1, 0},
+        {"Now", true, 0, 1},           {"MidStr", true, 3, 1},
+        {"Trace", true, 0, 0},         {"map_add_coord_top", true, 6, 0},
+        {"GetObjField", false, 0, 0},  {"SetObjField", false, 0, 0},
+        {"CreateObject", false, 0, 0}, {"CallProc", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const StdEntry& row = Row(c.name);
+        EXPECT_EQ(row.EffectKnown(), c.known) << c.name;
+        if (!c.known) continue;
+        EXPECT_EQ(row.Pops(), c.pops) << c.name;
+        EXPECT_EQ(row.Pushes(), c.pushes) << c.name;
+    }
+    EXPECT_EQ(FindStandardEntry(NameHash("DeleteMethodAddress")), nullptr);
+}
+
+// Arguments for a probe: (int, double, string) read back by position.
+void Probe(StdCall& call) {
+    call.stack.PushInt(call.Int(0) * 100 + int32_t(call.Double(1)) * 10 + call.String(2).length);
+}
+
+// The dispatch pops the last argument first, each by its letter's pop: a
+// conversion error comes from the first argument (from the top) that has
+// the wrong tag, with the arguments above it gone and those below it left.
+TEST(StandardFunctionTable, DispatchPopsLastFirstByEachLetter) {
+    const StdEntry probe = ZOR_STD_ROW("probe", "ids", 'i', Probe);
+    test::StdCaller caller;
+    auto run = [&](std::vector<test::Operand> args) {
+        caller.stack.count = 0;
+        for (const test::Operand& a : args)
+            test::Push(caller.stack, a);
+        StdCall call{caller.frame, caller.stack, caller.runtime};
+        probe.handler(call);
+    };
+    run({test::Int(4), test::Int(2), test::Str(u"abc")}); // an int serves as a double
+    EXPECT_EQ(caller.ResultInt(), 423);
+    std::u16string message = test::RaisedMessage([&] {
+        run({test::Str(u"x"), test::Str(u"y"), test::Str(u"abc")});
+    });
+    EXPECT_EQ(test::Narrow(message), "Cannot convert 'string' to 'double'");
+    ASSERT_EQ(caller.stack.count, 1);
+    EXPECT_EQ(test::Narrow(test::Text(caller.stack.slots[0].text)), "x");
+}
+
+// Every row's letters come from the alphabet, the handler's own letters
+// stand first, and the dispatch's rows fit a call.
+TEST(StandardFunctionTable, EveryRowUsesTheLetters) {
+    for (const auto& family : kFamilies) {
+        for (const char* name : family) {
+            const StdEntry& row = Row(name);
+            SCOPED_TRACE(name);
+            EXPECT_NE(std::strchr("idlbpsv-?", row.result), nullptr);
+            EXPECT_LE(row.ArgumentCount(), StdCall::kMaxArgs);
+            for (int32_t i = 0; i < row.ArgumentCount(); ++i)
+                EXPECT_NE(std::strchr(i == 0 ? "idlbpsrvISVm*" : "idlbpsrv", row.args[i]), nullptr);
+        }
+    }
 }
 
 TEST(StandardFunctionTable, NamesAreCaseSensitive) {
