@@ -8,6 +8,7 @@
 #include "loader/opcodes.h"
 #include "loader/program.h"
 #include "loader/tables.h"
+#include "stdlib/std_dispatch.h"
 
 namespace zor {
 
@@ -62,8 +63,21 @@ Effect EffectOf(const Instruction& ins) {
         if (!ConstructorArguments(ins.cls(), arguments)) return {0, 0, false};
         return {arguments, ins.opcode == kOp_newobj, true};
     }
-    default: return {0, 0, false}; // callstd: its arguments are the function's own
+    case kOp_callstd: {
+        // An unknown name does nothing, and is reported as unknown.
+        const StdEntry* row = FindStandardEntry(ins.operand.hash);
+        if (!row || !row->EffectKnown()) return {0, 0, false};
+        return {row->Pops(), row->Pushes(), true};
     }
+    default: return {0, 0, false};
+    }
+}
+
+// The mnemonic, with the function's name for a callstd.
+std::string Named(const Instruction& ins) {
+    std::string text = Info(ins.opcode).mnemonic;
+    if (ins.opcode == kOp_callstd && ins.name) text += std::string(" ") + ins.name;
+    return text;
 }
 
 // One method's instructions, followed from its header with the depth that
@@ -117,8 +131,7 @@ struct MethodCheck {
         int32_t after = kUnknown;
         if (effect.known && depth != kUnknown) {
             if (effect.pops > depth) {
-                Warn(&ins, std::string(Info(ins.opcode).mnemonic) + " takes " +
-                               std::to_string(effect.pops) + " value" +
+                Warn(&ins, Named(ins) + " takes " + std::to_string(effect.pops) + " value" +
                                (effect.pops == 1 ? "" : "s") + " from a stack that holds " +
                                std::to_string(depth));
             } else {

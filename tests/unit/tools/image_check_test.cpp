@@ -153,6 +153,16 @@ TEST(ImageCheck, StackMistakesAreWarnings) {
          "warning: add takes 2 values from a stack that holds 0"},
         {"a call with fewer arguments than parameters", "method Two.[f:1][p:02][r:n][v:ii]\nret\n",
          "ldint 1\ncallmtd Two\n", 1, "warning: callmtd takes 2 values from a stack that holds 1"},
+        {"a standard function with fewer values than its arguments", "",
+         "ldint 3\ncallstd MidStr\n", 1,
+         "warning: callstd MidStr takes 3 values from a stack that holds 1"},
+        {"an in-place standard function on an empty stack", "", "callstd Length\n", 0,
+         "warning: callstd Length takes 1 value from a stack that holds 0"},
+        {"a standard function without a result", "", "ldvptr 0\ncallstd free\nempty\n", 2,
+         "warning: empty takes 1 value from a stack that holds 0"},
+        {"a standard function's result on one path only", "",
+         "ldint 1\ncmp @skip\ncallstd Now\n@skip:\n", 2,
+         "warning: the stack holds 1 value here but 0 where the paths meet"},
         {"a branch that leaves a value on one path only", "",
          "ldint 1\ncmp @skip\nldint 2\n@skip:\n", 2,
          "warning: the stack holds 1 value here but 0 where the paths meet"},
@@ -183,7 +193,8 @@ TEST(ImageCheck, StackMistakesAreWarnings) {
 // with whatever its protected code left, the check says nothing.
 TEST(ImageCheck, UnknownEffectsAndHandlersAreNoWarning) {
     for (const char* source :
-         {"ldvptr 0\ncallvirt Counter\nadd\nempty\n", "ldint 1\ncallstd Chr\nadd\nempty\n",
+         {"ldvptr 0\ncallvirt Counter\nadd\nempty\n", "ldvptr 0\ncallstd CallMethod\nadd\nempty\n",
+          "ldvptr 0\nldstr \"Count\"\ncallstd GetObjField\nadd\nempty\n",
           "try @handler\nldint 1\nldint 0\ndiv\nempty\ncatch @after\n@handler:\nexc 3\n"
           "delexc\n@after:\n"})
         EXPECT_EQ(Findings("", source), std::vector<std::string>{}) << source;
