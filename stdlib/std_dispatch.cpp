@@ -89,12 +89,6 @@ bool StdEntry::EffectKnown() const {
     return result != '?' && !std::strpbrk(args, "m*");
 }
 
-WString* std_pops::RefTarget(uint32_t local) {
-    WString* text = nullptr;
-    std::memcpy(&text, reinterpret_cast<const void*>(uintptr_t(local)), sizeof text);
-    return text;
-}
-
 void CallStandardFunction(Program& program, uint32_t key, Frame& frame) {
     if (StdHandler handler = Table().Find(key)) {
         StdCall call{frame, *frame.stack, program};

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "vm/eval_stack.h"
 #include "vm/services.h"
@@ -75,7 +76,11 @@ constexpr uint64_t Code(const char* letters) {
 }
 
 // The string variable that a pointer to its local slot leads to.
-WString* RefTarget(uint32_t local);
+inline WString* RefTarget(uint32_t local) {
+    WString* text = nullptr;
+    std::memcpy(&text, reinterpret_cast<const void*>(uintptr_t(local)), sizeof text);
+    return text;
+}
 
 // Pops argument K and those before it, last first.
 template <uint64_t Code, int32_t K> inline void PopDown(EvalStack& stack, StdArg* args) {
