@@ -100,10 +100,13 @@ template <uint64_t Code, int32_t K> inline void PopDown(EvalStack& stack, StdArg
 }
 } // namespace std_pops
 
+// The arguments go to a call record of the body's own, which the compiler
+// keeps in registers where the body is inlined.
 template <uint64_t Code, void (*Body)(StdCall&)> void PopThen(StdCall& call) {
     static_assert((Code & 15) <= uint64_t(StdCall::kMaxArgs), "more arguments than a call holds");
-    std_pops::PopDown<Code, int32_t(Code & 15) - 1>(call.stack, call.args);
-    Body(call);
+    StdCall popped{call.frame, call.stack, call.program};
+    std_pops::PopDown<Code, int32_t(Code & 15) - 1>(popped.stack, popped.args);
+    Body(popped);
 }
 
 // A row whose arguments the dispatch pops by its letters.
