@@ -12,7 +12,7 @@ namespace {
 
 // The kind is named in the system code page; an unknown kind gives null, and
 // so does a name with a character that the code page lacks.
-void EntryPoint(StdCall& call) {
+void EntryPoint(StdArgs& call) {
     char* narrow = call.String(0).ToAnsiStrict();
     std::string kind = narrow;
     std::free(narrow);

@@ -7,7 +7,7 @@ namespace zor {
 
 namespace {
 
-void ComRelease(StdCall& call) {
+void ComRelease(StdArgs& call) {
     ReleaseComObject(call.Pointer(0));
 }
 

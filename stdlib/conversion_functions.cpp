@@ -25,13 +25,13 @@ int32_t ReadDecimal(const WString& text) {
     return ReadInt32(text.CStr(), text.length, 10);
 }
 
-void Chr(StdCall& call) {
+void Chr(StdArgs& call) {
     Value& v = call.stack.TopSlot(kTagInt);
     v.text.SetChar(char16_t(v.payload.u32));
     v.tag = kTagString;
 }
 
-void Asc(StdCall& call) {
+void Asc(StdArgs& call) {
     Value& v = call.stack.TopSlot(kTagString);
     v.payload.i32 = v.text.length > 0 ? v.text.buffer[0] : 0;
     v.tag = kTagInt;
@@ -39,7 +39,7 @@ void Asc(StdCall& call) {
 
 // Tags that no operation produces (the narrow ones) and undefined tags are
 // refused with the conversion error to the result's tag.
-void Int(StdCall& call) {
+void Int(StdArgs& call) {
     Value& v = call.stack.TopSlot();
     switch (v.tag) {
     case kTagBool: v.payload.i32 = v.payload.i32 != 0; break;
@@ -56,7 +56,7 @@ void Int(StdCall& call) {
 }
 
 // Interface values, like the narrow tags, are refused.
-void Long(StdCall& call) {
+void Long(StdArgs& call) {
     Value& v = call.stack.TopSlot();
     switch (v.tag) {
     case kTagBool: v.payload.i64 = v.payload.i32 != 0; break;
@@ -71,7 +71,7 @@ void Long(StdCall& call) {
 }
 
 // Addresses (pointers, interfaces) are not numbers: refused.
-void Float(StdCall& call) {
+void Float(StdArgs& call) {
     Value& v = call.stack.TopSlot();
     switch (v.tag) {
     case kTagBool: v.payload.f64 = v.payload.i32 != 0 ? 1.0 : 0.0; break;
@@ -84,7 +84,7 @@ void Float(StdCall& call) {
     v.tag = kTagDouble;
 }
 
-void String(StdCall& call) {
+void String(StdArgs& call) {
     Value& v = call.stack.TopSlot();
     if (v.tag == kTagString) return;
     char digits[32];
@@ -112,7 +112,7 @@ void String(StdCall& call) {
 }
 
 // Hexadecimal when the second unit is "x", whatever the first is.
-void StrToInt(StdCall& call) {
+void StrToInt(StdArgs& call) {
     Value& v = call.stack.TopSlot(kTagString);
     const WString& text = v.text;
     int base = text.length >= 2 && text.buffer[1] == 'x' ? 16 : 10;
@@ -120,7 +120,7 @@ void StrToInt(StdCall& call) {
     v.tag = kTagInt;
 }
 
-void StrToFloat(StdCall& call) {
+void StrToFloat(StdArgs& call) {
     Value& v = call.stack.TopSlot(kTagString);
     v.payload.f64 = ReadDouble(v.text.CStr(), v.text.length);
     v.tag = kTagDouble;
@@ -139,14 +139,14 @@ bool EqualsIgnoringCase(const WString& text, const char* word) {
 }
 
 // A top that is no string is left alone; a text other than "true" reads false.
-void StrToBool(StdCall& call) {
+void StrToBool(StdArgs& call) {
     Value& v = call.stack.TopSlot();
     if (v.tag != kTagString) return;
     v.payload.i32 = EqualsIgnoringCase(v.text, "true");
     v.tag = kTagBool;
 }
 
-void BoolToStr(StdCall& call) {
+void BoolToStr(StdArgs& call) {
     bool value = call.Bool(0);
     WString& text = call.stack.PushScalar(kTagString).text;
     if (value)
@@ -159,7 +159,7 @@ void BoolToStr(StdCall& call) {
 constexpr int32_t kMaxHexDigits = 32;
 
 // Digit counts above 9 pad the same way; a top that is no int is left alone.
-void IntToHex(StdCall& call) {
+void IntToHex(StdArgs& call) {
     int32_t digits = call.Int(1);
     Value& v = call.stack.TopSlot();
     if (v.tag != kTagInt) return;
@@ -170,7 +170,7 @@ void IntToHex(StdCall& call) {
     v.tag = kTagString;
 }
 
-void Not(StdCall& call) {
+void Not(StdArgs& call) {
     Value& v = call.stack.TopSlot();
     switch (v.tag) {
     case kTagBool:
@@ -182,7 +182,7 @@ void Not(StdCall& call) {
     v.tag = kTagBool;
 }
 
-void BNot(StdCall& call) {
+void BNot(StdArgs& call) {
     Value& v = call.stack.TopSlot();
     if (v.tag == kTagInt)
         v.payload.u32 = ~v.payload.u32;
@@ -192,16 +192,16 @@ void BNot(StdCall& call) {
         ConversionError(v.tag, kTagInt);
 }
 
-void UnsignedShort(StdCall& call) {
+void UnsignedShort(StdArgs& call) {
     call.stack.PushInt(call.Int(0) & 0xFFFF);
 }
 
-void UnsignedByte(StdCall& call) {
+void UnsignedByte(StdArgs& call) {
     call.stack.PushInt(call.Int(0) & 0xFF);
 }
 
 // Two's complement: the most negative int has no positive counterpart.
-void AbsInt(StdCall& call) {
+void AbsInt(StdArgs& call) {
     uint32_t value = uint32_t(call.Int(0));
     call.stack.PushInt(int32_t(int32_t(value) < 0 ? 0 - value : value));
 }

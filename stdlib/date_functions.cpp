@@ -14,31 +14,31 @@ namespace zor {
 
 namespace {
 
-void Now(StdCall& call) {
+void Now(StdArgs& call) {
     call.stack.PushDouble(CurrentSerial());
 }
 
-void CurrentDate(StdCall& call) {
+void CurrentDate(StdArgs& call) {
     platform::LocalTime now = platform::CurrentLocalTime();
     double date = 0.0;
     EncodeDateParts(now.year, now.month, now.day, &date);
     call.stack.PushDouble(date);
 }
 
-void CurrentTime(StdCall& call) {
+void CurrentTime(StdArgs& call) {
     platform::LocalTime now = platform::CurrentLocalTime();
     double time = 0.0;
     EncodeTimeParts(now.hour, now.minute, now.second, now.millisecond, &time);
     call.stack.PushDouble(time);
 }
 
-void EncodeDate(StdCall& call) {
+void EncodeDate(StdArgs& call) {
     double serial;
     EncodeDateParts(call.Int(0), call.Int(1), call.Int(2), &serial);
     call.stack.PushDouble(serial);
 }
 
-void EncodeTime(StdCall& call) {
+void EncodeTime(StdArgs& call) {
     double fraction;
     EncodeTimeParts(call.Int(0), call.Int(1), call.Int(2), call.Int(3), &fraction);
     call.stack.PushDouble(fraction);
@@ -50,14 +50,14 @@ void Store16(uint32_t address, uint16_t value) {
     if (address) std::memcpy(reinterpret_cast<void*>(uintptr_t(address)), &value, sizeof value);
 }
 
-void DecodeDate(StdCall& call) {
+void DecodeDate(StdArgs& call) {
     DateParts parts = DecodeDateParts(call.Double(0));
     Store16(call.Pointer(1), parts.year);
     Store16(call.Pointer(2), parts.month);
     Store16(call.Pointer(3), parts.day);
 }
 
-void DecodeTime(StdCall& call) {
+void DecodeTime(StdArgs& call) {
     TimeParts parts = DecodeTimeParts(call.Double(0));
     Store16(call.Pointer(1), parts.hour);
     Store16(call.Pointer(2), parts.minute);
@@ -127,28 +127,28 @@ int32_t Week(double serial) {
     return IsoWeek(ToDateStamp(serial).day, year);
 }
 
-template <int32_t (*Part)(double)> void PartOf(StdCall& call) {
+template <int32_t (*Part)(double)> void PartOf(StdArgs& call) {
     call.stack.PushInt(Part(call.Double(0)));
 }
 
-void IsLeapYearOf(StdCall& call) {
+void IsLeapYearOf(StdArgs& call) {
     call.stack.PushBool(IsLeapYear(uint16_t(call.Int(0))));
 }
 
 // 0 for a month outside 1 to 12.
-void DaysInMonthOf(StdCall& call) {
+void DaysInMonthOf(StdArgs& call) {
     int32_t year = call.Int(0), month = call.Int(1);
     call.stack.PushInt(month >= 1 && month <= 12 ? DaysInMonth(uint16_t(year), uint16_t(month))
                                                  : 0);
 }
 
-template <int32_t DaysPerStep> void IncDays(StdCall& call) {
+template <int32_t DaysPerStep> void IncDays(StdArgs& call) {
     call.stack.PushDouble(call.Double(0) + double(DaysPerStep) * call.Int(1));
 }
 
 // At or below 0.0 the time of day grows as the serial falls, so the units
 // are subtracted there.
-template <int32_t UnitsPerDay> void IncUnits(StdCall& call) {
+template <int32_t UnitsPerDay> void IncUnits(StdArgs& call) {
     double serial = call.Double(0);
     int32_t n = call.Int(1);
     double k = UnitsPerDay;
@@ -175,26 +175,26 @@ double AddMonths(double serial, int64_t n) {
     return result;
 }
 
-template <int32_t MonthsPerStep> void IncMonths(StdCall& call) {
+template <int32_t MonthsPerStep> void IncMonths(StdArgs& call) {
     call.stack.PushDouble(AddMonths(call.Double(0), int64_t(MonthsPerStep) * call.Int(1)));
 }
 
-void DateOf(StdCall& call) {
+void DateOf(StdArgs& call) {
     call.stack.PushDouble(std::floor(call.Double(0)));
 }
 
-void TimeOf(StdCall& call) {
+void TimeOf(StdArgs& call) {
     double serial = call.Double(0);
     call.stack.PushDouble(serial - std::floor(serial));
 }
 
-void TimerStart(StdCall& call) {
+void TimerStart(StdArgs& call) {
     LoadTimer* timer = new LoadTimer;
     timer->Start();
     call.stack.PushPointer(timer);
 }
 
-void TimerStop(StdCall& call) {
+void TimerStop(StdArgs& call) {
     LoadTimer* timer = call.PointerTo<LoadTimer>(0);
     if (!timer) RaiseRuntimeError("TimerStop: the timer is null");
     int32_t elapsed = timer->Stop();
@@ -204,7 +204,7 @@ void TimerStop(StdCall& call) {
 
 // The locale's formats are not on the stack, so the text goes straight into
 // the result slot.
-template <WString LocaleTables::*Format> void FormatWithLocale(StdCall& call) {
+template <WString LocaleTables::*Format> void FormatWithLocale(StdArgs& call) {
     double serial = call.Double(0);
     const LocaleTables& locale = Locale();
     const WString& format = locale.*Format;
@@ -214,7 +214,7 @@ template <WString LocaleTables::*Format> void FormatWithLocale(StdCall& call) {
 
 // The pattern lives in the slot that the result takes, so it is formatted
 // apart first.
-void FormatDateTime(StdCall& call) {
+void FormatDateTime(StdArgs& call) {
     const WString& pattern = call.String(0);
     WString text;
     FormatDateTimeText(Locale(), pattern.CStr(), pattern.length, call.Double(1), text);
@@ -222,7 +222,7 @@ void FormatDateTime(StdCall& call) {
 }
 
 // An index outside the table gives an empty string.
-template <int32_t Count, WString (LocaleTables::*Names)[Count]> void Name(StdCall& call) {
+template <int32_t Count, WString (LocaleTables::*Names)[Count]> void Name(StdArgs& call) {
     int32_t index = call.Int(0);
     if (index >= 0 && index < Count)
         call.stack.PushString((Locale().*Names)[index]);

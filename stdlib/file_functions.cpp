@@ -17,27 +17,27 @@ using platform::PathKind;
 // The system's errors "file not found", "path not found" and "invalid name"
 // mean that nothing is there; any other failure of the attribute query, such
 // as a file held open without sharing, falls back to the directory search.
-void FileExists(StdCall& call) {
+void FileExists(StdArgs& call) {
     const char16_t* path = call.String(0).CStr();
     PathKind kind = platform::QueryPath(path);
     if (kind == PathKind::kUnknown) kind = platform::FindPathEntry(path);
     call.stack.PushBool(kind == PathKind::kFile);
 }
 
-void DirectoryExists(StdCall& call) {
+void DirectoryExists(StdArgs& call) {
     call.stack.PushBool(platform::QueryPath(call.String(0).CStr()) == PathKind::kDirectory);
 }
 
-template <bool (*Operation)(const char16_t*)> void OnPath(StdCall& call) {
+template <bool (*Operation)(const char16_t*)> void OnPath(StdArgs& call) {
     call.stack.PushBool(Operation(call.String(0).CStr()));
 }
 
 // The second path is on top.
-template <bool (*Operation)(const char16_t*, const char16_t*)> void OnTwoPaths(StdCall& call) {
+template <bool (*Operation)(const char16_t*, const char16_t*)> void OnTwoPaths(StdArgs& call) {
     call.stack.PushBool(Operation(call.String(0).CStr(), call.String(1).CStr()));
 }
 
-void GetCurrentDir(StdCall& call) {
+void GetCurrentDir(StdArgs& call) {
     call.stack.PushString(platform::CurrentDirectory().c_str());
 }
 
@@ -93,7 +93,7 @@ Part DrivePart(const WString& path) {
 // Pops the path (a value of another tag is gone when the conversion fails)
 // and pushes the part. The push takes the slot just popped, so the part
 // moves to the front of the path's own buffer and nothing is allocated.
-template <Part (*Find)(const WString&)> void Extract(StdCall& call) {
+template <Part (*Find)(const WString&)> void Extract(StdArgs& call) {
     Part part = Find(call.String(0));
     WString& result = call.stack.PushScalar(kTagString).text;
     if (!result.buffer) return; // the empty path

@@ -10,15 +10,15 @@ namespace zor {
 
 namespace {
 
-void GlobalGet(StdCall& call) {
+void GlobalGet(StdArgs& call) {
     call.stack.PushPointer(call.program.globals->Get(call.String(0).CStr()));
 }
 
-void GlobalSet(StdCall& call) {
+void GlobalSet(StdArgs& call) {
     call.program.globals->Set(call.String(0).CStr(), call.PointerTo<void>(1));
 }
 
-void CreateObject(StdCall& call) {
+void CreateObject(StdArgs& call) {
     NewObject(call.program, call.PointerTo<const ClassDef>(1), call.frame);
 }
 

@@ -8,19 +8,19 @@ namespace zor {
 
 namespace {
 
-HashList List(const StdCall& call) {
+HashList List(const StdArgs& call) {
     return {*call.PointerTo<PtrList>(0)};
 }
 
-void Add(StdCall& call) {
+void Add(StdArgs& call) {
     List(call).Add(call.RefString(1));
 }
 
-void IndexOf(StdCall& call) {
+void IndexOf(StdArgs& call) {
     call.stack.PushInt(List(call).IndexOf(call.RefString(1)));
 }
 
-void Remove(StdCall& call) {
+void Remove(StdArgs& call) {
     List(call).Remove(call.RefString(1));
 }
 

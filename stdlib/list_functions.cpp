@@ -10,34 +10,34 @@ namespace zor {
 
 namespace {
 
-PtrList& List(const StdCall& call) {
+PtrList& List(const StdArgs& call) {
     return *call.PointerTo<PtrList>(0);
 }
 
 // The list, whose argument 1 must name one of its items.
-PtrList& ListAt(const StdCall& call) {
+PtrList& ListAt(const StdArgs& call) {
     PtrList& list = List(call);
     CheckItemIndex(list, call.Int(1));
     return list;
 }
 
-void ListCreate(StdCall& call) {
+void ListCreate(StdArgs& call) {
     call.stack.PushPointer(PtrList::Create());
 }
 
-void ListFree(StdCall& call) {
+void ListFree(StdArgs& call) {
     PtrList::Free(call.PointerTo<PtrList>(0));
 }
 
-void ListClear(StdCall& call) {
+void ListClear(StdArgs& call) {
     List(call).Clear();
 }
 
-void ListAdd(StdCall& call) {
+void ListAdd(StdArgs& call) {
     List(call).Push(call.PointerTo<void>(1));
 }
 
-void ListInsert(StdCall& call) {
+void ListInsert(StdArgs& call) {
     PtrList& list = List(call);
     int32_t index = call.Int(1);
     CheckInsertIndex(list, index);
@@ -66,26 +66,26 @@ void ListGet(StdCall& call) {
     stack.PushPointer(list.Get(index));
 }
 
-void ListSet(StdCall& call) {
+void ListSet(StdArgs& call) {
     ListAt(call).Set(call.Int(1), call.PointerTo<void>(2));
 }
 
-void ListDelete(StdCall& call) {
+void ListDelete(StdArgs& call) {
     ListAt(call).Delete(call.Int(1));
 }
 
-void ListRemove(StdCall& call) {
+void ListRemove(StdArgs& call) {
     PtrList& list = List(call);
     int32_t index = list.IndexOf(call.PointerTo<void>(1));
     if (index >= 0) list.Delete(index);
     call.stack.PushInt(index);
 }
 
-void ListIndexOf(StdCall& call) {
+void ListIndexOf(StdArgs& call) {
     call.stack.PushInt(List(call).IndexOf(call.PointerTo<void>(1)));
 }
 
-void ListExchange(StdCall& call) {
+void ListExchange(StdArgs& call) {
     PtrList& list = ListAt(call);
     int32_t j = call.Int(2);
     CheckItemIndex(list, j);
@@ -94,7 +94,7 @@ void ListExchange(StdCall& call) {
 
 // Below the count the list keeps only the items that fit, so no index reads
 // past the array; zero or less frees the array.
-void ListSetCapacity(StdCall& call) {
+void ListSetCapacity(StdArgs& call) {
     List(call).SetCapacity(call.Int(1));
 }
 

@@ -18,7 +18,7 @@ HitMap& PopMap(EvalStack& stack) {
     return *static_cast<HitMap*>(PopAddress(stack));
 }
 
-HitMap& Map(const StdCall& call) {
+HitMap& Map(const StdArgs& call) {
     return *call.PointerTo<HitMap>(0);
 }
 
@@ -30,20 +30,20 @@ MapRect PopRect(EvalStack& stack) {
     return r;
 }
 
-void MapCreate(StdCall& call) {
+void MapCreate(StdArgs& call) {
     call.stack.PushPointer(HitMap::Create());
 }
 
-void MapFree(StdCall& call) {
+void MapFree(StdArgs& call) {
     HitMap::Free(call.PointerTo<HitMap>(0));
 }
 
-void MapClear(StdCall& call) {
+void MapClear(StdArgs& call) {
     Map(call).Clear();
 }
 
 // The four bounds as pushed: X1, Y1, X2, Y2.
-template <bool kAtFront> void AddCoord(StdCall& call) {
+template <bool kAtFront> void AddCoord(StdArgs& call) {
     MapRect r;
     r.left = call.Int(1);
     r.top = call.Int(2);
@@ -60,28 +60,28 @@ template <bool kAtFront> void AddRect(StdCall& call) {
     if (!kAtFront) call.stack.PushPointer(item);
 }
 
-void MapFind(StdCall& call) {
+void MapFind(StdArgs& call) {
     call.stack.PushPointer(Map(call).Find(call.PointerTo<void>(1)));
 }
 
-void MapGetCoord(StdCall& call) {
+void MapGetCoord(StdArgs& call) {
     call.stack.PushPointer(Map(call).ItemAt(call.Int(1), call.Int(2)));
 }
 
-void MapGetCoordData(StdCall& call) {
+void MapGetCoordData(StdArgs& call) {
     MapItem* item = Map(call).ItemAt(call.Int(1), call.Int(2));
     call.stack.PushPointer(item ? item->data : nullptr);
 }
 
-void MapGetEdge(StdCall& call) {
+void MapGetEdge(StdArgs& call) {
     call.stack.PushPointer(Map(call).EdgeAt(call.Int(1), call.Int(2)));
 }
 
-void MapRemove(StdCall& call) {
+void MapRemove(StdArgs& call) {
     Map(call).Remove(call.PointerTo<const MapItem>(1));
 }
 
-void MapRemoveData(StdCall& call) {
+void MapRemoveData(StdArgs& call) {
     Map(call).RemoveData(call.PointerTo<void>(1));
 }
 

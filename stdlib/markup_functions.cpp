@@ -278,7 +278,7 @@ class MarkupRun final : public MarkupEvents {
     MarkupToken element = {nullptr, 0};
 };
 
-void MarkupParse(StdCall& call) {
+void MarkupParse(StdArgs& call) {
     auto* record = call.PointerTo<MarkupParserRecord>(0);
     if (!record) RaiseRuntimeError("Null object reference");
     WString* source = record->source ? *record->source : nullptr;
@@ -289,7 +289,7 @@ void MarkupParse(StdCall& call) {
     call.stack.PushInt(1);
 }
 
-void ClassSerialize(StdCall& call) {
+void ClassSerialize(StdArgs& call) {
     auto* object = call.PointerTo<const void>(0);
     auto* cls = call.PointerTo<const ClassDef>(1);
     auto* list = call.PointerTo<PtrList>(2);

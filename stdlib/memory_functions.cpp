@@ -19,23 +19,23 @@ size_t Size(int32_t n) {
     return n < 0 ? SIZE_MAX : size_t(n);
 }
 
-void Malloc(StdCall& call) {
+void Malloc(StdArgs& call) {
     call.stack.PushPointer(std::malloc(Size(call.Int(0))));
 }
 
-void Calloc(StdCall& call) {
+void Calloc(StdArgs& call) {
     int32_t count = call.Int(0), size = call.Int(1);
     call.stack.PushPointer(count < 0 || size < 0 ? nullptr
                                                  : std::calloc(size_t(count), size_t(size)));
 }
 
-void Realloc(StdCall& call) {
+void Realloc(StdArgs& call) {
     int32_t size = call.Int(1);
     call.stack.PushPointer(size < 0 ? nullptr
                                     : std::realloc(AsPointer(call.Pointer(0)), size_t(size)));
 }
 
-void Free(StdCall& call) {
+void Free(StdArgs& call) {
     std::free(AsPointer(call.Pointer(0)));
 }
 
@@ -88,21 +88,21 @@ void Fill(void* target, uint8_t byte, size_t n) {
         *to++ = byte;
 }
 
-template <void* (*Copy)(void*, const void*, size_t)> void CopyBytes(StdCall& call) {
+template <void* (*Copy)(void*, const void*, size_t)> void CopyBytes(StdArgs& call) {
     uint32_t target = call.Pointer(0);
     int32_t n = call.Int(2);
     if (n > 0) Copy(AsPointer(target), AsPointer(call.Pointer(1)), size_t(n));
     call.stack.PushPointerWord(target);
 }
 
-void Memset(StdCall& call) {
+void Memset(StdArgs& call) {
     uint32_t target = call.Pointer(0);
     int32_t n = call.Int(2);
     if (n > 0) Fill(AsPointer(target), uint8_t(call.Int(1)), size_t(n));
     call.stack.PushPointerWord(target);
 }
 
-void PtrIndex(StdCall& call) {
+void PtrIndex(StdArgs& call) {
     call.stack.PushPointerWord(call.Pointer(0) + 4 * uint32_t(call.Int(1)));
 }
 
@@ -117,11 +117,11 @@ void PushRect(EvalStack& stack, int32_t left, int32_t top, int32_t right, int32_
     stack.PushPointer(rect);
 }
 
-void Rect(StdCall& call) {
+void Rect(StdArgs& call) {
     PushRect(call.stack, call.Int(0), call.Int(1), call.Int(2), call.Int(3));
 }
 
-void RectFromSize(StdCall& call) {
+void RectFromSize(StdArgs& call) {
     int32_t left = call.Int(0), top = call.Int(1);
     PushRect(call.stack, left, top, int32_t(uint32_t(left) + uint32_t(call.Int(2))),
              int32_t(uint32_t(top) + uint32_t(call.Int(3))));

@@ -20,7 +20,7 @@ using AnsiText = std::unique_ptr<char, FreeText>;
 
 // Declares the procedure exactly as a proc line does; every call makes a new
 // ProcDef, kept until shutdown. The convention's low byte is the cdecl flag.
-void ProcAddress(StdCall& call) {
+void ProcAddress(StdArgs& call) {
     AnsiText library(call.String(0).ToAnsi());
     AnsiText name(call.String(1).ToAnsi());
     AnsiText result(call.String(2).ToAnsi());
@@ -33,7 +33,7 @@ void ProcAddress(StdCall& call) {
 }
 
 // The arguments lie below the ProcDef.
-void CallProc(StdCall& call) {
+void CallProc(StdArgs& call) {
     CallProcedure(call.PointerTo<const ProcDef>(1), call.stack);
 }
 

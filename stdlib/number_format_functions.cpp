@@ -7,12 +7,12 @@ namespace zor {
 
 namespace {
 
-void RoundTo(StdCall& call) {
+void RoundTo(StdArgs& call) {
     call.stack.PushDouble(RoundToDigits(call.Double(0), call.Int(1)));
 }
 
 // The result goes into the pattern's own slot, which the formatter allows.
-void FormatFloat(StdCall& call) {
+void FormatFloat(StdArgs& call) {
     double value = call.Double(1);
     const WString& pattern = call.String(0);
     Value& result = call.stack.PushScalar(kTagString);

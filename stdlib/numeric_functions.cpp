@@ -10,46 +10,46 @@ namespace zor {
 
 namespace {
 
-template <double (*F)(double)> void Unary(StdCall& call) {
+template <double (*F)(double)> void Unary(StdArgs& call) {
     call.stack.PushDouble(F(call.Double(0)));
 }
 
 // Power(exponent, base): the base is the second argument, on top.
-void Power(StdCall& call) {
+void Power(StdArgs& call) {
     call.stack.PushDouble(std::pow(call.Double(1), call.Double(0)));
 }
 
-void RGB(StdCall& call) {
+void RGB(StdArgs& call) {
     uint32_t red = uint32_t(call.Int(0)) & 255;
     uint32_t green = uint32_t(call.Int(1)) & 255;
     uint32_t blue = uint32_t(call.Int(2)) & 255;
     call.stack.PushInt(int32_t(red | green << 8 | blue << 16));
 }
 
-template <int Shift> void ColourByte(StdCall& call) {
+template <int Shift> void ColourByte(StdArgs& call) {
     call.stack.PushInt(int32_t((uint32_t(call.Int(0)) >> Shift) & 255));
 }
 
 // A negative colour names a system colour by its low byte.
-void ColorToRGB(StdCall& call) {
+void ColorToRGB(StdArgs& call) {
     int32_t colour = call.Int(0);
     call.stack.PushInt(colour < 0 ? platform::SystemColor(colour & 255) : colour);
 }
 
-uint32_t ElementBit(const StdCall& call) {
+uint32_t ElementBit(const StdArgs& call) {
     return 1u << (uint32_t(call.Int(1)) & 31);
 }
 
 // SetAdd and SetRemove rewrite the set in its own slot, which must hold an int.
-void SetAdd(StdCall& call) {
+void SetAdd(StdArgs& call) {
     call.stack.TopSlot(kTagInt).payload.u32 |= ElementBit(call);
 }
 
-void SetRemove(StdCall& call) {
+void SetRemove(StdArgs& call) {
     call.stack.TopSlot(kTagInt).payload.u32 &= ~ElementBit(call);
 }
 
-void SetContains(StdCall& call) {
+void SetContains(StdArgs& call) {
     call.stack.PushBool((uint32_t(call.Int(0)) & ElementBit(call)) != 0);
 }
 

@@ -48,44 +48,44 @@ const FieldDef* SearchMember(const ClassDef* cls, PtrList* ClassDef::*list, cons
     return nullptr;
 }
 
-void ClassInfo(StdCall& call) {
+void ClassInfo(StdArgs& call) {
     // The hash of the UTF-16 units: for ASCII names the class table's own key.
     call.stack.PushPointer(call.program.classes->Find(call.String(0).Hash()));
 }
 
-void ObjectFree(StdCall& call) {
+void ObjectFree(StdArgs& call) {
     void* object = call.PointerTo<void>(0);
     if (object) HeaderClass(object);
     DeleteObject(call.program, object, call.frame);
 }
 
-void ObjectClassName(StdCall& call) {
+void ObjectClassName(StdArgs& call) {
     call.stack.PushStringNarrow(HeaderClass(AsObject(call.Pointer(0)))->name);
 }
 
-void ObjectInheritedClass(StdCall& call) {
+void ObjectInheritedClass(StdArgs& call) {
     std::string name = Ansi(call.String(0));
     call.stack.PushBool(Inherits(ClassOf(AsObject(call.Pointer(1))), name.c_str()));
 }
 
-void ObjectClassIs(StdCall& call) {
+void ObjectClassIs(StdArgs& call) {
     std::string name = Ansi(call.String(0));
     call.stack.PushBool(std::strcmp(HeaderClass(AsObject(call.Pointer(1)))->name, name.c_str()) ==
                         0);
 }
 
-void ObjectHasPublishedProp(StdCall& call) {
+void ObjectHasPublishedProp(StdArgs& call) {
     call.stack.PushBool(IsPublished(AsObject(call.Pointer(0)), call.String(1)));
 }
 
-void ClassSearchField(StdCall& call) {
+void ClassSearchField(StdArgs& call) {
     std::string name = Ansi(call.String(1));
     const ClassDef* cls = call.PointerTo<const ClassDef>(0);
     call.stack.PushPointer(SearchMember(cls, &ClassDef::fields, name.c_str()));
 }
 
 // A class without a property list of its own finds nothing, not even in its bases.
-void ClassSearchProp(StdCall& call) {
+void ClassSearchProp(StdArgs& call) {
     std::string name = Ansi(call.String(1));
     const ClassDef* cls = call.PointerTo<const ClassDef>(0);
     bool own = cls && cls->properties;
@@ -97,19 +97,19 @@ using MemberAccess = void (*)(Program&, void*, const ClassDef*, const WString&, 
 // (object, name): the search starts at the class in the object's header. A
 // set function's value lies below the object and stays when nothing is found.
 // The object is argument 0, or 1 below a set function's value.
-template <MemberAccess Access, int32_t Object> void ByHeader(StdCall& call) {
+template <MemberAccess Access, int32_t Object> void ByHeader(StdArgs& call) {
     Access(call.program, AsObject(call.Pointer(Object)), nullptr, call.String(Object + 1),
            call.frame);
 }
 
 // (object, class, name): the search starts at the class, or the header's when null.
-template <MemberAccess Access, int32_t Object> void ByClass(StdCall& call) {
+template <MemberAccess Access, int32_t Object> void ByClass(StdArgs& call) {
     Access(call.program, AsObject(call.Pointer(Object)), call.PointerTo<const ClassDef>(Object + 1),
            call.String(Object + 2), call.frame);
 }
 
 // A name with a character that the code page lacks names no method.
-void NewMethodAddress(StdCall& call) {
+void NewMethodAddress(StdArgs& call) {
     uint32_t self = call.Pointer(1);
     char* name = call.String(0).ToAnsiStrict();
     MethodHeader* method = call.program.code->FindMethod(name);
@@ -123,15 +123,15 @@ void NewMethodAddress(StdCall& call) {
     MakeMethodAddress(method, call.stack);
 }
 
-void TypeInfo(StdCall& call) {
+void TypeInfo(StdArgs& call) {
     call.stack.PushPointer(call.program.types->Find(Ansi(call.String(0)).c_str()));
 }
 
-void EnumInfo(StdCall& call) {
+void EnumInfo(StdArgs& call) {
     call.stack.PushPointer(call.program.enums->Find(Ansi(call.String(0)).c_str()));
 }
 
-void UnitName(StdCall& call) {
+void UnitName(StdArgs& call) {
     const char* name = call.program.units->NameOf(call.Int(0));
     call.stack.PushStringNarrow(name ? name : "");
 }

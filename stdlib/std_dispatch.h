@@ -11,6 +11,43 @@
 
 namespace zor {
 
+// One argument of a standard function, as the dispatch popped it: the
+// function's row says which member holds it.
+union StdArg {
+    int32_t i;
+    uint32_t p;
+    double d;
+    int64_t l;
+    bool b;
+    WString* s; // a string's own slot text, or the variable a ref string leads to
+    Value* v;
+    StdArg() {} // written by the pops before any read
+};
+
+// The call of a function whose arguments the dispatch popped, read by
+// position, the first argument as 0. The interpreter's own call record
+// stays without them.
+struct StdArgs : StdCall {
+    static constexpr int32_t kMaxArgs = 6;
+
+    StdArg args[kMaxArgs] = {};
+
+    int32_t Int(int32_t n) const { return args[n].i; }
+    double Double(int32_t n) const { return args[n].d; }
+    int64_t Long(int32_t n) const { return args[n].l; }
+    bool Bool(int32_t n) const { return args[n].b; }
+    uint32_t Pointer(int32_t n) const { return args[n].p; }
+    template <typename T> T* PointerTo(int32_t n) const {
+        return reinterpret_cast<T*>(uintptr_t(args[n].p));
+    }
+    // The popped slot's own text: valid until the next push.
+    WString& String(int32_t n) const { return *args[n].s; }
+    // The program's string variable itself.
+    WString& RefString(int32_t n) const { return *args[n].s; }
+    // A value of any tag, in its popped slot: valid until the next push.
+    Value& Slot(int32_t n) const { return *args[n].v; }
+};
+
 // Who pops a function's arguments: the dispatch, by the row's letters,
 // before the handler reads them by position; or the handler itself, where
 // what it takes depends on the values it finds.
@@ -102,9 +139,9 @@ template <uint64_t Code, int32_t K> inline void PopDown(EvalStack& stack, StdArg
 
 // The arguments go to a call record of the body's own, which the compiler
 // keeps in registers where the body is inlined.
-template <uint64_t Code, void (*Body)(StdCall&)> void PopThen(StdCall& call) {
-    static_assert((Code & 15) <= uint64_t(StdCall::kMaxArgs), "more arguments than a call holds");
-    StdCall popped{call.frame, call.stack, call.program};
+template <uint64_t Code, void (*Body)(StdArgs&)> void PopThen(StdCall& call) {
+    static_assert((Code & 15) <= uint64_t(StdArgs::kMaxArgs), "more arguments than a call holds");
+    StdArgs popped{call};
     std_pops::PopDown<Code, int32_t(Code & 15) - 1>(popped.stack, popped.args);
     Body(popped);
 }

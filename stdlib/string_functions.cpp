@@ -79,13 +79,13 @@ WString& TopText(EvalStack& stack) {
     return stack.TopSlot(kTagString).text;
 }
 
-void Length(StdCall& call) {
+void Length(StdArgs& call) {
     Value& v = call.stack.TopSlot(kTagString);
     v.payload.i32 = v.text.length;
     v.tag = kTagInt;
 }
 
-void Trim(StdCall& call) {
+void Trim(StdArgs& call) {
     WString& s = TopText(call.stack);
     int32_t end = s.length;
     while (end > 0 && IsBlank(s.buffer[end - 1]))
@@ -103,7 +103,7 @@ void Trim(StdCall& call) {
 // The letters First to First + 25 change case (the 0x20 bit), eight units
 // at a time with SSE2: a unit is one of them when unit - First, saturated
 // down by 25, is zero.
-template <char16_t First, char16_t (*Map)(char16_t)> void MapCase(StdCall& call) {
+template <char16_t First, char16_t (*Map)(char16_t)> void MapCase(StdArgs& call) {
     WString& s = TopText(call.stack);
     char16_t* units = s.buffer;
     const __m128i first = _mm_set1_epi16(short(First)), last = _mm_set1_epi16(25),
@@ -120,7 +120,7 @@ template <char16_t First, char16_t (*Map)(char16_t)> void MapCase(StdCall& call)
         units[i] = Map(units[i]);
 }
 
-void LeftStr(StdCall& call) {
+void LeftStr(StdArgs& call) {
     int32_t n = call.Int(1);
     WString& s = TopText(call.stack);
     if (s.length == 0 || n >= s.length) return;
@@ -130,7 +130,7 @@ void LeftStr(StdCall& call) {
         s.Clear();
 }
 
-void RightStr(StdCall& call) {
+void RightStr(StdArgs& call) {
     int32_t n = call.Int(1);
     WString& s = TopText(call.stack);
     if (s.length == 0 || n >= s.length) return;
@@ -140,7 +140,7 @@ void RightStr(StdCall& call) {
         s.Clear();
 }
 
-void MidStr(StdCall& call) {
+void MidStr(StdArgs& call) {
     int32_t start = call.Int(1);
     int32_t count = call.Int(2);
     WString& s = TopText(call.stack);
@@ -154,7 +154,7 @@ void MidStr(StdCall& call) {
     Keep(s, start - 1, count < rest ? count : rest);
 }
 
-void DeleteStr(StdCall& call) {
+void DeleteStr(StdArgs& call) {
     int32_t start = call.Int(1);
     int32_t count = call.Int(2);
     WString& s = TopText(call.stack);
@@ -167,7 +167,7 @@ void DeleteStr(StdCall& call) {
     s.buffer[s.length] = 0;
 }
 
-void PosStr(StdCall& call) {
+void PosStr(StdArgs& call) {
     const WString& part = call.String(1);
     Value& v = call.stack.TopSlot(kTagString);
     v.payload.i32 = part.length == 0 ? 1 : Find<Exact>(v.text, 0, part) + 1;
@@ -179,7 +179,7 @@ constexpr int64_t kMaxUnits = (int64_t(1) << 30) - 1;
 
 // The occurrences are counted first, so the result is allocated once at its
 // exact size and the old buffer released once.
-template <class Match> void Replace(StdCall& call) {
+template <class Match> void Replace(StdArgs& call) {
     const WString& old = call.String(1);
     const WString& with = call.String(2);
     WString& s = TopText(call.stack);
@@ -226,7 +226,7 @@ void GetChar(StdCall& call) {
         text.SetChar(unit);
 }
 
-void Hash(StdCall& call) {
+void Hash(StdArgs& call) {
     const WString& s = call.String(0);
     uint32_t hash = NameHashWide(s.CStr(), s.length);
     call.stack.PushInt(int32_t(hash));

@@ -11,28 +11,28 @@ namespace zor {
 
 namespace {
 
-StringList List(const StdCall& call) {
+StringList List(const StdArgs& call) {
     return {*call.PointerTo<PtrList>(0)};
 }
 
 // The list, whose argument 1 must name one of its items.
-StringList ListAt(const StdCall& call) {
+StringList ListAt(const StdArgs& call) {
     StringList list = List(call);
     CheckItemIndex(list.list, call.Int(1));
     return list;
 }
 
-void Add(StdCall& call) {
+void Add(StdArgs& call) {
     const WString& text = call.RefString(1);
     List(call).Add(text.CStr(), text.length, nullptr);
 }
 
-void AddObject(StdCall& call) {
+void AddObject(StdArgs& call) {
     const WString& text = call.RefString(1);
     List(call).Add(text.CStr(), text.length, call.PointerTo<void>(2));
 }
 
-void Insert(StdCall& call) {
+void Insert(StdArgs& call) {
     const WString& text = call.RefString(2);
     StringList list = List(call);
     int32_t index = call.Int(1);
@@ -40,89 +40,89 @@ void Insert(StdCall& call) {
     list.Insert(index, text.CStr(), text.length);
 }
 
-void Get(StdCall& call) {
+void Get(StdArgs& call) {
     call.RefString(2).Copy(ListAt(call).At(call.Int(1)).text);
 }
 
-void Set(StdCall& call) {
+void Set(StdArgs& call) {
     ListAt(call).At(call.Int(1)).text.Copy(call.RefString(2));
 }
 
-void GetObject(StdCall& call) {
+void GetObject(StdArgs& call) {
     call.stack.PushPointer(ListAt(call).At(call.Int(1)).object);
 }
 
-void SetObject(StdCall& call) {
+void SetObject(StdArgs& call) {
     ListAt(call).At(call.Int(1)).object = call.PointerTo<void>(2);
 }
 
-void Delete(StdCall& call) {
+void Delete(StdArgs& call) {
     ListAt(call).Delete(call.Int(1));
 }
 
-void Exchange(StdCall& call) {
+void Exchange(StdArgs& call) {
     PtrList& list = ListAt(call).list;
     int32_t j = call.Int(2);
     CheckItemIndex(list, j);
     list.Exchange(call.Int(1), j);
 }
 
-void Clear(StdCall& call) {
+void Clear(StdArgs& call) {
     List(call).Clear();
 }
 
-void Free(StdCall& call) {
+void Free(StdArgs& call) {
     StringList list = List(call);
     list.Clear();
     PtrList::Free(&list.list);
 }
 
-void IndexOf(StdCall& call) {
+void IndexOf(StdArgs& call) {
     call.stack.PushInt(List(call).IndexOf(call.RefString(1)));
 }
 
-void IndexOfName(StdCall& call) {
+void IndexOfName(StdArgs& call) {
     call.stack.PushInt(List(call).IndexOfName(call.RefString(1)));
 }
 
-void IndexOfObject(StdCall& call) {
+void IndexOfObject(StdArgs& call) {
     call.stack.PushInt(List(call).IndexOfObject(call.PointerTo<void>(1)));
 }
 
-void GetText(StdCall& call) {
+void GetText(StdArgs& call) {
     List(call).GetText(call.RefString(1));
 }
 
-void SetText(StdCall& call) {
+void SetText(StdArgs& call) {
     const WString& text = call.RefString(1);
     List(call).SetText(text.CStr(), text.length);
 }
 
-void ValuesGet(StdCall& call) {
+void ValuesGet(StdArgs& call) {
     List(call).GetValue(call.RefString(1), call.RefString(2));
 }
 
-void ValuesSet(StdCall& call) {
+void ValuesSet(StdArgs& call) {
     List(call).SetValue(call.RefString(1), call.RefString(2));
 }
 
-void Sort(StdCall& call) {
+void Sort(StdArgs& call) {
     List(call).Sort(call.Bool(1));
 }
 
-void LoadFromFile(StdCall& call) {
+void LoadFromFile(StdArgs& call) {
     LoadStrings(List(call), call.RefString(1).CStr());
 }
 
-void SaveToFile(StdCall& call) {
+void SaveToFile(StdArgs& call) {
     SaveStrings(List(call), call.RefString(1).CStr(), call.Int(2));
 }
 
-void LoadCompressed(StdCall& call) {
+void LoadCompressed(StdArgs& call) {
     LoadCompressedStrings(List(call), call.RefString(1).CStr());
 }
 
-void SaveCompressed(StdCall& call) {
+void SaveCompressed(StdArgs& call) {
     SaveCompressedStrings(List(call), call.RefString(1).CStr());
 }
 

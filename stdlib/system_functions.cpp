@@ -45,7 +45,7 @@ void ShowBox(const char16_t* text, const char16_t* title) {
 // conversion error to string, popped like any argument. A string is copied
 // out of its slot, which callbacks during the box may take for values of
 // their own.
-void ShowMessage(StdCall& call) {
+void ShowMessage(StdArgs& call) {
     const Value& value = call.Slot(0);
     WString text;
     switch (value.tag) {
@@ -64,7 +64,7 @@ void ShowMessage(StdCall& call) {
 
 // Shows the calling frame's dump with the stack; no report file, and shown
 // whatever the error-report setting says.
-void Trace(StdCall& call) {
+void Trace(StdArgs& call) {
     ReportText dump;
     DumpFrame(call.frame, true, dump);
     ShowBox(dump.CStr(), u"Trace");
@@ -75,20 +75,20 @@ void Trace(StdCall& call) {
 // while the caller waits. One that fails parks its exception at the native
 // boundary; it is rethrown right after, so the caller's guard receives it as
 // if it had come straight through the system's frames.
-void MessageLoop(StdCall& call) {
+void MessageLoop(StdArgs& call) {
     std::optional<int32_t> quitCode = platform::RunMessageLoop(RethrowInFlight);
     if (!quitCode) RaiseRuntimeError("MessageLoop is not available on this platform");
     call.stack.PushInt(*quitCode);
 }
 
-void Beep(StdCall&) {
+void Beep(StdArgs&) {
     platform::PlayDefaultSound();
 }
 
 // The digest of the text's ANSI form up to its first zero byte, as 32
 // lower-case hexadecimal digits; units that the code page lacks enter as its
 // replacement character. Empty when the digest service fails.
-void Md5(StdCall& call) {
+void Md5(StdArgs& call) {
     AnsiText ansi(call.String(0).ToAnsiStrict(), std::free);
     uint8_t digest[16];
     char hex[33] = "";
@@ -110,27 +110,27 @@ int32_t NextRandom() {
 
 // 1 to n (1 to -n for a negative n) by the C remainder; a zero range fails
 // as a division by zero does, before anything is drawn.
-void Random(StdCall& call) {
+void Random(StdArgs& call) {
     int32_t n = call.Int(0);
     if (n == 0) RaiseRuntimeError("Division by zero.");
     call.stack.PushInt(NextRandom() % n + 1);
 }
 
-void Randomize(StdCall&) {
+void Randomize(StdArgs&) {
     tRandomState = uint32_t(platform::CurrentCalendarTime().seconds);
 }
 
 // The first entry of exactly that name in the system code page, or null: a
 // name with a character that the code page lacks finds nothing. The entry
 // stays the runtime's.
-void LoadRes(StdCall& call) {
+void LoadRes(StdArgs& call) {
     AnsiText name(call.String(0).ToAnsiStrict(), std::free);
     call.stack.PushPointer(call.program.code->FindResource(name.get()));
 }
 
 // A heap block of the program's; never an entry of LoadRes, which the
 // runtime owns.
-void FreeRes(StdCall& call) {
+void FreeRes(StdArgs& call) {
     std::free(call.PointerTo<void>(0));
 }
 

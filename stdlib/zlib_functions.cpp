@@ -40,12 +40,12 @@ int Compress(ImageBuffer& out, uint8_t* input, int32_t length) {
 }
 
 // Source first, path on top.
-void CompressToFileFunction(StdCall& call) {
+void CompressToFileFunction(StdArgs& call) {
     ImageBuffer& source = Buffer(call.Pointer(0));
     call.stack.PushInt(CompressToFile(source.data, source.size, call.String(1).CStr()));
 }
 
-void UncompressFromFile(StdCall& call) {
+void UncompressFromFile(StdArgs& call) {
     call.stack.PushInt(ReadAndInflate(Buffer(call.Pointer(0)), call.String(1).CStr()));
 }
 

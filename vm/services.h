@@ -13,47 +13,12 @@ struct Program;
 struct Frame;
 struct EvalStack;
 struct ProcDef;
-struct Value;
-struct WString;
 
-// One argument of a standard function, as the dispatch popped it: the
-// function's row says which member holds it.
-union StdArg {
-    int32_t i;
-    uint32_t p;
-    double d;
-    int64_t l;
-    bool b;
-    WString* s; // a string's own slot text, or the variable a ref string leads to
-    Value* v;
-    StdArg() {} // written by the pops before any read
-};
-
-// What a standard function works on, built for each call. A function whose
-// row lets the dispatch pop its arguments reads them by position, the first
-// argument as 0; the others pop their own from the stack.
+// What a standard function works on, built for each call.
 struct StdCall {
-    static constexpr int32_t kMaxArgs = 6;
-
     Frame& frame;
     EvalStack& stack;
     Program& program;
-    StdArg args[kMaxArgs] = {};
-
-    int32_t Int(int32_t n) const { return args[n].i; }
-    double Double(int32_t n) const { return args[n].d; }
-    int64_t Long(int32_t n) const { return args[n].l; }
-    bool Bool(int32_t n) const { return args[n].b; }
-    uint32_t Pointer(int32_t n) const { return args[n].p; }
-    template <typename T> T* PointerTo(int32_t n) const {
-        return reinterpret_cast<T*>(uintptr_t(args[n].p));
-    }
-    // The popped slot's own text: valid until the next push.
-    WString& String(int32_t n) const { return *args[n].s; }
-    // The program's string variable itself.
-    WString& RefString(int32_t n) const { return *args[n].s; }
-    // A value of any tag, in its popped slot: valid until the next push.
-    Value& Slot(int32_t n) const { return *args[n].v; }
 };
 using StdHandler = void (*)(StdCall& call);
 

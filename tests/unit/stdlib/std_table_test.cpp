@@ -232,7 +232,7 @@ TEST(StandardFunctionTable, EffectsOfTheRows) {
 }
 
 // Arguments for a probe: (int, double, string) read back by position.
-void Probe(StdCall& call) {
+void Probe(StdArgs& call) {
     call.stack.PushInt(call.Int(0) * 100 + int32_t(call.Double(1)) * 10 + call.String(2).length);
 }
 
@@ -267,7 +267,7 @@ TEST(StandardFunctionTable, EveryRowUsesTheLetters) {
             const StdEntry& row = Row(name);
             SCOPED_TRACE(name);
             EXPECT_NE(std::strchr("idlbpsv-?", row.result), nullptr);
-            EXPECT_LE(row.ArgumentCount(), StdCall::kMaxArgs);
+            EXPECT_LE(row.ArgumentCount(), StdArgs::kMaxArgs);
             for (int32_t i = 0; i < row.ArgumentCount(); ++i)
                 EXPECT_NE(std::strchr(i == 0 ? "idlbpsrvISVm*" : "idlbpsrv", row.args[i]), nullptr);
         }
