@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "base/name_hash.h"
 #include "stdlib/std_families.h"
@@ -65,13 +66,8 @@ class StdTable {
 // Built on first use. The building stays out of line and the check inline,
 // so that a call pays for no more than the check.
 [[gnu::noinline]] StdTable BuildTable() {
-    const StdFamily families[] = {
-        NumericFunctions(), MemoryFunctions(),   GlobalFunctions(),       ConversionFunctions(),
-        StringFunctions(),  DateFunctions(),     NumberFormatFunctions(), ReflectionFunctions(),
-        SystemFunctions(),  FileFunctions(),     ListFunctions(),         StringListFunctions(),
-        MapFunctions(),     HashListFunctions(), NativeFunctions(),       CallbackFunctions(),
-        ComFunctions(),     MarkupFunctions(),   ZlibFunctions()};
-    return StdTable(families, int32_t(std::size(families)));
+    const std::vector<StdFamily>& families = StandardFamilies();
+    return StdTable(families.data(), int32_t(families.size()));
 }
 
 [[gnu::always_inline]] inline const StdTable& Table() {
@@ -110,6 +106,16 @@ const StdEntry* FindStandardEntry(uint32_t key) {
 
 int32_t StandardFunctionCount() {
     return Table().count();
+}
+
+const std::vector<StdFamily>& StandardFamilies() {
+    static const std::vector<StdFamily> families = {
+        NumericFunctions(), MemoryFunctions(),   GlobalFunctions(),       ConversionFunctions(),
+        StringFunctions(),  DateFunctions(),     NumberFormatFunctions(), ReflectionFunctions(),
+        SystemFunctions(),  FileFunctions(),     ListFunctions(),         StringListFunctions(),
+        MapFunctions(),     HashListFunctions(), NativeFunctions(),       CallbackFunctions(),
+        ComFunctions(),     MarkupFunctions(),   ZlibFunctions()};
+    return families;
 }
 
 const char* FindDuplicateName() {

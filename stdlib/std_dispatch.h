@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "vm/eval_stack.h"
 #include "vm/services.h"
@@ -186,5 +187,7 @@ int32_t StandardFunctionCount();
 const char* FindDuplicateName();
 // The same over the given families.
 const char* FindDuplicateName(const StdFamily* families, int32_t count);
+// Every family, in the table's order (the reference lists them so).
+const std::vector<StdFamily>& StandardFamilies();
 
 } // namespace zor

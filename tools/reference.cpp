@@ -1,6 +1,7 @@
 #include "tools/reference.h"
 
 #include "loader/opcodes.h"
+#include "stdlib/std_dispatch.h"
 
 namespace zor {
 
@@ -55,6 +56,38 @@ std::string Cell(const std::string& text) {
     return cell;
 }
 
+const char* ArgumentText(char letter) {
+    switch (letter) {
+    case 'i': return "int";
+    case 'd': return "double";
+    case 'l': return "long";
+    case 'b': return "bool";
+    case 'p': return "pointer";
+    case 's': return "string";
+    case 'r': return "ref string";
+    case 'v': return "any value";
+    case 'I': return "int, in place";
+    case 'S': return "string, in place";
+    case 'V': return "any value, in place";
+    case 'm': return "the member's value";
+    case '*': return "the callee's arguments";
+    }
+    return "?";
+}
+
+std::string Arguments(const char* letters) {
+    std::string text;
+    for (const char* c = letters; *c; ++c)
+        text += (c == letters ? "" : ", ") + std::string(ArgumentText(*c));
+    return text;
+}
+
+std::string ResultText(char result) {
+    if (result == '-') return "";
+    if (result == '?') return "what the member, method or procedure gives";
+    return ArgumentText(result);
+}
+
 } // namespace
 
 std::string ReferenceText() {
@@ -76,6 +109,20 @@ std::string ReferenceText() {
                 Cell(OperandText(info)) + " | " + Count(info.pops) + " | " + Count(info.pushes) +
                 " | " + Cell(info.meaning) + " | " + Cell(Notes(info)) + " |\n";
     }
+    text += "\n## Standard functions\n\n"
+            "`callstd NAME` runs the standard function of that name. The arguments are pushed\n"
+            "in source order (the last on top) and popped last first, each converted to its\n"
+            "kind; a function with a result pushes it. An argument *in place* is not popped: its\n"
+            "slot becomes the result. A *ref string* is a pointer to a string local, as `ldref`\n"
+            "pushes it: the function reads or writes that variable.\n\n"
+            "| function | arguments | result |\n"
+            "|---|---|---|\n";
+    for (const StdFamily& family : StandardFamilies())
+        for (int32_t i = 0; i < family.count; ++i) {
+            const StdEntry& entry = family.entries[i];
+            text += std::string("| `") + entry.name + "` | " + Cell(Arguments(entry.args)) + " | " +
+                    Cell(ResultText(entry.result)) + " |\n";
+        }
     return text;
 }
 
