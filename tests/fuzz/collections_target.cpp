@@ -5,7 +5,8 @@
 // locals, calls each function inside a try, so that a runtime error ends only
 // its own call, and frees its collections at the end. Indices are mostly
 // small (around the lists' counts), sometimes any 32-bit value; a list
-// operand is sometimes an address below 64 KB, where nothing is mapped.
+// operand is sometimes an address below 64 KB, where nothing is mapped, and
+// the call raises the runtime's access violation.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -142,11 +143,16 @@ class Writer {
         return int32_t(value);
     }
 
+    // An address in the unmapped first 64 KB, 4-aligned and above the first
+    // page: the sanitizers check a null or misaligned reference before the
+    // access could fault, as the product does not.
+    static int32_t ForgedAddress(int bits) { return (0x1000 + bits % 0xF000) & ~3; }
+
     void List(int local) {
         uint8_t selector = Next();
         if (selector == 0xFF) {
             int high = Next();
-            Line("ldint " + std::to_string(high << 8 | Next())); // an unmapped address
+            Line("ldint " + std::to_string(ForgedAddress(high << 8 | Next())));
             return;
         }
         if (local == kStringList && (selector & 1)) local = kHashList;
