@@ -1,7 +1,10 @@
 #include "base/ptr_list.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/growth.h"
 
 namespace zor {
 
@@ -15,30 +18,40 @@ void PtrList::Free(PtrList* list) {
     std::free(list);
 }
 
-void PtrList::SetCapacity(int32_t n) {
-    if (n == capacity) return;
+// Exact growth. When the heap refuses, or the array would not fit the
+// address space, the items stay as they were.
+bool PtrList::SetCapacity(int32_t n) {
+    if (n == capacity) return true;
     if (n <= 0) {
         Clear();
-        return;
+        return true;
     }
-    items = static_cast<void**>(std::realloc(items, size_t(n) * sizeof(void*)));
+    void* block = size_t(n) <= SIZE_MAX / sizeof(void*)
+                      ? std::realloc(items, size_t(n) * sizeof(void*))
+                      : nullptr;
+    if (!block) {
+        GrowthFailed();
+        return false;
+    }
+    items = static_cast<void**>(block);
     capacity = n;
     if (count > n) count = n;
+    return true;
 }
 
 // Steps of 4 up to 8, of 16 up to 64, then a quarter of the capacity.
-void PtrList::Grow() {
+bool PtrList::Grow() {
     int32_t delta = capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4;
-    SetCapacity(capacity + delta);
+    return SetCapacity(capacity + delta);
 }
 
 void PtrList::Push(void* item) {
-    if (count == capacity) Grow();
+    if (count == capacity && !Grow()) return;
     items[count++] = item;
 }
 
 void PtrList::Insert(int32_t index, void* item) {
-    if (count == capacity) Grow();
+    if (count == capacity && !Grow()) return;
     std::memmove(items + index + 1, items + index, size_t(count - index) * sizeof(void*));
     items[index] = item;
     ++count;

@@ -16,7 +16,9 @@ struct PtrList {
     static PtrList* Create();
     static void Free(PtrList* list);
 
-    void SetCapacity(int32_t n);
+    // False when the heap refuses: the items stay, and the growth failure
+    // of base/growth.h runs; Push and Insert then add nothing.
+    bool SetCapacity(int32_t n);
     void* Get(int32_t index) const { return items[index]; }
     void Set(int32_t index, void* item) { items[index] = item; }
     void Push(void* item);
@@ -28,7 +30,7 @@ struct PtrList {
     void Exchange(int32_t i, int32_t j);
 
   private:
-    void Grow();
+    bool Grow();
 };
 
 static_assert(offsetof(PtrList, items) == 0 && offsetof(PtrList, count) == 4 &&

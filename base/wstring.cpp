@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/copy_units.h"
+#include "base/growth.h"
 #include "base/name_hash.h"
 #include "platform/text.h"
 
@@ -45,13 +46,7 @@ const char16_t* WString::CStr() const {
 namespace {
 // A text of 2^30 units or more never fits a 32-bit heap.
 constexpr int64_t kMaxUnits = 0x40000000;
-
-StringGrowthFailure gGrowthFailed = nullptr;
 } // namespace
-
-void SetStringGrowthFailure(StringGrowthFailure fail) {
-    gGrowthFailed = fail;
-}
 
 // Exact growth: room for `units` code units plus the NUL, never more. When
 // the heap refuses, the buffer and its content stay as they were.
@@ -64,15 +59,7 @@ bool WString::Reallocate(int64_t units) {
         capacity = int32_t(units);
         return true;
     }
-    // Raising the failure makes strings of its own, which may fail as well.
-    static thread_local bool tFailing = false;
-    if (gGrowthFailed && !tFailing) {
-        tFailing = true;
-        struct Reset {
-            ~Reset() { tFailing = false; }
-        } reset;
-        gGrowthFailed();
-    }
+    GrowthFailed();
     return false;
 }
 

@@ -1,5 +1,6 @@
 // The runtime's growable UTF-16 string. Programs reach strings through the
 // address of a WString, so the three fields keep their order and widths.
+// Growth that the heap refuses keeps the content (base/growth.h).
 #pragma once
 
 #include <cstddef>
@@ -61,12 +62,6 @@ struct WString {
 static_assert(offsetof(WString, buffer) == 0 && offsetof(WString, length) == 4 &&
                   offsetof(WString, capacity) == 8 && sizeof(WString) == 12,
               "programs read WString fields by offset");
-
-// What a string does when the heap refuses to grow it, after keeping its old
-// content: the runtime raises its "Out of memory" error; null (the default)
-// only keeps the content.
-using StringGrowthFailure = void (*)();
-void SetStringGrowthFailure(StringGrowthFailure fail);
 
 // Length of a NUL-terminated UTF-16 text.
 int32_t WideLength(const char16_t* text);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "base/growth.h"
 #include "interop/com/com_object.h"
 #include "interop/entry_points.h"
 #include "interop/global_registry.h"
@@ -95,7 +96,7 @@ void RegisterServices(Runtime& runtime) {
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);
-    SetStringGrowthFailure([] { RaiseRuntimeError("Out of memory"); });
+    SetGrowthFailure([] { RaiseRuntimeError("Out of memory"); });
     SetCurrentEntryPoints(runtime.entry_points.get());
     platform::InstallFaultHandler(&OnAccessFault, &OnFatalFault);
     std::set_terminate(&OnTerminate);

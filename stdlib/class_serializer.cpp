@@ -136,6 +136,16 @@ void Members(Writer& writer, const PtrList* members, bool properties) {
     }
 }
 
+// The items' class writes an item of that class or of one derived from it,
+// and every item of a structure's collection, which has no class in its
+// header. Any other item (a program or a parse in rtti mode may add one)
+// is written with its own class: read with the items' members, its fields
+// would be taken from other offsets, a string from a number.
+const ClassDef* ItemClass(const void* item, const ClassDef* items) {
+    if (items && (items->is_struct || Inherits(ClassOf(item), items->name))) return items;
+    return ClassOf(item);
+}
+
 } // namespace
 
 void SerializeObject(const ClassTable& classes, const void* object, const ClassDef* cls,
@@ -167,7 +177,7 @@ void SerializeObject(const ClassTable& classes, const void* object, const ClassD
     for (int32_t i = 0; items && i < items->count; ++i) {
         const void* item = items->Get(i);
         if (!item) continue; // a null item has no class to write it with
-        const ClassDef* c = itemClass ? itemClass : ClassOf(item);
+        const ClassDef* c = ItemClass(item, itemClass);
         SerializeObject(classes, item, c, c->name, out);
     }
     WString end;

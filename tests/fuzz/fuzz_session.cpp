@@ -51,6 +51,7 @@ const char* const kOutside[] = {
 const char* const kPointerWriters[] = {"memcpy", "memmove", "memset", "free", "realloc"};
 
 VmServices gRuntimeServices;
+Reach gReach = Reach::kDefault;
 
 bool PointersAllowed() {
     static const bool allowed = [] {
@@ -81,7 +82,9 @@ bool CollectionFunction(uint32_t key) {
 
 void CallStandard(Program& program, uint32_t key, Frame& frame) {
     if (Names(kOutside, key)) Refuse();
-    if (!PointersAllowed() && (Names(kPointerWriters, key) || CollectionFunction(key))) Refuse();
+    bool collections = PointersAllowed() || gReach == Reach::kCollections;
+    if (!PointersAllowed() && Names(kPointerWriters, key)) Refuse();
+    if (!collections && CollectionFunction(key)) Refuse();
     gRuntimeServices.callStandard(program, key, frame);
 }
 
@@ -97,15 +100,15 @@ void CallNative(const ProcDef*, EvalStack&) {
 
 void DropReport(const WString&) {}
 
-// One file per fuzzing process, in memory where the system has it.
-std::string ContainerPath() {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/zor_fuzz_" + std::to_string(getpid()) + ".zor";
-}
-
 } // namespace
 
-Session::Session() {
+std::string ScratchPath(const char* extension) {
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(dir) + "/zor_fuzz_" + std::to_string(getpid()) + extension;
+}
+
+Session::Session(Reach reach) {
+    gReach = reach;
     static const bool filled = (FillLocaleTables(), true);
     (void)filled;
     SetReportSink(DropReport);
@@ -136,7 +139,7 @@ bool Session::LoadText(const uint8_t* data, size_t size) {
 }
 
 bool Session::LoadContainer(const uint8_t* data, size_t size) {
-    static const std::string path = ContainerPath();
+    static const std::string path = ScratchPath(".zor");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     std::fwrite(data, 1, size, file);

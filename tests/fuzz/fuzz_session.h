@@ -7,7 +7,9 @@
 // string list, map and hash list functions, whose indices and lists are the
 // program's to keep valid): writes through
 // forged pointers are the program's own business, and the fuzzer spends its
-// time elsewhere. ZOR_FUZZ_POINTERS=1 in the environment lets them through.
+// time elsewhere. ZOR_FUZZ_POINTERS=1 in the environment lets them through;
+// a session made for collections lets the collection functions through,
+// for programs that pass them lists of their own.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +20,15 @@
 
 namespace zor::fuzz {
 
+// A file of this fuzzing process, in memory where the system has it.
+std::string ScratchPath(const char* extension);
+
+// What a fuzzed program may reach beyond the default.
+enum class Reach { kDefault, kCollections };
+
 class Session {
   public:
-    Session();
+    explicit Session(Reach reach = Reach::kDefault);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/growth.h"
+
 namespace zor {
 namespace {
 
@@ -115,6 +117,27 @@ TEST_F(PtrListTest, SetCapacityIsExact) {
     // Full at 3: the next push grows by 4.
     list->Push(Item(4));
     EXPECT_EQ(list->capacity, 7);
+}
+
+int gGrowthFailures = 0;
+
+// An array of 2^30 items or more does not fit a 32-bit address space (its
+// size in bytes wraps): the heap is not asked, the failure runs once and
+// the items stay.
+TEST_F(PtrListTest, ArraysThatCannotGrowKeepTheirItems) {
+    SetGrowthFailure([] { ++gGrowthFailures; });
+    Fill({1, 2, 3});
+    void** before = list->items;
+    for (int32_t n : {0x40000000, 0x40000001, INT32_MAX}) {
+        SCOPED_TRACE(n);
+        gGrowthFailures = 0;
+        EXPECT_FALSE(list->SetCapacity(n));
+        EXPECT_EQ(gGrowthFailures, 1);
+        EXPECT_EQ(list->items, before);
+        EXPECT_EQ(list->capacity, 4);
+        EXPECT_EQ(Items(*list), (std::vector<intptr_t>{1, 2, 3}));
+    }
+    SetGrowthFailure(nullptr);
 }
 
 TEST_F(PtrListTest, ClearFreesTheItems) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/growth.h"
 #include "base/name_hash.h"
 
 namespace zor {
@@ -347,7 +348,7 @@ int gGrowthFailures = 0;
 
 // 2^30 units and more are refused as a 32-bit heap would refuse them.
 TEST(WString, StringsThatCannotGrowKeepTheirContent) {
-    SetStringGrowthFailure([] { ++gGrowthFailures; });
+    SetGrowthFailure([] { ++gGrowthFailures; });
     const char16_t units[] = u"xyz";
     struct Case {
         const char* what;
@@ -371,7 +372,7 @@ TEST(WString, StringsThatCannotGrowKeepTheirContent) {
         ASSERT_LE(s.length, s.capacity);
         EXPECT_EQ(Text(s), s.length == 0 ? u"" : u"abc");
     }
-    SetStringGrowthFailure(nullptr);
+    SetGrowthFailure(nullptr);
 }
 
 TEST(WString, HashIsTheWideNameHash) {

@@ -137,6 +137,24 @@ TEST_F(ListFunctions, CapacityAndClear) {
     PtrList::Free(list);
 }
 
+// A capacity whose array does not fit the 32-bit address space (4 bytes a
+// item: 2^30 items and more) raises "Out of memory" and leaves the list as
+// it was, rather than wrapping to a small block that the list overruns.
+TEST_F(ListFunctions, CapacityBeyondTheAddressSpaceRaisesOutOfMemory) {
+    PtrList* list = NewList();
+    Run(list, {{"list_add", {Ptr(1)}, nullptr, {1}}, {"list_add", {Ptr(2)}, nullptr, {1, 2}}});
+    for (int32_t capacity : {0x40000000, 0x40000001, 0x7FFFFFFF}) {
+        SCOPED_TRACE(capacity);
+        stack.count = 0;
+        stack.PushPointer(list);
+        stack.PushInt(capacity);
+        EXPECT_EQ(RaisedMessage("list_set_capacity"), u"Out of memory");
+        EXPECT_EQ(list->capacity, 4);
+        ExpectItems(*list, {1, 2});
+    }
+    PtrList::Free(list);
+}
+
 // The growth steps of PtrList: 4 up to 8, 16 up to 64, then a quarter.
 TEST_F(ListFunctions, AddGrowsByThePtrListRule) {
     PtrList* list = NewList();

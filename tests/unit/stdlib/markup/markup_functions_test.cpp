@@ -473,6 +473,20 @@ TEST_F(Markup, SerializesACollectionItemByItem) {
                                         "<CItem Count=2 />", "</CCollection>"}));
 }
 
+// A parse adds an item of the element's class to a collection of another
+// item class; the item is written with its own class and so reads back as
+// itself, never with the members of the items' class at its offsets.
+TEST_F(Markup, SerializesAnItemOfAnotherClassWithItsOwn) {
+    void* items = Root("CCollection");
+    ParserRecord record = Record(true, false, items);
+    Parse(u"<CCollection><CSpan Offset=5 /><CItem Count=2 /></CCollection>", record);
+    Events();
+    ASSERT_EQ(Member<PtrList*>(items, "FList")->count, 2);
+    Serialize(items, Class("CCollection"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"<CCollection>", "<CSpan Offset=5 />",
+                                                 "<CItem Count=2 />", "</CCollection>"}));
+}
+
 TEST_F(Markup, RoundTripRestoresEveryField) {
     void* shelf = Root("CShelf");
     SetText(shelf, "Title", u"it's \u00e9");
