@@ -8,34 +8,12 @@
 # usage: places.sh ZORTOOL
 set -euo pipefail
 zortool=$1
-source "$(dirname "$0")/scratch.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/scratch.sh"
 unset ASAN_OPTIONS
 
-mkdir lib
-cat >main.zasm <<'SOURCE'
-[METADATA]
-include "system.zasm"
-[/METADATA]
-[SOURCE]
-include "system_methods.zasm"
-include "lib/ratio.zasm"
-method WinMain.[f:1][p:04][r:i][v:pppi]
-ldint 6
-ldint 0
-callmtd Ratio
-ldint 3
-return
-[/SOURCE]
-SOURCE
-cat >lib/ratio.zasm <<'SOURCE'
-; the ratio of two numbers
-
-method Ratio.[f:1][p:02][r:i][v:ii]
-ldvint 0
-ldvint 1
-div
-return
-SOURCE
+# A program whose division by zero lies in an included file.
+cp -r "$here/ratio/." .
 "$zortool" asm main.zasm main.zor
 code=0
 "$zortool" run main.zor >/dev/null 2>stderr.log || code=$?

@@ -10,27 +10,12 @@ set -euo pipefail
 wine_run=$1 zortool=$2 zor_exe=$3 prefix=$4
 run_image=$(cd "$(dirname "$0")/../../scripts" && pwd)/run-image
 docs=$(cd "$(dirname "$0")/../../docs" && pwd)
-source "$(dirname "$0")/scratch.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/scratch.sh"
 unset DISPLAY
 cp "$zor_exe" .
-mkdir lib
-cat >main.zasm <<'SOURCE'
-[METADATA]
-include "system.zasm"
-[/METADATA]
-[SOURCE]
-include "system_methods.zasm"
-include "lib/ratio.zasm"
-method WinMain.[f:1][p:04][r:i][v:pppi]
-ldint 6
-ldint 0
-callmtd Ratio
-ldint 3
-return
-[/SOURCE]
-SOURCE
-printf '; the ratio of two numbers\nmethod Ratio.[f:1][p:02][r:i][v:ii]\nldvint 0\nldvint 1\ndiv\nreturn\n' \
-    >lib/ratio.zasm
+# A program whose division by zero lies in an included file.
+cp -r "$here/ratio/." .
 "$wine_run" "$zortool" asm main.zasm main.zor
 "$wine_run" "$zortool" asm "$docs/hello_window.zasm" hello.zor
 
@@ -54,7 +39,7 @@ output=$(bash "$run_image" --screen-prefix "$prefix" zor.exe "$zortool" main.zor
 expect_lines "$output" "run: no display (DISPLAY is not set): running on a virtual screen instead" \
     "run: an error report's box is up: closing it with its OK button" \
     "screenshot: $PWD/zor.exe_screen.png" "Line Number       (189)" "Division by zero." \
-    "lib/ratio.zasm:5: error: Division by zero." "exit code: 3"
+    "lib/ratio.zasm:6: error: Division by zero." "exit code: 3"
 grep -q "^error report: $PWD/zor.exe_error_[0-9]*\.txt$" <<<"$output" || fail "no report: $output"
 expect_screen zor.exe_screen.png
 
