@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/name_hash.h"
 #include "loader/program.h"
 #include "loader/tables.h"
 #include "vm/frame.h"
@@ -83,7 +84,7 @@ struct GroupTree {
     std::vector<int32_t> children = std::vector<int32_t>(kOpCount, -1);
 
     GroupTree() {
-        for (int32_t code = kFusedFirst; code < kExecCount; ++code)
+        for (int32_t code = kFusedFirst; code < kFusedEnd; ++code)
             Add(code, 0, 0);
     }
 
@@ -152,6 +153,19 @@ int32_t MatchGroup(const GroupTree& tree, const Instruction* ins) {
 
 namespace {
 
+// The execution code of a bound callstd of the function whose name hashes
+// to `hash`: its loop standard's, or the instruction's own.
+int32_t LoopStandard(uint32_t hash) {
+    static const uint32_t kHashes[] = {
+#define ZOR_LOOP_STANDARD_HASH(code, name) NameHash(name),
+        ZOR_LOOP_STANDARDS(ZOR_LOOP_STANDARD_HASH)
+#undef ZOR_LOOP_STANDARD_HASH
+    };
+    for (int32_t i = 0; i < int32_t(std::size(kHashes)); ++i)
+        if (kHashes[i] == hash) return kLoopStandardNone + 1 + i;
+    return kOp_callstd;
+}
+
 // What each instruction needs at hand when it runs: entry plans for the
 // methods whose calls the loop enters, a cache for each callvirt and the
 // bound handler for each callstd (null: looked up at the call). Every
@@ -166,8 +180,10 @@ void PrepareOperands(Program& program) {
                             : nullptr;
         if (ins->opcode == kOp_callvirt)
             ins->ref = new (program.code->arena.Allocate(sizeof(VirtualCache))) VirtualCache;
-        if (ins->opcode == kOp_callstd)
+        if (ins->opcode == kOp_callstd) {
             ins->ref = bind ? reinterpret_cast<void*>(bind(ins->operand.hash)) : nullptr;
+            if (ins->ref) ins->exec = LoopStandard(ins->operand.hash);
+        }
     }
 }
 

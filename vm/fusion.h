@@ -180,6 +180,22 @@ enum FusedCode : int32_t {
 #define ZOR_FUSED_ENUM(name, ...) kFused_##name,
     ZOR_FUSED_GROUPS(ZOR_FUSED_ENUM)
 #undef ZOR_FUSED_ENUM
+        kFusedEnd
+};
+
+// Standard functions that the loop runs itself where their arguments carry
+// the common tags: X(code, function name). A callstd bound to one of them
+// runs its code; any other argument, and every error, goes to the bound
+// handler, which is the instruction's own case.
+#define ZOR_LOOP_STANDARDS(X)                                                                      \
+    X(std_sqrt, "Sqrt") X(std_absfloat, "AbsFloat") X(std_list_get, "list_get")
+
+// Their execution codes, after the groups'.
+enum LoopStandardCode : int32_t {
+    kLoopStandardNone = kFusedEnd - 1,
+#define ZOR_LOOP_STANDARD_ENUM(code, name) kStandard_##code,
+    ZOR_LOOP_STANDARDS(ZOR_LOOP_STANDARD_ENUM)
+#undef ZOR_LOOP_STANDARD_ENUM
         kExecCount
 };
 
@@ -216,7 +232,7 @@ constexpr FusedRow kFusedRows[] = {
 } // namespace detail
 
 constexpr int32_t kFusedFirst = kFusedNone + 1;
-constexpr int32_t kFusedCount = kExecCount - kFusedFirst;
+constexpr int32_t kFusedCount = kFusedEnd - kFusedFirst;
 static_assert(std::size(detail::kFusedRows) == size_t(kFusedCount), "a row for every group");
 
 constexpr const FusedRow& FusedRowOf(int32_t code) {

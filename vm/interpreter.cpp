@@ -7,10 +7,13 @@
 // was loaded. The loop holds each instruction's fast path; the slow paths
 // are the functions above it.
 #include <atomic>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <type_traits>
 
 #include "base/name_hash.h"
+#include "base/ptr_list.h"
 #include "loader/opcodes.h"
 #include "loader/program.h"
 #include "loader/tables.h"
@@ -108,7 +111,7 @@ enum class LoopEnd { Done, Escapes };
 // Room for one more slot at `sp` on the fast path, or the overflow error.
 inline void CheckRoom(EvalStack& stack, Value* base, Value* limit, Value* sp, Instruction* ip) {
     if (sp >= limit) {
-        stack.count = int32_t(sp - base);
+        stack.count = int32_t(sp - base) - 2;
         stack.loop.instruction = ip;
         RaiseRuntimeError("Stack overflow");
     }
@@ -511,6 +514,13 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 // The expected way of a branch that is not a group's.
 #define LIKELY(condition) __builtin_expect(bool(condition), 1)
 #define SINGLE() goto* kLabels[ip->opcode]
+// A standard function of one double, on a double on top; else its handler.
+#define DOUBLE_STANDARD(function)                                                                  \
+    if (TOP_IS(kTagDouble)) {                                                                      \
+        sp[-1].payload.f64 = function(sp[-1].payload.f64);                                         \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    SINGLE()
 // Room for n (1 or 2) more slots: the bounds are kept apart, so that the
 // test is one comparison.
 #define ROOM(n) (sp <= room_##n)
@@ -894,6 +904,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                                                   && op_refused,
 #define ZOR_FUSED_LABEL(name, ...) &&op_##name,
                                               ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
+                                                  ZOR_LOOP_STANDARDS(ZOR_FUSED_LABEL)
 #undef ZOR_FUSED_LABEL
     };
     if (!entry.stack) {
@@ -1025,6 +1036,25 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                     CALL(handler(call));
                 }
                 CALL(gServices.callStandard(program, ip->operand.hash, *fp));
+            }
+            CASE(std_sqrt) DOUBLE_STANDARD(std::sqrt);
+            CASE(std_absfloat) DOUBLE_STANDARD(std::fabs);
+            CASE(std_list_get) {
+                // An int index above a list: the item replaces the list in
+                // its slot. The reads are ListGet's, with its arguments
+                // popped in the stack record, where a fault finds them.
+                if (TOP_IS(kTagInt) && sp[-2].tag == kTagPointer && sp[-2].payload.ptr) {
+                    const auto* list = static_cast<const PtrList*>(sp[-2].payload.ptr);
+                    const int32_t index = sp[-1].payload.i32;
+                    stack.count = int32_t(sp - base) - 2;
+                    stack.loop.instruction = ip;
+                    if (LIKELY(index >= 0 && index < list->count)) {
+                        sp[-2].payload.ptr = list->items[index];
+                        --sp;
+                        NEXT();
+                    }
+                }
+                SINGLE();
             }
             CASE(callmtd) CALL_DIRECT(nullptr);
             CASE(libproc) PROTECT(CallNative(ip, stack));

@@ -3,6 +3,7 @@
 // instruction, line, locals and stack as the same code run unfused.
 #include <gtest/gtest.h>
 
+#include "base/ptr_list.h"
 #include "interop/native_boundary.h"
 #include "loader/tables.h"
 #include "tests/unit/support/image_fixture.h"
@@ -365,6 +366,87 @@ TEST(Fusion, StandardCallsRunBoundOrByKey) {
         else
             EXPECT_EQ(image.reports[0], first);
     }
+}
+
+// Standard functions that the loop runs itself give what their handlers
+// give, and fail where and as they fail: each program runs with the loop's
+// cases and with every instruction on its own case, and the exit code and
+// the report match. WinMain's first argument is the list the case gives.
+TEST(Fusion, LoopStandardsComputeAndFailAsTheirHandlers) {
+    PtrList* items = PtrList::Create();
+    items->Push(reinterpret_cast<void*>(5));
+    items->Push(reinterpret_cast<void*>(7));
+    // Lists whose records a program damaged: items at a bad address, a
+    // negative count.
+    PtrList bad_items{reinterpret_cast<void**>(16), 3, 3};
+    PtrList negative{nullptr, -3, 0};
+    struct Case {
+        const char* what;
+        std::string body; // WinMain's, local 0 the list
+        PtrList* list;
+        int32_t exit_code;   // without a report
+        const char* message; // of the report, or null for none
+    };
+    const Case cases[] = {
+        {"Sqrt of a double, of an int and of a negative double",
+         "lddbl 2.25\ncallstd Sqrt\nldint 9\ncallstd Sqrt\nadd\nlddbl -1\ncallstd Sqrt\n"
+         "lddbl 0\nbeq\ncmp 11\nldint 100\nstvint 3\nlddbl 10\nmul\ncallstd Int\nldvint 3\nadd\n"
+         "return\n",
+         nullptr, 145, nullptr},
+        {"Sqrt of a string", "ldstr \"x\"\ncallstd Sqrt\nldint 1\nreturn\n", nullptr, 0,
+         "Cannot convert 'string' to 'double'"},
+        {"AbsFloat of doubles and of an int",
+         "lddbl -2.5\ncallstd AbsFloat\nlddbl 1.5\ncallstd AbsFloat\nadd\nldint -3\n"
+         "callstd AbsFloat\nadd\ncallstd Int\nreturn\n",
+         nullptr, 7, nullptr},
+        {"list_get of each item",
+         "ldvptr 0\nldint 1\ncallstd list_get\nldvptr 0\nldint 0\ncallstd list_get\nsub\nreturn\n",
+         items, 2, nullptr},
+        {"list_get past the end", "ldint 40\nldvptr 0\nldint 2\ncallstd list_get\nreturn\n", items,
+         0, "List index out of bounds (2)"},
+        {"list_get before the start", "ldint 40\nldvptr 0\nldint -1\ncallstd list_get\nreturn\n",
+         items, 0, "List index out of bounds (-1)"},
+        {"list_get of a list whose items lie at a bad address",
+         "ldint 40\nldvptr 0\nldint 1\ncallstd list_get\nreturn\n", &bad_items, 0,
+         "Access violation at address 00000014"},
+        {"list_get of a list with a negative count",
+         "ldint 40\nldvptr 0\nldint 1\ncallstd list_get\nreturn\n", &negative, 0,
+         "List index out of bounds (1)"},
+    };
+    for (const Case& c : cases) {
+        std::string reports[2];
+        int32_t codes[2];
+        for (bool single : {false, true}) {
+            LoadedImage image =
+                LoadedImage::Program("", "method WinMain.[f:1][p:04][r:i][v:pppi]\n" + c.body);
+            ASSERT_TRUE(image.runtime.Start()) << c.what;
+            for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next) {
+                if (ins->opcode != kOp_callstd) continue;
+                const std::string name = ins->name;
+                const bool own = name == "Sqrt" || name == "AbsFloat" || name == "list_get";
+                if (single) {
+                    ins->handler = CaseOf(image.runtime, ins->opcode);
+                } else {
+                    EXPECT_EQ(ins->handler != CaseOf(image.runtime, ins->opcode), own) << name;
+                }
+            }
+            codes[single] = RunWinMain(image.runtime, c.list, nullptr, u"", 1);
+            ASSERT_EQ(image.reports.size(), c.message ? 1u : 0u) << c.what;
+            if (!c.message) continue;
+            reports[single] = image.reports[0];
+            EXPECT_NE(
+                reports[single].find(std::string("Exception Message;\r\n") + c.message + "\r\n"),
+                std::string::npos)
+                << c.what << "\n"
+                << reports[single].substr(0, 600);
+        }
+        EXPECT_EQ(codes[0], codes[1]) << c.what;
+        if (!c.message) {
+            EXPECT_EQ(codes[0], c.exit_code) << c.what;
+        }
+        EXPECT_EQ(reports[0], reports[1]) << c.what;
+    }
+    PtrList::Free(items);
 }
 
 } // namespace
