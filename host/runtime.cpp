@@ -19,6 +19,7 @@
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "platform/faults.h"
+#include "platform/library.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/thread.h"
@@ -89,6 +90,18 @@ void OnFatalFault(uint32_t address, bool ownCode) {
     std::_Exit(3);
 }
 
+// A system library that the runtime loads on first use, or one of its
+// functions, is missing.
+void OnBindingFailure(const char* file, const char* name) {
+    WString message;
+    message.AssignNarrow("System function '");
+    message.AppendNarrow(name);
+    message.AppendNarrow("' of ");
+    message.AppendNarrow(file);
+    message.AppendNarrow(" is not available");
+    RaiseRuntimeError(message);
+}
+
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
     RegisterVmServices({&CallStandardFunction, &BindStandardFunction, &GlobalAddress,
@@ -97,6 +110,7 @@ void RegisterServices(Runtime& runtime) {
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);
     SetGrowthFailure([] { RaiseRuntimeError("Out of memory"); });
+    platform::SetBindingFailure(&OnBindingFailure);
     SetCurrentEntryPoints(runtime.entry_points.get());
     platform::InstallFaultHandler(&OnAccessFault, &OnFatalFault);
     std::set_terminate(&OnTerminate);
@@ -154,6 +168,7 @@ Runtime::~Runtime() {
     if (gCurrent == this) {
         RegisterReportServices({nullptr, &CurrentSerial, &FormatReportStamp});
         SetRuntimeErrorProgram(nullptr);
+        platform::SetBindingFailure(nullptr);
         gCurrent = nullptr;
     }
 }

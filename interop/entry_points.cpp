@@ -11,7 +11,7 @@
 #include "vm/exceptions.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/win32/lazy_imports.h"
 #endif
 
 #define ZOR_STDCALL __attribute__((stdcall))
@@ -185,7 +185,7 @@ void ZOR_CDECL GlutPostRedisplay() {
 // The system's default window procedure, where there are windows.
 #ifdef _WIN32
 void* SystemWindowProcedure() {
-    return reinterpret_cast<void*>(&DefWindowProcW);
+    return platform::lazy::Bound(platform::lazy::kDefWindowProcW);
 }
 #else
 void* SystemWindowProcedure() {
@@ -193,7 +193,9 @@ void* SystemWindowProcedure() {
 }
 #endif
 
-template <typename F> void* AddressOf(F* function) {
+// Each address is taken when a program asks for it: the system's window
+// procedure is bound then, not at start.
+template <auto function> void* AddressOf() {
     return reinterpret_cast<void*>(function);
 }
 
@@ -201,27 +203,27 @@ constexpr int32_t kNoSlot = -1;
 
 struct Kind {
     const char* name;
-    void* address; // null: not available on this platform
+    void* (*address)(); // null: not available on this platform
     int32_t slot;
 };
 
 const Kind kKinds[] = {
-    {"ServiceMain", AddressOf(ServiceMain), kNoSlot},
-    {"ServiceCtrlHandler", AddressOf(ServiceCtrlHandler), kNoSlot},
-    {"WndProc", WindowProcedureAddress(), EntryPoints::kWndProc},
-    {"MonitorEnumProc", AddressOf(MonitorEnumProc), kNoSlot},
-    {"EnumFontsProc", AddressOf(EnumFontsProc), kNoSlot},
-    {"ThreadProc", AddressOf(ThreadProc), kNoSlot},
-    {"DefWindowProc", SystemWindowProcedure(), kNoSlot},
-    {"glutDisplay", AddressOf(GlutDisplay), EntryPoints::kGlutDisplay},
-    {"glutKeyboard", AddressOf(GlutKeyboard), EntryPoints::kGlutKeyboard},
-    {"glutReshape", AddressOf(GlutReshape), EntryPoints::kGlutReshape},
-    {"glutSpecial", AddressOf(GlutSpecial), EntryPoints::kGlutSpecial},
-    {"glutMenu", AddressOf(GlutMenu), EntryPoints::kGlutMenu},
-    {"glutIdle", AddressOf(GlutIdle), EntryPoints::kGlutIdle},
-    {"glutMouse", AddressOf(GlutMouse), EntryPoints::kGlutMouse},
-    {"glutMotion", AddressOf(GlutMotion), EntryPoints::kGlutMotion},
-    {"glutPostRedisplay", AddressOf(GlutPostRedisplay), EntryPoints::kGlutPostRedisplay},
+    {"ServiceMain", AddressOf<ServiceMain>, kNoSlot},
+    {"ServiceCtrlHandler", AddressOf<ServiceCtrlHandler>, kNoSlot},
+    {"WndProc", WindowProcedureAddress, EntryPoints::kWndProc},
+    {"MonitorEnumProc", AddressOf<MonitorEnumProc>, kNoSlot},
+    {"EnumFontsProc", AddressOf<EnumFontsProc>, kNoSlot},
+    {"ThreadProc", AddressOf<ThreadProc>, kNoSlot},
+    {"DefWindowProc", SystemWindowProcedure, kNoSlot},
+    {"glutDisplay", AddressOf<GlutDisplay>, EntryPoints::kGlutDisplay},
+    {"glutKeyboard", AddressOf<GlutKeyboard>, EntryPoints::kGlutKeyboard},
+    {"glutReshape", AddressOf<GlutReshape>, EntryPoints::kGlutReshape},
+    {"glutSpecial", AddressOf<GlutSpecial>, EntryPoints::kGlutSpecial},
+    {"glutMenu", AddressOf<GlutMenu>, EntryPoints::kGlutMenu},
+    {"glutIdle", AddressOf<GlutIdle>, EntryPoints::kGlutIdle},
+    {"glutMouse", AddressOf<GlutMouse>, EntryPoints::kGlutMouse},
+    {"glutMotion", AddressOf<GlutMotion>, EntryPoints::kGlutMotion},
+    {"glutPostRedisplay", AddressOf<GlutPostRedisplay>, EntryPoints::kGlutPostRedisplay},
 };
 
 const char* SlotKind(EntryPoints::Slot slot) {
@@ -241,7 +243,7 @@ const char* SlotKind(EntryPoints::Slot slot) {
 } // namespace
 
 EntryPoints::EntryPoints(Program& program, ThreadRegistry& threads, EvalStack& main_stack,
-                         const PaintSupport& paint)
+                         PaintSupport& paint)
     : program(program), threads(threads), main_stack(main_stack), paint(paint) {
     for (MethodCall& slot : slots)
         slot = MethodCall{&program, nullptr, nullptr, nullptr};
@@ -250,9 +252,10 @@ EntryPoints::EntryPoints(Program& program, ThreadRegistry& threads, EvalStack& m
 void* EntryPoints::Address(const char* name) {
     for (const Kind& kind : kKinds) {
         if (std::strcmp(kind.name, name) != 0) continue;
-        if (!kind.address) NotAvailable(kind.name);
+        void* address = kind.address();
+        if (!address) NotAvailable(kind.name);
         if (kind.slot != kNoSlot) slots[kind.slot] = PrepareCall(program, main_stack, kind.name);
-        return kind.address;
+        return address;
     }
     return nullptr;
 }

@@ -48,12 +48,12 @@ struct EntryPoints {
     ThreadRegistry& threads;
     EvalStack& main_stack;
     // The theme painting that the window procedure uses.
-    const PaintSupport& paint;
+    PaintSupport& paint;
     // A slot's call has no stack until EntryPoint prepares it.
     MethodCall slots[kSlotCount];
 
     EntryPoints(Program& program, ThreadRegistry& threads, EvalStack& main_stack,
-                const PaintSupport& paint);
+                PaintSupport& paint);
     EntryPoints(const EntryPoints&) = delete;
     EntryPoints& operator=(const EntryPoints&) = delete;
 

@@ -16,21 +16,18 @@ void* Entry(HMODULE module, const char* name) {
 
 } // namespace
 
-PaintSupport::PaintSupport() {
-    HMODULE module = LoadLibraryW(L"uxtheme.dll");
-    theme_module = module;
-    begin_buffered_paint = Entry(module, "BeginBufferedPaint");
-    end_buffered_paint = Entry(module, "EndBufferedPaint");
-    buffered_paint_set_alpha = Entry(module, "BufferedPaintSetAlpha");
-    is_composition_active = Entry(module, "IsCompositionActive");
-    if (is_composition_active)
-        composition = reinterpret_cast<BOOL(WINAPI*)()>(is_composition_active)() != 0;
+void PaintSupport::Load() {
+    std::call_once(loaded, [this] {
+        HMODULE module = LoadLibraryW(L"uxtheme.dll");
+        theme_module = module;
+        begin_buffered_paint = Entry(module, "BeginBufferedPaint");
+        end_buffered_paint = Entry(module, "EndBufferedPaint");
+        buffered_paint_set_alpha = Entry(module, "BufferedPaintSetAlpha");
+        is_composition_active = Entry(module, "IsCompositionActive");
+        if (is_composition_active)
+            composition = reinterpret_cast<BOOL(WINAPI*)()>(is_composition_active)() != 0;
+    });
 }
-
-#else
-
-// Without windows there is nothing to paint and no theme to load.
-PaintSupport::PaintSupport() = default;
 
 #endif
 

@@ -1,8 +1,11 @@
-// The optional theme painting functions, loaded once with the Runtime. The
-// window procedure paints through the system's paint buffers when the
-// desktop composes windows and these functions exist, and through a GDI
-// double buffer otherwise.
+// The optional theme painting functions, loaded once, before the first
+// paint: loading the theme library brings up the window system, which a
+// program without windows never needs. The window procedure paints through
+// the system's paint buffers when the desktop composes windows and these
+// functions exist, and through a GDI double buffer otherwise.
 #pragma once
+
+#include <mutex>
 
 namespace zor {
 
@@ -15,15 +18,22 @@ struct PaintSupport {
     // Looked up with the others, never called.
     void* buffered_paint_set_alpha = nullptr;
     void* is_composition_active = nullptr;
-    // Sampled once here: a later change of the setting switches nothing.
+    // Sampled once with the loading: a later change of the setting switches
+    // nothing.
     bool composition = false;
 
-    PaintSupport();
+    PaintSupport() = default;
     PaintSupport(const PaintSupport&) = delete;
     PaintSupport& operator=(const PaintSupport&) = delete;
 
+    // Fills the fields on the first call from any thread (Windows).
+    void Load();
+
     // The buffered path: composition on and both buffer entries present.
     bool Buffered() const { return composition && begin_buffered_paint && end_buffered_paint; }
+
+  private:
+    std::once_flag loaded;
 };
 
 } // namespace zor

@@ -2,8 +2,6 @@
 
 #ifdef _WIN32
 
-#include <windows.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -15,11 +13,14 @@
 #include "interop/thread_registry.h"
 #include "loader/program.h"
 #include "objects/object.h"
+#include "platform/win32/lazy_imports.h"
 #include "vm/frame.h"
 #include "vm/invoke.h"
 #include "vm/typed_memory.h"
 
 namespace zor {
+
+namespace lazy = platform::lazy;
 
 namespace {
 
@@ -59,7 +60,7 @@ struct MethodRun {
 void TakeOwnership(EvalStack& stack, HWND window, LPARAM lparam) {
     void* object = reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams;
     if (!object) return;
-    SetWindowLongW(window, kUserData, LONG(reinterpret_cast<uintptr_t>(object)));
+    lazy::SetWindowLongW(window, kUserData, LONG(reinterpret_cast<uintptr_t>(object)));
     FieldDef* field = FindField(
         ClassOf(object), [](const FieldDef& f) { return std::strcmp(f.name, "FHandle") == 0; });
     if (!field) return;
@@ -75,20 +76,20 @@ class GdiBuffer {
   public:
     GdiBuffer(HDC target, const RECT& area)
         : width(area.right - area.left), height(area.bottom - area.top),
-          bitmap(CreateCompatibleBitmap(target, width, height)), dc(CreateCompatibleDC(target)),
-          previous(SelectObject(dc, bitmap)) {
-        SetWindowOrgEx(dc, area.left, area.top, nullptr);
+          bitmap(lazy::CreateCompatibleBitmap(target, width, height)),
+          dc(lazy::CreateCompatibleDC(target)), previous(lazy::SelectObject(dc, bitmap)) {
+        lazy::SetWindowOrgEx(dc, area.left, area.top, nullptr);
     }
     ~GdiBuffer() {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
+        lazy::SelectObject(dc, previous);
+        lazy::DeleteDC(dc);
+        lazy::DeleteObject(bitmap);
     }
     GdiBuffer(const GdiBuffer&) = delete;
     GdiBuffer& operator=(const GdiBuffer&) = delete;
 
     void CopyTo(HDC target, const RECT& area) {
-        BitBlt(target, area.left, area.top, width, height, dc, area.left, area.top, SRCCOPY);
+        lazy::BitBlt(target, area.left, area.top, width, height, dc, area.left, area.top, SRCCOPY);
     }
 
     const int width;
@@ -103,8 +104,8 @@ class GdiBuffer {
 // BeginPaint and EndPaint around the paint routine, also when Paint fails.
 class PaintScope {
   public:
-    explicit PaintScope(HWND window) : window(window), dc(BeginPaint(window, &paint)) {}
-    ~PaintScope() { EndPaint(window, &paint); }
+    explicit PaintScope(HWND window) : window(window), dc(lazy::BeginPaint(window, &paint)) {}
+    ~PaintScope() { lazy::EndPaint(window, &paint); }
     PaintScope(const PaintScope&) = delete;
     PaintScope& operator=(const PaintScope&) = delete;
 
@@ -117,7 +118,7 @@ class PaintScope {
 
 // Runs Paint on `buffer`, pre-filled with the button-face colour.
 void PaintOn(HDC buffer, const RECT& area, MethodRun& paint) {
-    FillRect(buffer, &area, GetSysColorBrush(kButtonFace));
+    lazy::FillRect(buffer, &area, lazy::GetSysColorBrush(kButtonFace));
     SetWordLocal(paint.frame, 0, uint32_t(reinterpret_cast<uintptr_t>(buffer)));
     paint.Run();
 }
@@ -143,7 +144,8 @@ void PaintDoubleBuffered(PaintScope& scope, MethodRun& paint) {
     buffer.CopyTo(scope.dc, scope.Area());
 }
 
-void PaintWindow(const PaintSupport& theme, HWND window, MethodRun& paint) {
+void PaintWindow(PaintSupport& theme, HWND window, MethodRun& paint) {
+    theme.Load();
     PaintScope scope(window);
     if (theme.Buffered())
         PaintBuffered(theme, scope, paint);
@@ -184,10 +186,10 @@ LRESULT RunWndProc(Program& program, EvalStack& stack, MethodHeader* method, voi
 LRESULT Dispatch(EntryPoints& entries, EvalStack& stack, HWND window, UINT message, WPARAM wparam,
                  LPARAM lparam) {
     if (message == WM_NCCREATE) TakeOwnership(stack, window, lparam);
-    void* object = reinterpret_cast<void*>(uintptr_t(GetWindowLongW(window, kUserData)));
+    void* object = reinterpret_cast<void*>(uintptr_t(lazy::GetWindowLongW(window, kUserData)));
     MethodHeader* method =
         object ? FindMethod(object, message == WM_PAINT ? "Paint" : "WndProc") : nullptr;
-    if (!method) return DefWindowProcW(window, message, wparam, lparam);
+    if (!method) return lazy::DefWindowProcW(window, message, wparam, lparam);
     entries.slots[EntryPoints::kWndProc].stack = &stack;
     if (message != WM_PAINT)
         return RunWndProc(entries.program, stack, method, object, message, wparam, lparam);
@@ -201,7 +203,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARA
     EntryPoints* entries = CurrentEntryPoints();
     EvalStack* stack = entries ? entries->threads.FindCurrent() : nullptr;
     if (!stack || !entries->Prepared(EntryPoints::kWndProc) || HasInFlight())
-        return DefWindowProcW(window, message, wparam, lparam);
+        return lazy::DefWindowProcW(window, message, wparam, lparam);
     return EnterFromNative(entries->program, *stack, LRESULT(0), [&] {
         return Dispatch(*entries, *stack, window, message, wparam, lparam);
     });

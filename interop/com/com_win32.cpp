@@ -1,9 +1,5 @@
 #include "interop/com/com_object.h"
 
-#include <windows.h>
-
-#include <oleauto.h>
-
 #include <memory>
 #include <string_view>
 
@@ -11,11 +7,14 @@
 #include "interop/native_boundary.h"
 #include "loader/instruction.h"
 #include "loader/opcodes.h"
+#include "platform/win32/lazy_imports.h"
 #include "vm/eval_stack.h"
 #include "vm/runtime_error.h"
 #include "vm/value.h"
 
 namespace zor {
+
+namespace lazy = platform::lazy;
 
 namespace {
 
@@ -61,7 +60,7 @@ void PopArgument(EvalStack& stack, VARIANTARG& argument) {
         break;
     case kTagString:
         argument.vt = VT_BSTR;
-        argument.bstrVal = SysAllocString(Wide(stack.PopString().CStr()));
+        argument.bstrVal = lazy::SysAllocString(Wide(stack.PopString().CStr()));
         break;
     case kTagLong:
         argument.vt = VT_I8;
@@ -82,12 +81,12 @@ struct Arguments {
     explicit Arguments(int32_t capacity) : items(new VARIANTARG[capacity > 0 ? capacity : 0]) {}
     ~Arguments() {
         for (UINT i = 0; i < count; ++i)
-            VariantClear(&items[i]);
+            lazy::VariantClear(&items[i]);
     }
     // Index 0 takes the argument pushed last, the order Invoke expects.
     void PopAll(EvalStack& stack, int32_t total) {
         for (; int32_t(count) < total; ++count) {
-            VariantInit(&items[count]);
+            lazy::VariantInit(&items[count]);
             PopArgument(stack, items[count]);
         }
     }
@@ -95,16 +94,16 @@ struct Arguments {
 
 struct CallResult {
     VARIANT value;
-    CallResult() { VariantInit(&value); }
-    ~CallResult() { VariantClear(&value); }
+    CallResult() { lazy::VariantInit(&value); }
+    ~CallResult() { lazy::VariantClear(&value); }
 };
 
 struct ExceptionInfo {
     EXCEPINFO info = {};
     ~ExceptionInfo() {
-        SysFreeString(info.bstrSource);
-        SysFreeString(info.bstrDescription);
-        SysFreeString(info.bstrHelpFile);
+        lazy::SysFreeString(info.bstrSource);
+        lazy::SysFreeString(info.bstrDescription);
+        lazy::SysFreeString(info.bstrHelpFile);
     }
 };
 
@@ -127,7 +126,8 @@ void PushText(EvalStack& stack, BSTR text) {
     WString& slot = stack.PushScalar(kTagString).text;
     slot.Clear();
     if (text)
-        slot.AppendUnits(reinterpret_cast<const char16_t*>(text), int32_t(SysStringLen(text)));
+        slot.AppendUnits(reinterpret_cast<const char16_t*>(text),
+                         int32_t(lazy::SysStringLen(text)));
 }
 
 // Types without a row push nothing.
@@ -153,7 +153,8 @@ void PushResult(EvalStack& stack, const VARIANT& result) {
 
 void AppendText(WString& message, BSTR text) {
     if (text)
-        message.AppendUnits(reinterpret_cast<const char16_t*>(text), int32_t(SysStringLen(text)));
+        message.AppendUnits(reinterpret_cast<const char16_t*>(text),
+                            int32_t(lazy::SysStringLen(text)));
 }
 
 [[noreturn]] void RaiseComError(HRESULT status, EXCEPINFO& info) {
@@ -175,11 +176,11 @@ bool Named(const char16_t* name, std::u16string_view member) {
 
 void* CreateComObject(const char16_t* text) {
     CLSID clsid;
-    HRESULT status =
-        text[0] == u'{' ? CLSIDFromString(Wide(text), &clsid) : CLSIDFromProgID(Wide(text), &clsid);
+    HRESULT status = text[0] == u'{' ? lazy::CLSIDFromString(Wide(text), &clsid)
+                                     : lazy::CLSIDFromProgID(Wide(text), &clsid);
     void* object = nullptr;
     if (SUCCEEDED(status))
-        CoCreateInstance(clsid, nullptr, kCreationContext, IID_IDispatch, &object);
+        lazy::CoCreateInstance(clsid, nullptr, kCreationContext, IID_IDispatch, &object);
     if (object && HasInFlight()) static_cast<IDispatch*>(object)->Release();
     RethrowInFlight();
     if (object) return object;

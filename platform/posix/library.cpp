@@ -16,4 +16,7 @@ void FreeNativeLibrary(void* library) {
     if (library) dlclose(library);
 }
 
+// Every system function here is bound when the process starts.
+void SetBindingFailure(BindingFailure) {}
+
 } // namespace zor::platform

@@ -1,8 +1,7 @@
 #include "platform/md5.h"
 
+#include "platform/win32/lazy_imports.h"
 #include "platform/win32/wide.h"
-
-#include <wincrypt.h>
 
 namespace zor::platform {
 
@@ -10,18 +9,18 @@ namespace zor::platform {
 // opened or made.
 bool Md5Digest(const uint8_t* bytes, uint32_t n, uint8_t digest[16]) {
     HCRYPTPROV provider;
-    if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL,
-                              CRYPT_VERIFYCONTEXT | CRYPT_MACHINE_KEYSET))
+    if (!lazy::CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL,
+                                    CRYPT_VERIFYCONTEXT | CRYPT_MACHINE_KEYSET))
         return false;
     bool done = false;
     HCRYPTHASH hash;
-    if (CryptCreateHash(provider, CALG_MD5, 0, 0, &hash)) {
+    if (lazy::CryptCreateHash(provider, CALG_MD5, 0, 0, &hash)) {
         DWORD size = 16;
-        done = CryptHashData(hash, bytes, n, 0) &&
-               CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0) && size == 16;
-        CryptDestroyHash(hash);
+        done = lazy::CryptHashData(hash, bytes, n, 0) &&
+               lazy::CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0) && size == 16;
+        lazy::CryptDestroyHash(hash);
     }
-    CryptReleaseContext(provider, 0);
+    lazy::CryptReleaseContext(provider, 0);
     return done;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/win32/lazy_imports.h"
 #include "platform/win32/wide.h"
 
 namespace zor::platform {
@@ -25,13 +26,16 @@ void WriteToStandardError(const char16_t* text, const char16_t* title) {
 
 void ShowMessageBox(const char16_t* text, const char16_t* title) {
     NotifyMessageBoxObserver(text, title);
-    HWND active = GetActiveWindow();
+    // The box is how errors reach the user: without the window library it
+    // raises none of its own, and the text goes to standard error.
+    if (!lazy::Probe(lazy::kMessageBoxW)) return WriteToStandardError(text, title);
+    HWND active = lazy::GetActiveWindow();
     wchar_t caption[255] = {0};
     if (!title && active) {
-        HWND owner = GetWindow(active, GW_OWNER);
-        GetWindowTextW(owner ? owner : active, caption, 255);
+        HWND owner = lazy::GetWindow(active, GW_OWNER);
+        lazy::GetWindowTextW(owner ? owner : active, caption, 255);
     }
-    if (MessageBoxW(active, W(text), title ? W(title) : caption, MB_OK) != IDOK)
+    if (lazy::MessageBoxW(active, W(text), title ? W(title) : caption, MB_OK) != IDOK)
         WriteToStandardError(text, title ? title : reinterpret_cast<const char16_t*>(caption));
 }
 

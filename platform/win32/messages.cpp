@@ -1,5 +1,6 @@
 #include "platform/messages.h"
 
+#include "platform/win32/lazy_imports.h"
 #include "platform/win32/wide.h"
 
 namespace zor::platform {
@@ -7,12 +8,12 @@ namespace zor::platform {
 std::optional<int32_t> RunMessageLoop(void (*afterEach)()) {
     MSG message;
     for (;;) {
-        BOOL retrieved = GetMessageW(&message, nullptr, 0, 0);
+        BOOL retrieved = lazy::GetMessageW(&message, nullptr, 0, 0);
         afterEach();
         if (retrieved == 0) return int32_t(message.wParam);
         if (retrieved == -1) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        lazy::TranslateMessage(&message);
+        lazy::DispatchMessageW(&message);
         afterEach();
     }
 }

@@ -389,6 +389,7 @@ COLORREF PixelAt(HWND window, int x, int y) {
 
 TEST_P(WindowPainting, OnlyTheUpdateRectangleReachesTheWindowInWindowCoordinates) {
     PaintSupport& theme = *image.runtime.paint_support;
+    theme.Load();
     theme.composition = GetParam();
     if (theme.composition) {
         ASSERT_TRUE(theme.Buffered()) << "no buffered paint entries";
