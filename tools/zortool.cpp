@@ -20,6 +20,7 @@
 #include "tools/image_run.h"
 #include "tools/instruction_text.h"
 #include "tools/pe_resources.h"
+#include "tools/profile.h"
 #include "tools/reference.h"
 #include "tools/report_location.h"
 #include "tools/source_map.h"
@@ -393,32 +394,58 @@ bool DefinesMethod(const std::string& image, const std::string& name) {
     return found;
 }
 
-// Runs an image as zor.exe would, traced where the build has the
-// interpreter's trace hook; under --strict a run that made error reports
+#ifdef ZOR_TRACE
+// The run, traced to standard error or profiled into a folder as asked;
+// the profile's files are written after it, even when the program failed.
+int32_t ObservedRun(const std::string& image, const Invocation& invocation,
+                    const zor::SourceMap& source, std::string& reason) {
+    const std::string folder = invocation.Value("--profile");
+    if (invocation.Has("--trace")) zor::StartTrace(stderr, invocation.Value("--trace"), source);
+    if (invocation.Has("--profile")) zor::StartProfile(source);
+    int32_t exitCode = zor::RunImage(image, source);
+    if (invocation.Has("--trace")) zor::StopTrace();
+    if (!invocation.Has("--profile")) return exitCode;
+    if (!zor::StopProfile().Write(folder, reason)) return exitCode;
+    std::string written;
+    for (const std::string& path : zor::ProfileFiles(folder))
+        written += " " + path;
+    std::fprintf(stderr, "profile:%s\n", written.c_str());
+    return exitCode;
+}
+#endif
+
+// Runs an image as zor.exe would, traced or profiled where the build has
+// the interpreter's trace hook; under --strict a run that made error reports
 // ends with kStrictFailure.
 int Run(const Invocation& invocation) {
     const std::string& image = invocation.arguments[0];
-    bool trace = invocation.Has("--trace");
+    bool trace = invocation.Has("--trace"), profile = invocation.Has("--profile");
 #ifndef ZOR_TRACE
-    if (trace) {
-        std::fprintf(stderr,
-                     "error: run: --trace exists in the checking (linux-i386) build only\n");
+    if (trace || profile) {
+        std::fprintf(stderr, "error: run: %s exists in the checking (linux-i386) build only\n",
+                     trace ? "--trace" : "--profile");
         return 2;
     }
 #endif
+    if (trace && profile) {
+        std::fprintf(stderr, "error: run: --trace and --profile exclude each other\n");
+        return 2;
+    }
     std::vector<uint8_t> bytes;
     if (!ReadInput(image, bytes, NotAnImage)) return 1;
     std::string method = invocation.Value("--trace");
     if (!method.empty() && !DefinesMethod(image, method))
         return Fail(image, "no method '" + method + "' to trace");
+    std::string reason;
+    if (profile && !zor::PrepareProfileFolder(invocation.Value("--profile"), reason))
+        return Fail(reason);
     zor::SourceMap source = zor::SourceMap::OfImageFile(image);
     int32_t reportsBefore = zor::ReportCount();
 #ifdef ZOR_TRACE
-    if (trace) zor::StartTrace(stderr, method, source);
-#endif
+    int32_t exitCode = ObservedRun(image, invocation, source, reason);
+    if (!reason.empty()) return Fail(reason);
+#else
     int32_t exitCode = zor::RunImage(image, source);
-#ifdef ZOR_TRACE
-    if (trace) zor::StopTrace();
 #endif
     int32_t reports = zor::ReportCount() - reportsBefore;
     if (!invocation.Has("--strict") || reports == 0) return exitCode;
@@ -508,8 +535,10 @@ const std::vector<Command>& Commands() {
          Reference},
         {"run",
          1,
-         {{"--trace", Takes::OptionalValue}, {"--strict", Takes::Nothing}},
-         "run IMAGE.zor [--trace[=METHOD]] [--strict]",
+         {{"--trace", Takes::OptionalValue},
+          {"--profile", Takes::Value},
+          {"--strict", Takes::Nothing}},
+         "run IMAGE.zor [--trace[=METHOD] | --profile OUT] [--strict]",
          "run an image as zor.exe does",
          "Runs the image the way zor.exe does, on this platform; the exit code is\n"
          "the program's. Message boxes go to standard error in the linux build,\n"
@@ -518,6 +547,17 @@ const std::vector<Command>& Commands() {
          "  --trace         print every instruction run to standard error\n"
          "                  (the checking build only)\n"
          "  --trace=METHOD  only those of the method of that full name\n"
+         "  --profile OUT   count what the run spent where (the checking build\n"
+         "                  only) and write it to the folder OUT, made if missing:\n"
+         "    methods.txt    per method: calls, its own instructions, those with\n"
+         "                   the calls it made, own and total milliseconds\n"
+         "    lines.txt      per source line (file:line): instructions, milliseconds\n"
+         "    stacks.folded  the call stacks, one 'WinMain;Caller;Callee N' line\n"
+         "                   per distinct stack, N the instructions run with it\n"
+         "                   (the collapsed format that flame-graph tools read)\n"
+         "    flame.svg      a flame graph of those stacks\n"
+         "                  Instruction counts are exact; times are wall time, each\n"
+         "                  instruction's up to the next one's start.\n"
          "  --strict        exit with 70 when the run made any error report\n",
          Run},
         {"unpack",
