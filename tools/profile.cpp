@@ -59,11 +59,11 @@ std::string Format(const char* format, ...) {
 std::string MethodsText(const std::vector<ProfileReport::MethodRow>& methods) {
     std::string text = "     calls  instructions  with_calls      own_ms    total_ms  method\n";
     for (const ProfileReport::MethodRow& row : methods)
-        text += Format("%10llu %13llu %11llu %11.3f %11.3f  ", (unsigned long long)row.calls,
-                       (unsigned long long)row.instructions,
-                       (unsigned long long)row.total_instructions, row.seconds * 1e3,
-                       row.total_seconds * 1e3) +
-                row.name + "\n";
+        text +=
+            Format("%10llu %13llu %11llu %11.3f %11.3f  ", (unsigned long long)row.calls,
+                   (unsigned long long)row.instructions, (unsigned long long)row.total_instructions,
+                   row.seconds * 1e3, row.total_seconds * 1e3) +
+            row.name + "\n";
     return text;
 }
 
@@ -103,8 +103,7 @@ struct FlameFrame {
 };
 
 // The frames of the stacks, roots first; frame 0 holds the roots.
-std::vector<FlameFrame> FlameFrames(const std::map<std::string, uint64_t>& stacks,
-                                    int32_t& depth) {
+std::vector<FlameFrame> FlameFrames(const std::map<std::string, uint64_t>& stacks, int32_t& depth) {
     std::vector<FlameFrame> frames(1);
     std::map<std::pair<int32_t, std::string>, int32_t> byName;
     depth = 0;
@@ -157,8 +156,8 @@ struct FlameLayout {
                Format(" (%llu instructions, %.2f%%)", (unsigned long long)frame.weight,
                       100.0 * double(frame.weight) / double(total)) +
                "</title>" +
-               Format("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>",
-                      x, y, width, kRow - 1, FrameColour(frame.name).c_str());
+               Format("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>", x,
+                      y, width, kRow - 1, FrameColour(frame.name).c_str());
         size_t fits = width > 3 * kCharWidth ? size_t((width - 6) / kCharWidth) : 0;
         if (fits > 0) {
             std::string shown =
