@@ -37,15 +37,6 @@ std::string InFolder(const std::string& folder, const char* name) {
     return folder + "/" + name;
 }
 
-// Orders places "file:line" by file, then by line as a number.
-bool PlaceBefore(const std::string& a, const std::string& b) {
-    size_t ca = a.rfind(':'), cb = b.rfind(':');
-    int ra = a.compare(0, ca, b, 0, cb);
-    if (ra != 0) return ra < 0;
-    long la = std::atol(a.c_str() + ca + 1), lb = std::atol(b.c_str() + cb + 1);
-    return la != lb ? la < lb : a < b;
-}
-
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
     char text[512];
@@ -251,6 +242,15 @@ bool ProfileReport::Write(const std::string& folder, std::string& reason) const 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Orders places "file:line" by file, then by line as a number.
+bool PlaceBefore(const std::string& a, const std::string& b) {
+    size_t ca = a.rfind(':'), cb = b.rfind(':');
+    int ra = a.compare(0, ca, b, 0, cb);
+    if (ra != 0) return ra < 0;
+    long la = std::atol(a.c_str() + ca + 1), lb = std::atol(b.c_str() + cb + 1);
+    return la != lb ? la < lb : a < b;
+}
 
 double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();

@@ -34,16 +34,20 @@ SourceMap::SourceMap(const std::string& text, std::string image)
 }
 
 SourceMap SourceMap::OfImageFile(const std::string& path) {
-    SetReportSink(IgnoreReport);
     WString source;
     source.AssignNarrow(path.c_str());
+    return OfImageSource(source, path);
+}
+
+SourceMap SourceMap::OfImageSource(const WString& source, const std::string& image) {
+    SetReportSink(IgnoreReport);
     ImageBuffer text;
     bool whole = ReadImageText(source, text);
     SetReportSink(nullptr);
     return SourceMap(whole
                          ? std::string(reinterpret_cast<const char*>(text.data), size_t(text.size))
                          : std::string(),
-                     path);
+                     image);
 }
 
 const std::string* SourceMap::At(int32_t line) const {

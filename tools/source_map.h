@@ -13,6 +13,7 @@ namespace zor {
 
 struct Instruction;
 struct Program;
+struct WString;
 
 // "file:line" where image line `line` was written; without that, "image:line"
 // (a line of the image text), or `image` alone for line 0.
@@ -29,6 +30,10 @@ struct SourceMap {
     // The image file's text and map; the text is empty when no image text
     // inflates from it (the loader's reports on the way are not shown).
     static SourceMap OfImageFile(const std::string& path);
+    // The same of the image that the runtime reads from `source` (a file, or
+    // its own "BIN" resource when empty), named `image` for lines the map
+    // does not cover.
+    static SourceMap OfImageSource(const WString& source, const std::string& image);
 
     const std::string* At(int32_t line) const;
 

@@ -35,16 +35,7 @@ object::object 2 2 2"
     fail "methods.txt header: $(head -n 1 out/methods.txt)"
 
 # The handler's Leaf runs in Catcher's stack, not under Thrower's.
-expected="WinMain 7
-WinMain;Catcher 14
-WinMain;Catcher;Deeper 2
-WinMain;Catcher;Deeper;Thrower 4
-WinMain;Catcher;Deeper;Thrower;Exception::Exception 18
-WinMain;Catcher;Deeper;Thrower;Exception::Exception;object::object 2
-WinMain;Catcher;Leaf 8
-WinMain;Twice 4
-WinMain;Twice;Leaf 8"
-[ "$(cat out/stacks.folded)" = "$expected" ] || fail "stacks.folded: $(cat out/stacks.folded)"
+cmp -s out/stacks.folded "$here/profiled.folded" || fail "stacks.folded: $(cat out/stacks.folded)"
 
 # Instructions per source line of the fixture, in line order, with the
 # line's text.
