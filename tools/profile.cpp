@@ -265,11 +265,14 @@ struct CallNode {
     double seconds = 0;
 };
 
+struct InstructionCount;
+
 // A method run that the profile has seen start and not yet end.
 struct Activation {
     const Frame* frame;
     const MethodHeader* method;
     int32_t node;
+    InstructionCount* last; // the instruction of this run that ran last
 };
 
 struct InstructionCount {
@@ -296,9 +299,7 @@ struct ThreadProfile {
     std::vector<Activation> stack;
     std::unordered_map<const Instruction*, InstructionCount> instructions;
     std::unordered_map<const MethodHeader*, MethodCount> methods;
-    Clock::time_point since;
-    InstructionCount* running = nullptr; // the instruction that runs since `since`
-    int32_t runningNode = 0;
+    Clock::time_point since; // when the last instruction started
     // The last instruction ended its frame: a frame at the same place is a
     // new run.
     bool ended = false;
@@ -306,13 +307,15 @@ struct ThreadProfile {
     void Step(const Program& program, const Frame& frame, const Instruction& ins,
               const SourceMap& source) {
         Clock::time_point now = Clock::now();
-        Charge(now);
-        int32_t node = NodeOf(frame);
-        ++nodes[size_t(node)].instructions;
+        // The time after a run's end (its return, an exception's unwinding)
+        // is the rest of the instruction that called it.
+        if (!stack.empty()) Charge(stack[stack.size() - (ended && stack.size() > 1 ? 2 : 1)], now);
+        Track(frame);
+        Activation& run = stack.back();
+        ++nodes[size_t(run.node)].instructions;
         auto found = instructions.find(&ins);
-        running = found != instructions.end() ? &found->second : &Add(program, ins, source);
-        ++running->count;
-        runningNode = node;
+        run.last = found != instructions.end() ? &found->second : &Add(program, ins, source);
+        ++run.last->count;
         ended = ins.opcode >= 0 && ins.opcode <= kOpRefused && Info(ins.opcode).Has(kFlagEnds) &&
                 &ins != frame.method;
         since = now;
@@ -326,27 +329,27 @@ struct ThreadProfile {
             .first->second;
     }
 
-    void Charge(Clock::time_point now) {
-        if (!running) return;
+    void Charge(const Activation& run, Clock::time_point now) {
+        if (!run.last) return;
         double seconds = Seconds(now - since);
-        running->seconds += seconds;
-        nodes[size_t(runningNode)].seconds += seconds;
+        run.last->seconds += seconds;
+        nodes[size_t(run.node)].seconds += seconds;
     }
 
-    int32_t NodeOf(const Frame& frame) {
-        if (!stack.empty() && stack.back().frame == &frame && !ended &&
-            stack.back().method == frame.method)
-            return stack.back().node;
-        return Follow(frame);
+    // Makes the run of the frame the top of `stack`.
+    void Track(const Frame& frame) {
+        if (stack.empty() || stack.back().frame != &frame || ended ||
+            stack.back().method != frame.method)
+            Follow(frame);
     }
 
-    // The node of a frame that is not the running one.
-    [[gnu::noinline]] int32_t Follow(const Frame& frame) {
+    // The same for a frame that is not the one that ran last.
+    [[gnu::noinline]] void Follow(const Frame& frame) {
         if (!stack.empty() && stack.back().frame == &frame) stack.pop_back();
         for (size_t k = stack.size(); k-- > 0;) {
             if (stack[k].frame == &frame && stack[k].method == frame.method) {
                 stack.resize(k + 1);
-                return stack[k].node;
+                return;
             }
         }
         for (size_t k = stack.size(); frame.caller && k-- > 0;) {
@@ -355,10 +358,10 @@ struct ThreadProfile {
                 break;
             }
         }
-        return Enter(frame);
+        Enter(frame);
     }
 
-    int32_t Enter(const Frame& frame) {
+    void Enter(const Frame& frame) {
         int32_t parent = stack.empty() ? 0 : stack.back().node;
         int32_t node = -1;
         for (int32_t child : nodes[size_t(parent)].children)
@@ -371,8 +374,7 @@ struct ThreadProfile {
         MethodCount& method = methods[frame.method];
         if (method.calls++ == 0)
             method.name = frame.method && frame.method->name ? frame.method->name : "?";
-        stack.push_back(Activation{&frame, frame.method, node});
-        return node;
+        stack.push_back(Activation{&frame, frame.method, node, nullptr});
     }
 
     // Adds what this thread ran to the report; the stacks by name.
