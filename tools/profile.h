@@ -14,8 +14,10 @@ namespace zor {
 struct SourceMap;
 
 // What a profiled run counted, merged over its threads. Instruction counts
-// are exact; times are the wall time from one instruction's start to the
-// next one's (a native call's time is its instruction's).
+// are exact; times are wall time, from an instruction's start to the next
+// one of its method's run (a native call's time is its instruction's, and
+// what follows a run's end, its return or an exception's unwinding, is the
+// calling instruction's).
 struct ProfileReport {
     struct MethodRow {
         std::string name;

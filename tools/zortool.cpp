@@ -557,7 +557,8 @@ const std::vector<Command>& Commands() {
          "                   (the collapsed format that flame-graph tools read)\n"
          "    flame.svg      a flame graph of those stacks\n"
          "                  Instruction counts are exact; times are wall time, each\n"
-         "                  instruction's up to the next one's start.\n"
+         "                  instruction's up to the next one of its method's run\n"
+         "                  (a call's with what follows the callee's end).\n"
          "  --strict        exit with 70 when the run made any error report\n",
          Run},
         {"unpack",
