@@ -155,7 +155,6 @@ void Refuse(CodeStore& code, Instruction& ins, const char* text) {
     ins.operand.i32 = ins.opcode;
     ins.opcode = kOpRefused;
     ins.name = code.arena.CopyText(text);
-    ins.member = nullptr;
 }
 
 // Locals are reached by index without a check when the code runs, so an
@@ -278,13 +277,16 @@ struct Assembler {
             ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
             ins.operand.hash = NameHash(ins.name);
             break;
-        case kOperandMember:
-            ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
-            if (ins.opcode == kOp_method)
+        case kOperandMember: {
+            const char* first = Operand(ins, row.mnemonic);
+            if (ins.opcode == kOp_method) {
+                ins.name = code.arena.CopyText(first);
                 headerText = tokens.Word();
-            else
-                ins.member = code.arena.CopyText(tokens.Word());
+            } else {
+                ins.name = code.arena.CopyPair(first, tokens.Word());
+            }
             break;
+        }
         case kOperandLiteral: Literal(ins, row.mnemonic); break;
         case kOperandHashedName:
             ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
@@ -338,11 +340,9 @@ struct Assembler {
         signature->var_types = reinterpret_cast<char*>(signature + 1);
         if (letters > 0) std::memcpy(signature->var_types, text + kHeaderLetters, size_t(letters));
         signature->var_types[letters] = 0;
-        ins.operand.i32 = ParameterCount(ins, text, length, letters);
-        // The operand's high word counts the string locals, so that frames
-        // of methods without any skip looking for them.
-        ins.operand.high =
-            int32_t(std::count(signature->var_types, signature->var_types + letters, 's'));
+        ins.operand.parameters = int16_t(ParameterCount(ins, text, length, letters));
+        ins.operand.string_locals =
+            int16_t(std::count(signature->var_types, signature->var_types + letters, 's'));
         ins.ref = signature;
         MethodInfo* info = code.AddMethod(&ins);
         FileUnderClass(ins, *info);

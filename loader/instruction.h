@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "loader/opcodes.h"
 #include "loader/records.h"
@@ -24,6 +25,14 @@ union Operand {
     struct {
         int32_t i32;
         int32_t high;
+    };
+    // A method header's: the parameter count, the count of string locals
+    // (so that frames of methods without any skip looking for them), and
+    // the entry plan (vm), set with `handler`.
+    struct {
+        int16_t parameters;
+        int16_t string_locals;
+        const EntryPlan* plan;
     };
     uint32_t hash;
     Instruction* target;  // jumps and handlers, after resolution
@@ -48,18 +57,18 @@ struct MethodInfo {
     MethodHeader* line;
 };
 
-// Programs see the first two fields of a header as CMethodLine.
+// Programs see the first two fields of a header as CMethodLine. The
+// instructions lie in one block in list order, which ends with the only
+// empty instruction (opcode 0): each one's successor is the record behind
+// it, and the record is kept small, for a large program has a million.
 struct Instruction {
     int32_t line;
     void* ref;
     int32_t opcode;
     Operand operand;
-    char* name; // in the code store's arena
-    union {
-        char* member;          // in the code store's arena
-        const EntryPlan* plan; // a method header's, set with `handler` (vm)
-    };
-    Instruction* next;
+    // In the code store's arena; for an instruction with two names (operand
+    // kind 2), the second one follows the first's NUL there.
+    char* name;
     // What the interpreter runs here, set before the first run: while the
     // code is prepared, `exec`, the opcode or the code of a fused group of
     // instructions that begins here; then `handler`, the address where the
@@ -98,12 +107,34 @@ struct Instruction {
         assert(Info(opcode).Has(kFlagByName));
         return ref != nullptr;
     }
-    int32_t parameterCount() const { return operand.i32; }
-    int32_t stringLocalCount() const { return operand.high; }
+    int32_t parameterCount() const { return operand.parameters; }
+    int32_t stringLocalCount() const { return operand.string_locals; }
+    const EntryPlan* plan() const {
+        assert(opcode == kOp_method);
+        return operand.plan;
+    }
+    // The second name of a two-name instruction, such as the member of
+    // callreal; null when the first is.
+    const char* member() const {
+        assert(Info(opcode).kind == kOperandMember && opcode != kOp_method);
+        return name ? name + std::strlen(name) + 1 : nullptr;
+    }
+    Instruction* next() { return opcode != kOpNone ? this + 1 : nullptr; }
+    const Instruction* next() const { return opcode != kOpNone ? this + 1 : nullptr; }
+    // A method header's first instruction (its next).
+    Instruction* body() {
+        assert(opcode == kOp_method);
+        return this + 1;
+    }
+    const Instruction* body() const {
+        assert(opcode == kOp_method);
+        return this + 1;
+    }
 };
 
 static_assert(offsetof(Instruction, line) == 0 && offsetof(Instruction, ref) == 4,
               "CMethodLine layout");
+static_assert(sizeof(Instruction) == 28, "the record of every instruction stays small");
 static_assert(sizeof(MethodSignature) == 8 && offsetof(MethodSignature, flag) == 1 &&
                   offsetof(MethodSignature, var_counts) == 2 &&
                   offsetof(MethodSignature, var_types) == 4,

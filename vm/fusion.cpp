@@ -21,7 +21,7 @@ constexpr int32_t kTargetMark = 1 << 30;
 // The plan of the light method that `ins` calls with callmtd, or null.
 const EntryPlan* LightPlan(const Instruction* ins) {
     if (ins->opcode != kOp_callmtd || !ins->operand.method) return nullptr;
-    const EntryPlan* plan = ins->operand.method->plan;
+    const EntryPlan* plan = ins->operand.method->plan();
     return plan && plan->light ? plan : nullptr;
 }
 
@@ -123,7 +123,7 @@ bool RowMatches(const FusedRow& row, const Instruction* ins) {
     const Instruction* group[6] = {ins};
     int32_t i = 0;
     while (StepMatches(row, i, group) && ++i < row.length) {
-        group[i] = group[i - 1]->next;
+        group[i] = group[i - 1]->next();
         if (group[i] != ins + i || (group[i]->exec & kTargetMark)) return false;
     }
     return i == row.length;
@@ -139,7 +139,7 @@ int32_t MatchGroup(const GroupTree& tree, const Instruction* ins) {
     for (int32_t node = tree.Child(0, last->opcode); node >= 0;) {
         path[depth++] = node;
         const Instruction* next = last + 1;
-        if (depth == kLongest || last->next != next || (next->exec & kTargetMark)) break;
+        if (depth == kLongest || last->next() != next || (next->exec & kTargetMark)) break;
         last = next;
         node = tree.Child(node, last->opcode);
     }
@@ -172,12 +172,13 @@ int32_t LoopStandard(uint32_t hash) {
 // `exec` starts as the opcode.
 void PrepareOperands(Program& program) {
     StdHandler (*bind)(uint32_t) = RegisteredVmServices().bindStandard;
-    for (Instruction* ins = program.code->head; ins; ins = ins->next) {
+    for (Instruction* ins = program.code->head; ins; ins = ins->next()) {
         ins->exec = ins->opcode;
         if (ins->opcode == kOp_method)
-            ins->plan = EntryPlan::Suits(*ins)
-                            ? new (program.code->arena.Allocate(sizeof(EntryPlan))) EntryPlan(*ins)
-                            : nullptr;
+            ins->operand.plan = EntryPlan::Suits(*ins)
+                                    ? new (program.code->arena.Allocate(sizeof(EntryPlan)))
+                                          EntryPlan(*ins)
+                                    : nullptr;
         if (ins->opcode == kOp_callvirt)
             ins->ref = new (program.code->arena.Allocate(sizeof(VirtualCache))) VirtualCache;
         if (ins->opcode == kOp_callstd) {
@@ -191,7 +192,7 @@ void PrepareOperands(Program& program) {
 // pass: each callmtd of a light method gets its plan, and every jump and
 // handler target a mark in its `exec`, so that no group spans one.
 void LinkCallsAndMarkTargets(Instruction* head) {
-    for (Instruction* ins = head; ins; ins = ins->next) {
+    for (Instruction* ins = head; ins; ins = ins->next()) {
         if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
         if (IsJumpOpcode(ins->opcode) && ins->operand.target)
             ins->operand.target->exec |= kTargetMark;
@@ -208,11 +209,11 @@ void ChooseGroups(Program& program) {
             ins->handler = CaseOf(program, group);
             for (int32_t i = 1; i < FusedRowOf(group).length; ++i, ++ins)
                 ins[1].handler = CaseOf(program, ins[1].exec & ~kTargetMark);
-            ins = ins->next;
+            ins = ins->next();
             continue;
         }
         ins->handler = CaseOf(program, ins->exec & ~kTargetMark);
-        ins = ins->next;
+        ins = ins->next();
     }
 }
 

@@ -58,7 +58,7 @@ TEST(Linking, ProceduresBindToTheirEntryPoints) {
     }
     platform::FreeNativeLibrary(library);
     // libproc refers to its declaration and keeps no name.
-    Instruction* libproc = image.runtime.code->FindMethod("WinMain")->next;
+    Instruction* libproc = image.runtime.code->FindMethod("WinMain")->next();
     ASSERT_EQ(libproc->opcode, kOp_libproc);
     EXPECT_EQ(libproc->ref, plain);
     EXPECT_EQ(libproc->name, nullptr);
