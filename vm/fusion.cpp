@@ -169,11 +169,13 @@ int32_t LoopStandard(uint32_t hash) {
 // What each instruction needs at hand when it runs: entry plans for the
 // methods whose calls the loop enters, a cache for each callvirt and the
 // bound handler for each callstd (null: looked up at the call). Every
-// `exec` starts as the opcode.
+// `exec` starts as the opcode, and every jump and handler target gets a
+// mark in its `exec`, so that no group spans one: `exec` is 0 until now,
+// so a target further on keeps the mark that its jump gave it.
 void PrepareOperands(Program& program) {
     StdHandler (*bind)(uint32_t) = RegisteredVmServices().bindStandard;
     for (Instruction* ins = program.code->head; ins; ins = ins->next()) {
-        ins->exec = ins->opcode;
+        ins->exec |= ins->opcode;
         if (ins->opcode == kOp_method)
             ins->operand.plan = EntryPlan::Suits(*ins)
                                     ? new (program.code->arena.Allocate(sizeof(EntryPlan)))
@@ -183,20 +185,19 @@ void PrepareOperands(Program& program) {
             ins->ref = new (program.code->arena.Allocate(sizeof(VirtualCache))) VirtualCache;
         if (ins->opcode == kOp_callstd) {
             ins->ref = bind ? reinterpret_cast<void*>(bind(ins->operand.hash)) : nullptr;
-            if (ins->ref) ins->exec = LoopStandard(ins->operand.hash);
+            // A target keeps its mark.
+            if (ins->ref) ins->exec = (ins->exec & kTargetMark) | LoopStandard(ins->operand.hash);
         }
-    }
-}
-
-// Once every method has its plan and every instruction its `exec`, in one
-// pass: each callmtd of a light method gets its plan, and every jump and
-// handler target a mark in its `exec`, so that no group spans one.
-void LinkCallsAndMarkTargets(Instruction* head) {
-    for (Instruction* ins = head; ins; ins = ins->next()) {
-        if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
         if (IsJumpOpcode(ins->opcode) && ins->operand.target)
             ins->operand.target->exec |= kTargetMark;
     }
+}
+
+// The case of `code` as the instruction's handler, once every method has
+// its plan; a callmtd of a light method gets that method's plan.
+void SetHandler(Program& program, Instruction* ins, int32_t code) {
+    if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
+    ins->handler = CaseOf(program, code);
 }
 
 // Chooses the groups and gives every instruction its case's address.
@@ -206,13 +207,13 @@ void ChooseGroups(Program& program) {
     static const GroupTree tree;
     for (Instruction* ins = program.code->head; ins;) {
         if (int32_t group = MatchGroup(tree, ins)) {
-            ins->handler = CaseOf(program, group);
+            SetHandler(program, ins, group);
             for (int32_t i = 1; i < FusedRowOf(group).length; ++i, ++ins)
-                ins[1].handler = CaseOf(program, ins[1].exec & ~kTargetMark);
+                SetHandler(program, ins + 1, ins[1].exec & ~kTargetMark);
             ins = ins->next();
             continue;
         }
-        ins->handler = CaseOf(program, ins->exec & ~kTargetMark);
+        SetHandler(program, ins, ins->exec & ~kTargetMark);
         ins = ins->next();
     }
 }
@@ -221,7 +222,6 @@ void ChooseGroups(Program& program) {
 
 void PrepareCode(Program& program) {
     PrepareOperands(program);
-    LinkCallsAndMarkTargets(program.code->head);
     ChooseGroups(program);
 }
 
