@@ -34,6 +34,13 @@ union Operand {
         int16_t string_locals;
         const EntryPlan* plan;
     };
+    // An instruction with a name operand (operand kinds 1, 2 and 4, and a
+    // refused instruction) keeps it, in the code store's arena, beside the
+    // low word's value.
+    struct {
+        uint32_t low;
+        char* name;
+    };
     uint32_t hash;
     Instruction* target;  // jumps and handlers, after resolution
     MethodHeader* method; // direct calls and ldftn, after resolution
@@ -47,6 +54,13 @@ struct MethodSignature {
     uint8_t flag;
     int16_t var_counts;
     char* var_types; // in the code store's arena: parameter letters, then the locals'
+};
+
+// What a header's `ref` points to, in the code store's arena: the signature
+// that programs read, then the method's full name for the runtime.
+struct MethodRecord {
+    MethodSignature signature;
+    char* name;
 };
 
 // CMethodInfo: a method index entry.
@@ -66,9 +80,6 @@ struct Instruction {
     void* ref;
     int32_t opcode;
     Operand operand;
-    // In the code store's arena; for an instruction with two names (operand
-    // kind 2), the second one follows the first's NUL there.
-    char* name;
     // What the interpreter runs here, set before the first run: while the
     // code is prepared, `exec`, the opcode or the code of a fused group of
     // instructions that begins here; then `handler`, the address where the
@@ -109,6 +120,16 @@ struct Instruction {
     }
     int32_t parameterCount() const { return operand.parameters; }
     int32_t stringLocalCount() const { return operand.string_locals; }
+    // The name operand (a header's full name); null for an instruction
+    // without one. For an instruction with two names (operand kind 2), the
+    // second one follows the first's NUL.
+    char* name() const {
+        if (opcode == kOp_method) return static_cast<const MethodRecord*>(ref)->name;
+        OperandKind kind = Info(opcode).kind;
+        bool named = kind == kOperandMethod || kind == kOperandMember ||
+                     kind == kOperandHashedName || opcode == kOpRefused;
+        return named ? operand.name : nullptr;
+    }
     const EntryPlan* plan() const {
         assert(opcode == kOp_method);
         return operand.plan;
@@ -117,7 +138,8 @@ struct Instruction {
     // callreal; null when the first is.
     const char* member() const {
         assert(Info(opcode).kind == kOperandMember && opcode != kOp_method);
-        return name ? name + std::strlen(name) + 1 : nullptr;
+        const char* first = name();
+        return first ? first + std::strlen(first) + 1 : nullptr;
     }
     Instruction* next() { return opcode != kOpNone ? this + 1 : nullptr; }
     const Instruction* next() const { return opcode != kOpNone ? this + 1 : nullptr; }
@@ -134,7 +156,7 @@ struct Instruction {
 
 static_assert(offsetof(Instruction, line) == 0 && offsetof(Instruction, ref) == 4,
               "CMethodLine layout");
-static_assert(sizeof(Instruction) == 28, "the record of every instruction stays small");
+static_assert(sizeof(Instruction) == 24, "the record of every instruction stays small");
 static_assert(sizeof(MethodSignature) == 8 && offsetof(MethodSignature, flag) == 1 &&
                   offsetof(MethodSignature, var_counts) == 2 &&
                   offsetof(MethodSignature, var_types) == 4,

@@ -255,7 +255,7 @@ void CodeStore::AppendToFullBlock() {
 
 MethodInfo* CodeStore::AddMethod(MethodHeader* header) {
     MethodInfo* info = new (arena.Allocate(sizeof(MethodInfo)))
-        MethodInfo{header->name, NameHash(header->name), 0, header};
+        MethodInfo{header->name(), NameHash(header->name()), 0, header};
     method_index->Push(info);
     by_hash.Add(info);
     return info;

@@ -89,7 +89,7 @@ struct Checker {
     }
 
     std::string Suspicion(const Instruction& ins) const {
-        std::string name = ins.name ? ins.name : "";
+        std::string name = ins.name() ? ins.name() : "";
         if (ins.opcode == kOp_callstd && !FindStandardFunction(name.c_str()))
             return "unknown standard function '" + name + "'";
         if (ins.opcode == kOp_callvirt && !SomeClassDefines(ins.operand.hash))

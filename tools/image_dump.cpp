@@ -179,7 +179,7 @@ struct Dumper {
         std::fprintf(out,
                      "  method %s  (%s)  visibility %d  parameters %d  returns %c  "
                      "letters \"%s\"\n",
-                     ins.name, source.Place(source.LineOf(runtime, ins)).c_str(), int(s->flag),
+                     ins.name(), source.Place(source.LineOf(runtime, ins)).c_str(), int(s->flag),
                      int(ins.parameterCount()), s->type, s->var_types);
     }
 

@@ -89,17 +89,17 @@ std::string OperandText(const Program& program, const SourceMap& source, const I
                         const Instruction* header, bool labels) {
     if (ins.opcode == kOpRefused) {
         std::string written = Written(program, source, ins);
-        return (written.empty() ? "" : written + " ") + "(refused: " + Text(ins.name) + ")";
+        return (written.empty() ? "" : written + " ") + "(refused: " + Text(ins.name()) + ")";
     }
     const MnemonicRow* row = program.mnemonics->Find(ins.opcode);
     switch (row ? int(row->kind) : int(kOperandNone)) {
     case kOperandMethod:
-        return std::string(Text(ins.name)) + (ins.operand.method ? "" : "  (unresolved)");
+        return std::string(Text(ins.name())) + (ins.operand.method ? "" : "  (unresolved)");
     case kOperandMember:
         return ins.opcode == kOp_method ? ""
-                                        : std::string(Text(ins.name)) + "." + Text(ins.member());
+                                        : std::string(Text(ins.name())) + "." + Text(ins.member());
     case kOperandLiteral: return Literal(ins);
-    case kOperandHashedName: return Text(ins.name);
+    case kOperandHashedName: return Text(ins.name());
     case kOperandComName: {
         std::string name;
         for (const char16_t* c = ins.member_name(); c && *c; ++c)

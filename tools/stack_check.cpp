@@ -76,7 +76,7 @@ Effect EffectOf(const Instruction& ins) {
 // The mnemonic, with the function's name for a callstd.
 std::string Named(const Instruction& ins) {
     std::string text = Info(ins.opcode).mnemonic;
-    if (ins.opcode == kOp_callstd && ins.name) text += std::string(" ") + ins.name;
+    if (ins.opcode == kOp_callstd && ins.name()) text += std::string(" ") + ins.name();
     return text;
 }
 

@@ -75,7 +75,7 @@ WString* StringAt(uint8_t* at) {
 
 // An instruction that loading refused.
 [[noreturn, gnu::noinline]] void Refused(const Instruction* ip) {
-    RaiseRuntimeError(ip->name);
+    RaiseRuntimeError(ip->name());
 }
 
 const uint32_t kCrlfHash = NameHash("crlf");
@@ -1167,17 +1167,17 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(lddbl) FAST_PUSH(kTagDouble, f64, ip->operand.f64);
             CASE(callvirt) CALL_ON_SELF(INVOKE_VIRTUAL);
             CASE(callreal)
-            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Call, ip->name,
-                                           ip->member()));
+            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Call,
+                                           ip->name(), ip->member()));
             CASE(call) CALL_ON_SELF(INVOKE_CALL);
             CASE(comget) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(comset) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(ldprp) CASE(stprp) NEXT();
             CASE(ldnpp)
-            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Get, ip->name,
+            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Get, ip->name(),
                                            ip->member()));
             CASE(stnpp)
-            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Set, ip->name,
+            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Set, ip->name(),
                                            ip->member()));
             CASE(stevent) NEXT();
             CASE(ldftn) PROTECT(MakeMethodAddress(ip->operand.method, stack));

@@ -302,9 +302,9 @@ TEST(Assembler, LiteralsNamesAndComMembers) {
     Instruction* comget = At(image, 4);
     EXPECT_EQ(std::u16string(static_cast<char16_t*>(comget->ref)), u"Test");
     EXPECT_EQ(comget->operand.i32, 1);
-    EXPECT_STREQ(At(image, 5)->name, "PChar");
+    EXPECT_STREQ(At(image, 5)->name(), "PChar");
     EXPECT_STREQ(At(image, 5)->member(), "Free");
-    EXPECT_STREQ(At(image, 6)->name, "Exception");
+    EXPECT_STREQ(At(image, 6)->name(), "Exception");
     EXPECT_EQ(At(image, 6)->operand.hash, NameHash("Exception"));
 }
 
@@ -328,7 +328,7 @@ TEST(Assembler, HeadersMethodIndexAndClassMethods) {
     EXPECT_EQ(copy->signature()->type, 'b');
     EXPECT_EQ(copy->signature()->var_counts, 5);
     EXPECT_STREQ(copy->signature()->var_types, "spbip");
-    EXPECT_STREQ(copy->name, "StrCpyToChar"); // the header text is not kept
+    EXPECT_STREQ(copy->name(), "StrCpyToChar"); // the header text is not kept
     EXPECT_EQ(static_cast<MethodInfo*>(code.method_index->Get(1))->name_hash, 0u);
     EXPECT_NE(code.FindMethod("Nobody::Thing"), nullptr); // in the index only
     EXPECT_EQ(code.method_index->count, 3);

@@ -422,7 +422,7 @@ TEST(Fusion, LoopStandardsComputeAndFailAsTheirHandlers) {
             ASSERT_TRUE(image.runtime.Start()) << c.what;
             for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next()) {
                 if (ins->opcode != kOp_callstd) continue;
-                const std::string name = ins->name;
+                const std::string name = ins->name();
                 const bool own = name == "Sqrt" || name == "AbsFloat" || name == "list_get";
                 if (single) {
                     ins->handler = CaseOf(image.runtime, ins->opcode);
