@@ -154,8 +154,7 @@ void Refuse(CodeStore& code, Instruction& ins, const char* text) {
     ins.operand.i64 = 0;
     ins.operand.i32 = ins.opcode;
     ins.opcode = kOpRefused;
-    ins.name = code.arena.CopyText(text);
-    ins.member = nullptr;
+    ins.operand.name = code.arena.CopyText(text);
 }
 
 // Locals are reached by index without a check when the code runs, so an
@@ -275,20 +274,24 @@ struct Assembler {
         switch (row.kind) {
         case kOperandMethod:
             // The hash waits in the operand for the call's resolution.
-            ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
-            ins.operand.hash = NameHash(ins.name);
+            ins.operand.name = code.arena.CopyText(Operand(ins, row.mnemonic));
+            ins.operand.hash = NameHash(ins.operand.name);
             break;
-        case kOperandMember:
-            ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
-            if (ins.opcode == kOp_method)
+        case kOperandMember: {
+            const char* first = Operand(ins, row.mnemonic);
+            if (ins.opcode == kOp_method) {
+                // Until Header moves it into the signature.
+                ins.operand.name = code.arena.CopyText(first);
                 headerText = tokens.Word();
-            else
-                ins.member = code.arena.CopyText(tokens.Word());
+            } else {
+                ins.operand.name = code.arena.CopyPair(first, tokens.Word());
+            }
             break;
+        }
         case kOperandLiteral: Literal(ins, row.mnemonic); break;
         case kOperandHashedName:
-            ins.name = code.arena.CopyText(Operand(ins, row.mnemonic));
-            ins.operand.hash = NameHash(ins.name);
+            ins.operand.name = code.arena.CopyText(Operand(ins, row.mnemonic));
+            ins.operand.hash = NameHash(ins.operand.name);
             break;
         case kOperandInteger:
             ins.operand.i32 = ToInt(Operand(ins, row.mnemonic));
@@ -323,26 +326,27 @@ struct Assembler {
     }
 
     void Header(Instruction& ins, const char* text) {
+        char* name = ins.operand.name;
         int32_t length = int32_t(std::strlen(text));
         if (length < kHeaderFixed || std::strncmp(text, "[f:", 3) != 0 || text[length - 1] != ']')
-            ReportErrorf(11, "Malformed method header '%s.%s' at line %d", ins.name, text,
+            ReportErrorf(11, "Malformed method header '%s.%s' at line %d", name, text,
                          int(ins.line));
         int32_t letters = length > kHeaderFixed ? length - kHeaderFixed : 0;
         if (letters > 0x7FFF) letters = 0x7FFF;
-        // The letters follow the signature in the arena.
-        void* block = code.arena.Allocate(sizeof(MethodSignature) + size_t(letters) + 1);
-        MethodSignature* signature = new (block) MethodSignature{};
+        // The letters follow the record in the arena.
+        void* block = code.arena.Allocate(sizeof(MethodRecord) + size_t(letters) + 1);
+        MethodRecord* record = new (block) MethodRecord{{}, name};
+        MethodSignature* signature = &record->signature;
         signature->flag = length > kHeaderFlag ? uint8_t(text[kHeaderFlag] - '0') : 0;
         signature->type = length > kHeaderReturn ? text[kHeaderReturn] : 'n';
         signature->var_counts = int16_t(letters);
-        signature->var_types = reinterpret_cast<char*>(signature + 1);
+        signature->var_types = reinterpret_cast<char*>(record + 1);
         if (letters > 0) std::memcpy(signature->var_types, text + kHeaderLetters, size_t(letters));
         signature->var_types[letters] = 0;
-        ins.operand.i32 = ParameterCount(ins, text, length, letters);
-        // The operand's high word counts the string locals, so that frames
-        // of methods without any skip looking for them.
-        ins.operand.high =
-            int32_t(std::count(signature->var_types, signature->var_types + letters, 's'));
+        ins.operand.plan = nullptr;
+        ins.operand.parameters = int16_t(ParameterCount(ins, text, length, letters));
+        ins.operand.string_locals =
+            int16_t(std::count(signature->var_types, signature->var_types + letters, 's'));
         ins.ref = signature;
         MethodInfo* info = code.AddMethod(&ins);
         FileUnderClass(ins, *info);
@@ -350,10 +354,11 @@ struct Assembler {
 
     // "Class::Method" goes into its class's method list as well.
     void FileUnderClass(const Instruction& ins, MethodInfo& info) {
-        const char* colon = std::strchr(ins.name, ':');
+        const char* name = ins.name();
+        const char* colon = std::strchr(name, ':');
         if (!colon) return;
         char className[kNamePart + 1] = {0};
-        std::strncpy(className, ins.name, std::min(size_t(colon - ins.name), kNamePart));
+        std::strncpy(className, name, std::min(size_t(colon - name), kNamePart));
         const char* method = colon[1] == ':' ? colon + 2 : colon + 1;
         char methodName[kNamePart + 1] = {0};
         std::strncpy(methodName, method, kNamePart);
@@ -442,8 +447,7 @@ void ResolveCalls(CodeStore& code) {
         if (next + kSlotsAhead < calls.size())
             code.by_hash.Prefetch(code.head[calls[next + kSlotsAhead]].operand.hash);
         Instruction& ins = code.head[calls[next]];
-        MethodInfo* method = ins.name ? code.by_hash.Find(ins.operand.hash) : nullptr;
-        ins.operand.i64 = 0;
+        MethodInfo* method = ins.operand.name ? code.by_hash.Find(ins.operand.hash) : nullptr;
         ins.operand.method = method ? method->line : nullptr;
     }
 }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "loader/opcodes.h"
 #include "loader/records.h"
@@ -25,6 +26,21 @@ union Operand {
         int32_t i32;
         int32_t high;
     };
+    // A method header's: the parameter count, the count of string locals
+    // (so that frames of methods without any skip looking for them), and
+    // the entry plan (vm), set with `handler`.
+    struct {
+        int16_t parameters;
+        int16_t string_locals;
+        const EntryPlan* plan;
+    };
+    // An instruction with a name operand (operand kinds 1, 2 and 4, and a
+    // refused instruction) keeps it, in the code store's arena, beside the
+    // low word's value.
+    struct {
+        uint32_t low;
+        char* name;
+    };
     uint32_t hash;
     Instruction* target;  // jumps and handlers, after resolution
     MethodHeader* method; // direct calls and ldftn, after resolution
@@ -40,6 +56,13 @@ struct MethodSignature {
     char* var_types; // in the code store's arena: parameter letters, then the locals'
 };
 
+// What a header's `ref` points to, in the code store's arena: the signature
+// that programs read, then the method's full name for the runtime.
+struct MethodRecord {
+    MethodSignature signature;
+    char* name;
+};
+
 // CMethodInfo: a method index entry.
 struct MethodInfo {
     char* name; // the header's name, not a copy
@@ -48,18 +71,15 @@ struct MethodInfo {
     MethodHeader* line;
 };
 
-// Programs see the first two fields of a header as CMethodLine.
+// Programs see the first two fields of a header as CMethodLine. The
+// instructions lie in one block in list order, which ends with the only
+// empty instruction (opcode 0): each one's successor is the record behind
+// it, and the record is kept small, for a large program has a million.
 struct Instruction {
     int32_t line;
     void* ref;
     int32_t opcode;
     Operand operand;
-    char* name; // in the code store's arena
-    union {
-        char* member;          // in the code store's arena
-        const EntryPlan* plan; // a method header's, set with `handler` (vm)
-    };
-    Instruction* next;
     // What the interpreter runs here, set before the first run: while the
     // code is prepared, `exec`, the opcode or the code of a fused group of
     // instructions that begins here; then `handler`, the address where the
@@ -98,12 +118,45 @@ struct Instruction {
         assert(Info(opcode).Has(kFlagByName));
         return ref != nullptr;
     }
-    int32_t parameterCount() const { return operand.i32; }
-    int32_t stringLocalCount() const { return operand.high; }
+    int32_t parameterCount() const { return operand.parameters; }
+    int32_t stringLocalCount() const { return operand.string_locals; }
+    // The name operand (a header's full name); null for an instruction
+    // without one. For an instruction with two names (operand kind 2), the
+    // second one follows the first's NUL.
+    char* name() const {
+        if (opcode == kOp_method) return static_cast<const MethodRecord*>(ref)->name;
+        OperandKind kind = Info(opcode).kind;
+        bool named = kind == kOperandMethod || kind == kOperandMember ||
+                     kind == kOperandHashedName || opcode == kOpRefused;
+        return named ? operand.name : nullptr;
+    }
+    const EntryPlan* plan() const {
+        assert(opcode == kOp_method);
+        return operand.plan;
+    }
+    // The second name of a two-name instruction, such as the member of
+    // callreal; null when the first is.
+    const char* member() const {
+        assert(Info(opcode).kind == kOperandMember && opcode != kOp_method);
+        const char* first = name();
+        return first ? first + std::strlen(first) + 1 : nullptr;
+    }
+    Instruction* next() { return opcode != kOpNone ? this + 1 : nullptr; }
+    const Instruction* next() const { return opcode != kOpNone ? this + 1 : nullptr; }
+    // A method header's first instruction (its next).
+    Instruction* body() {
+        assert(opcode == kOp_method);
+        return this + 1;
+    }
+    const Instruction* body() const {
+        assert(opcode == kOp_method);
+        return this + 1;
+    }
 };
 
 static_assert(offsetof(Instruction, line) == 0 && offsetof(Instruction, ref) == 4,
               "CMethodLine layout");
+static_assert(sizeof(Instruction) == 24, "the record of every instruction stays small");
 static_assert(sizeof(MethodSignature) == 8 && offsetof(MethodSignature, flag) == 1 &&
                   offsetof(MethodSignature, var_counts) == 2 &&
                   offsetof(MethodSignature, var_types) == 4,

@@ -16,14 +16,14 @@ void Link(Program& program) {
         case kOp_libproc:
             ins->ref = program.procs->Find(ins->operand.hash);
             if (!ins->ref)
-                ReportErrorf(11, "Undefined lib function '%s'", ins->name ? ins->name : "");
-            ins->name = nullptr; // the name stays in the store's arena
+                ReportErrorf(11, "Undefined lib function '%s'", ins->name() ? ins->name() : "");
+            ins->operand.name = nullptr; // the name stays in the store's arena
             break;
         case kOp_newobj:
         case kOp_create:
         case kOp_throw:
             ins->ref = program.classes->Find(ins->operand.hash);
-            if (!ins->ref) ReportErrorf(11, "Undefined class <%s>", ins->name ? ins->name : "");
+            if (!ins->ref) ReportErrorf(11, "Undefined class <%s>", ins->name() ? ins->name() : "");
             break;
         default: break;
         }

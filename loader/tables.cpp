@@ -229,8 +229,6 @@ void CodeStore::Grow() {
     if (!block) throw std::bad_alloc();
     std::memcpy(static_cast<void*>(block), head, size_t(capacity) * sizeof(Instruction));
     auto rebase = [&](Instruction* ins) { return ins ? block + (ins - head) : nullptr; };
-    for (int32_t i = 0; i < capacity; ++i)
-        block[i].next = rebase(block[i].next);
     for (int32_t i = 0; i < method_index->count; ++i) {
         MethodInfo* info = static_cast<MethodInfo*>(method_index->Get(i));
         info->line = rebase(info->line);
@@ -252,13 +250,12 @@ void CodeStore::AppendToFullBlock() {
         return;
     }
     Grow();
-    current->next = current + 1;
-    current = current->next;
+    ++current;
 }
 
 MethodInfo* CodeStore::AddMethod(MethodHeader* header) {
     MethodInfo* info = new (arena.Allocate(sizeof(MethodInfo)))
-        MethodInfo{header->name, NameHash(header->name), 0, header};
+        MethodInfo{header->name(), NameHash(header->name()), 0, header};
     method_index->Push(info);
     by_hash.Add(info);
     return info;
@@ -303,6 +300,14 @@ char* CodeArena::CopyText(const char* text) {
     size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(Allocate(n));
     std::memcpy(copy, text, n);
+    return copy;
+}
+
+char* CodeArena::CopyPair(const char* first, const char* second) {
+    size_t n = std::strlen(first) + 1, m = std::strlen(second) + 1;
+    char* copy = static_cast<char*>(Allocate(n + m));
+    std::memcpy(copy, first, n);
+    std::memcpy(copy + n, second, m);
     return copy;
 }
 

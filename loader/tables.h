@@ -76,6 +76,8 @@ struct CodeArena {
     // 8-byte aligned; throws std::bad_alloc when the heap refuses.
     void* Allocate(size_t bytes);
     char* CopyText(const char* text);
+    // `first`, its NUL, `second` and its NUL, one after the other.
+    char* CopyPair(const char* first, const char* second);
 
   private:
     struct alignas(8) Chunk {
@@ -162,8 +164,7 @@ struct CodeStore {
     // jumps of ended methods hold instruction pointers, which Grow rebases.
     void AppendEmpty() {
         if (!head || current + 1 == head + capacity) return AppendToFullBlock();
-        current->next = current + 1;
-        current = current->next;
+        ++current;
     }
     MethodInfo* AddMethod(MethodHeader* header);
     MethodHeader* FindMethod(const char* fullName) const;

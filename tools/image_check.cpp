@@ -49,7 +49,7 @@ struct Checker {
     void AddLinkingErrors(const std::vector<std::string>& reports) {
         size_t next = 0;
         for (const Instruction* ins = program.code->head; ins && next < reports.size();
-             ins = ins->next)
+             ins = ins->next())
             if (Info(ins->opcode).Has(kFlagByName) && !ins->bound())
                 findings.push_back(
                     {false, LineOf(*ins), LocateReport(image, reports[next++]).message});
@@ -68,7 +68,7 @@ struct Checker {
                 std::find(errorLines.begin(), errorLines.end(), line) == errorLines.end())
                 findings.push_back({true, line, warning});
         };
-        for (const Instruction* ins = program.code->head; ins; ins = ins->next)
+        for (const Instruction* ins = program.code->head; ins; ins = ins->next())
             warn(*ins, Suspicion(*ins));
         // Code that did not load cleanly would only repeat its errors.
         if (errorLines.empty())
@@ -89,7 +89,7 @@ struct Checker {
     }
 
     std::string Suspicion(const Instruction& ins) const {
-        std::string name = ins.name ? ins.name : "";
+        std::string name = ins.name() ? ins.name() : "";
         if (ins.opcode == kOp_callstd && !FindStandardFunction(name.c_str()))
             return "unknown standard function '" + name + "'";
         if (ins.opcode == kOp_callvirt && !SomeClassDefines(ins.operand.hash))

@@ -157,7 +157,7 @@ struct Dumper {
 
     void IndexInstructions() {
         int32_t index = 0;
-        for (const Instruction* ins = runtime.code->head; ins; ins = ins->next) {
+        for (const Instruction* ins = runtime.code->head; ins; ins = ins->next()) {
             if (ins->opcode == kOp_method) index = 0;
             indexes[ins] = index++;
         }
@@ -179,14 +179,14 @@ struct Dumper {
         std::fprintf(out,
                      "  method %s  (%s)  visibility %d  parameters %d  returns %c  "
                      "letters \"%s\"\n",
-                     ins.name, source.Place(source.LineOf(runtime, ins)).c_str(), int(s->flag),
+                     ins.name(), source.Place(source.LineOf(runtime, ins)).c_str(), int(s->flag),
                      int(ins.parameterCount()), s->type, s->var_types);
     }
 
     void Body(const Instruction& ins, const Instruction* header) {
         const char* mnemonic = MnemonicOf(runtime, ins);
         if (!*mnemonic) {
-            if (ins.next) std::fprintf(out, "    %4d  (empty)\n", int(indexes[&ins]));
+            if (ins.next()) std::fprintf(out, "    %4d  (empty)\n", int(indexes[&ins]));
             return;
         }
         std::fprintf(out, "    %4d  %-9s %s   ; %s\n", int(indexes[&ins]), mnemonic,
@@ -198,7 +198,7 @@ struct Dumper {
         std::fprintf(out, "code\n");
         IndexInstructions();
         const Instruction* header = nullptr;
-        for (const Instruction* ins = runtime.code->head; ins; ins = ins->next) {
+        for (const Instruction* ins = runtime.code->head; ins; ins = ins->next()) {
             if (ins->opcode == kOp_method) {
                 header = ins;
                 Header(*ins);
@@ -213,14 +213,14 @@ struct Dumper {
         IndexInstructions();
         labels = true;
         std::vector<int32_t> targets;
-        const Instruction* end = header.next;
+        const Instruction* end = header.next();
         while (end && end->opcode != kOp_method)
-            end = end->next;
-        for (const Instruction* ins = header.next; ins != end; ins = ins->next)
+            end = end->next();
+        for (const Instruction* ins = header.next(); ins != end; ins = ins->next())
             if (IsJumpOpcode(ins->opcode) && ins->operand.target)
                 targets.push_back(indexes[ins->operand.target]);
         Header(header);
-        for (const Instruction* ins = header.next; ins != end; ins = ins->next) {
+        for (const Instruction* ins = header.next(); ins != end; ins = ins->next()) {
             if (std::find(targets.begin(), targets.end(), indexes[ins]) != targets.end())
                 std::fprintf(out, "  @%d:\n", int(indexes[ins]));
             Body(*ins, &header);

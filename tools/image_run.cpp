@@ -50,7 +50,7 @@ const SourceMap* gTraceSource = nullptr;
 void PrintStep(const Program& program, const Frame& frame, const Instruction& ins,
                const Value* top) {
     if (!gTraceMethod.empty() &&
-        !(frame.method && frame.method->name && gTraceMethod == frame.method->name))
+        !(frame.method && frame.method->name() && gTraceMethod == frame.method->name()))
         return;
     std::fprintf(gTraceOut, "%s\n", TraceLine(program, frame, ins, top, *gTraceSource).c_str());
 }
@@ -76,7 +76,7 @@ std::string TraceLine(const Program& program, const Frame& frame, const Instruct
                       const Value* top, const SourceMap& source) {
     const MethodHeader* method = frame.method;
     std::string line = source.lines.empty() ? "" : source.Place(source.LineOf(program, ins)) + ": ";
-    line += method && method->name ? method->name : "?";
+    line += method && method->name() ? method->name() : "?";
     int32_t index = method ? IndexInMethod(method, &ins) : -1;
     line += ":" + (index < 0 ? std::string("?") : std::to_string(index)) + " ";
     const char* mnemonic = MnemonicOf(program, ins);

@@ -64,7 +64,7 @@ std::string Written(const Program& program, const SourceMap& source, const Instr
 std::string Target(const Instruction* header, const Instruction* target, bool labels) {
     if (!target) return "-> (none)";
     std::string text = (labels ? "@" : "-> ") + std::to_string(IndexInMethod(header, target));
-    if (target->opcode == kOpNone && !target->next) text += " (end of code)";
+    if (target->opcode == kOpNone && !target->next()) text += " (end of code)";
     return text;
 }
 
@@ -78,7 +78,7 @@ const char* MnemonicOf(const Program& program, const Instruction& ins) {
 
 int32_t IndexInMethod(const Instruction* header, const Instruction* target) {
     int32_t index = 0;
-    for (const Instruction* ins = header; ins; ins = ins->next, ++index) {
+    for (const Instruction* ins = header; ins; ins = ins->next(), ++index) {
         if (ins == target) return index;
         if (ins != header && ins->opcode == kOp_method) break;
     }
@@ -89,16 +89,17 @@ std::string OperandText(const Program& program, const SourceMap& source, const I
                         const Instruction* header, bool labels) {
     if (ins.opcode == kOpRefused) {
         std::string written = Written(program, source, ins);
-        return (written.empty() ? "" : written + " ") + "(refused: " + Text(ins.name) + ")";
+        return (written.empty() ? "" : written + " ") + "(refused: " + Text(ins.name()) + ")";
     }
     const MnemonicRow* row = program.mnemonics->Find(ins.opcode);
     switch (row ? int(row->kind) : int(kOperandNone)) {
     case kOperandMethod:
-        return std::string(Text(ins.name)) + (ins.operand.method ? "" : "  (unresolved)");
+        return std::string(Text(ins.name())) + (ins.operand.method ? "" : "  (unresolved)");
     case kOperandMember:
-        return ins.opcode == kOp_method ? "" : std::string(Text(ins.name)) + "." + Text(ins.member);
+        return ins.opcode == kOp_method ? ""
+                                        : std::string(Text(ins.name())) + "." + Text(ins.member());
     case kOperandLiteral: return Literal(ins);
-    case kOperandHashedName: return Text(ins.name);
+    case kOperandHashedName: return Text(ins.name());
     case kOperandComName: {
         std::string name;
         for (const char16_t* c = ins.member_name(); c && *c; ++c)

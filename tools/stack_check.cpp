@@ -76,7 +76,7 @@ Effect EffectOf(const Instruction& ins) {
 // The mnemonic, with the function's name for a callstd.
 std::string Named(const Instruction& ins) {
     std::string text = Info(ins.opcode).mnemonic;
-    if (ins.opcode == kOp_callstd && ins.name) text += std::string(" ") + ins.name;
+    if (ins.opcode == kOp_callstd && ins.name()) text += std::string(" ") + ins.name();
     return text;
 }
 
@@ -120,11 +120,11 @@ struct MethodCheck {
     void Step(const Instruction& ins, int32_t depth) {
         // The list's final empty instruction: a jump out of the method, which
         // the load check reports as such.
-        if (ins.opcode == kOpNone && !ins.next) return;
+        if (ins.opcode == kOpNone && !ins.next()) return;
         if (ins.opcode == kOp_method) {
             // A jump to the method's own header goes on after it; running
             // into the next header ends the method.
-            if (&ins == &header) return Reach(ins.next, depth, &ins);
+            if (&ins == &header) return Reach(ins.next(), depth, &ins);
             return EndsWithout(ins);
         }
         Effect effect = EffectOf(ins);
@@ -156,11 +156,11 @@ struct MethodCheck {
         case kOp_cmpjmp: Reach(ins.operand.target, after, &ins); break;
         default: break;
         }
-        Reach(ins.next, after, &ins);
+        Reach(ins.next(), after, &ins);
     }
 
     void Run() {
-        Reach(header.next, 0, &header);
+        Reach(header.next(), 0, &header);
         while (!work.empty()) {
             const Instruction* ins = work.back();
             work.pop_back();
@@ -173,7 +173,7 @@ struct MethodCheck {
 
 std::vector<StackFinding> CheckStacks(const Program& program) {
     std::vector<StackFinding> findings;
-    for (const Instruction* ins = program.code->head; ins; ins = ins->next)
+    for (const Instruction* ins = program.code->head; ins; ins = ins->next())
         if (ins->opcode == kOp_method) MethodCheck{*ins, findings, {}, {}}.Run();
     return findings;
 }

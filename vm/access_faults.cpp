@@ -38,14 +38,14 @@ bool SuitsSite(const SiteKind& site, const Instruction& ip, const Instruction& a
 // null. The candidate is compared with the method's instructions, never
 // read before it is found among them.
 const Instruction* AccessFrom(const Frame& frame, const SiteKind& site, uintptr_t candidate) {
-    const Instruction* ip = frame.method ? frame.method->next : nullptr;
+    const Instruction* ip = frame.method ? frame.method->body() : nullptr;
     while (ip && uintptr_t(ip) != candidate) {
         if (ip->opcode == kOp_method) return nullptr;
-        ip = ip->next;
+        ip = ip->next();
     }
     const Instruction* access = ip;
     for (int32_t i = 0; access && i < site.step; ++i)
-        access = access->opcode == kOp_method ? nullptr : access->next;
+        access = access->opcode == kOp_method ? nullptr : access->next();
     if (!access || access->opcode == kOp_method || !SuitsSite(site, *ip, *access)) return nullptr;
     return access;
 }

@@ -25,7 +25,7 @@ bool EntryPlan::Suits(const MethodHeader& method) {
 
 EntryPlan::EntryPlan(MethodHeader& method)
     : parameters(method.parameterCount()), locals(method.signature()->var_counts), pointers(0),
-      block_bytes(Frame::kRecordBytes + 8 * locals), first(method.next),
+      block_bytes(Frame::kRecordBytes + 8 * locals), first(method.body()),
       light(parameters <= EvalStack::kGuardSlots && method.stringLocalCount() == 0) {
     static const Enter kEnters[] = {Frame::Enter<0>, Frame::Enter<1>, Frame::Enter<2>,
                                     Frame::Enter<3>};

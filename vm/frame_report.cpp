@@ -214,7 +214,7 @@ void PutSlot(ReportText& out, const Value& v) {
 }
 
 const char* MethodName(const Frame& frame) {
-    return frame.method && frame.method->name ? frame.method->name : "";
+    return frame.method && frame.method->name() ? frame.method->name() : "";
 }
 
 } // namespace

@@ -21,7 +21,7 @@ constexpr int32_t kTargetMark = 1 << 30;
 // The plan of the light method that `ins` calls with callmtd, or null.
 const EntryPlan* LightPlan(const Instruction* ins) {
     if (ins->opcode != kOp_callmtd || !ins->operand.method) return nullptr;
-    const EntryPlan* plan = ins->operand.method->plan;
+    const EntryPlan* plan = ins->operand.method->plan();
     return plan && plan->light ? plan : nullptr;
 }
 
@@ -123,7 +123,7 @@ bool RowMatches(const FusedRow& row, const Instruction* ins) {
     const Instruction* group[6] = {ins};
     int32_t i = 0;
     while (StepMatches(row, i, group) && ++i < row.length) {
-        group[i] = group[i - 1]->next;
+        group[i] = group[i - 1]->next();
         if (group[i] != ins + i || (group[i]->exec & kTargetMark)) return false;
     }
     return i == row.length;
@@ -139,7 +139,7 @@ int32_t MatchGroup(const GroupTree& tree, const Instruction* ins) {
     for (int32_t node = tree.Child(0, last->opcode); node >= 0;) {
         path[depth++] = node;
         const Instruction* next = last + 1;
-        if (depth == kLongest || last->next != next || (next->exec & kTargetMark)) break;
+        if (depth == kLongest || last->next() != next || (next->exec & kTargetMark)) break;
         last = next;
         node = tree.Child(node, last->opcode);
     }
@@ -169,33 +169,35 @@ int32_t LoopStandard(uint32_t hash) {
 // What each instruction needs at hand when it runs: entry plans for the
 // methods whose calls the loop enters, a cache for each callvirt and the
 // bound handler for each callstd (null: looked up at the call). Every
-// `exec` starts as the opcode.
+// `exec` starts as the opcode, and every jump and handler target gets a
+// mark in its `exec`, so that no group spans one: `exec` is 0 until now,
+// so a target further on keeps the mark that its jump gave it.
 void PrepareOperands(Program& program) {
     StdHandler (*bind)(uint32_t) = RegisteredVmServices().bindStandard;
-    for (Instruction* ins = program.code->head; ins; ins = ins->next) {
-        ins->exec = ins->opcode;
+    for (Instruction* ins = program.code->head; ins; ins = ins->next()) {
+        ins->exec |= ins->opcode;
         if (ins->opcode == kOp_method)
-            ins->plan = EntryPlan::Suits(*ins)
-                            ? new (program.code->arena.Allocate(sizeof(EntryPlan))) EntryPlan(*ins)
-                            : nullptr;
+            ins->operand.plan = EntryPlan::Suits(*ins)
+                                    ? new (program.code->arena.Allocate(sizeof(EntryPlan)))
+                                          EntryPlan(*ins)
+                                    : nullptr;
         if (ins->opcode == kOp_callvirt)
             ins->ref = new (program.code->arena.Allocate(sizeof(VirtualCache))) VirtualCache;
         if (ins->opcode == kOp_callstd) {
             ins->ref = bind ? reinterpret_cast<void*>(bind(ins->operand.hash)) : nullptr;
-            if (ins->ref) ins->exec = LoopStandard(ins->operand.hash);
+            // A target keeps its mark.
+            if (ins->ref) ins->exec = (ins->exec & kTargetMark) | LoopStandard(ins->operand.hash);
         }
-    }
-}
-
-// Once every method has its plan and every instruction its `exec`, in one
-// pass: each callmtd of a light method gets its plan, and every jump and
-// handler target a mark in its `exec`, so that no group spans one.
-void LinkCallsAndMarkTargets(Instruction* head) {
-    for (Instruction* ins = head; ins; ins = ins->next) {
-        if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
         if (IsJumpOpcode(ins->opcode) && ins->operand.target)
             ins->operand.target->exec |= kTargetMark;
     }
+}
+
+// The case of `code` as the instruction's handler, once every method has
+// its plan; a callmtd of a light method gets that method's plan.
+void SetHandler(Program& program, Instruction* ins, int32_t code) {
+    if (const EntryPlan* plan = LightPlan(ins)) ins->ref = const_cast<EntryPlan*>(plan);
+    ins->handler = CaseOf(program, code);
 }
 
 // Chooses the groups and gives every instruction its case's address.
@@ -205,14 +207,14 @@ void ChooseGroups(Program& program) {
     static const GroupTree tree;
     for (Instruction* ins = program.code->head; ins;) {
         if (int32_t group = MatchGroup(tree, ins)) {
-            ins->handler = CaseOf(program, group);
+            SetHandler(program, ins, group);
             for (int32_t i = 1; i < FusedRowOf(group).length; ++i, ++ins)
-                ins[1].handler = CaseOf(program, ins[1].exec & ~kTargetMark);
-            ins = ins->next;
+                SetHandler(program, ins + 1, ins[1].exec & ~kTargetMark);
+            ins = ins->next();
             continue;
         }
-        ins->handler = CaseOf(program, ins->exec & ~kTargetMark);
-        ins = ins->next;
+        SetHandler(program, ins, ins->exec & ~kTargetMark);
+        ins = ins->next();
     }
 }
 
@@ -220,7 +222,6 @@ void ChooseGroups(Program& program) {
 
 void PrepareCode(Program& program) {
     PrepareOperands(program);
-    LinkCallsAndMarkTargets(program.code->head);
     ChooseGroups(program);
 }
 

@@ -239,11 +239,10 @@ constexpr const FusedRow& FusedRowOf(int32_t code) {
     return detail::kFusedRows[code - kFusedFirst];
 }
 
-// Prepares the code for running, once, after linking: first what each
-// instruction needs at hand (entry plans, callvirt caches, bound callstd
-// handlers), then in one pass the plans of light calls and the jump
-// targets' marks, then the groups of ZOR_FUSED_GROUPS and every
-// instruction's `handler`.
+// Prepares the code for running, once, after linking, in two passes: first
+// what each instruction needs at hand (entry plans, callvirt caches, bound
+// callstd handlers) and the jump targets' marks, then the plans of light
+// calls, the groups of ZOR_FUSED_GROUPS and every instruction's `handler`.
 void PrepareCode(Program& program);
 
 } // namespace zor

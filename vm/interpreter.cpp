@@ -75,7 +75,7 @@ WString* StringAt(uint8_t* at) {
 
 // An instruction that loading refused.
 [[noreturn, gnu::noinline]] void Refused(const Instruction* ip) {
-    RaiseRuntimeError(ip->name);
+    RaiseRuntimeError(ip->name());
 }
 
 const uint32_t kCrlfHash = NameHash("crlf");
@@ -331,14 +331,14 @@ const VmServices& RegisteredVmServices() {
 #define ENTER_CALL(method_, self_, invocation, ...)                                                \
     {                                                                                              \
         MethodHeader* callee_method = (method_);                                                   \
-        const EntryPlan* plan = callee_method ? callee_method->plan : nullptr;                     \
+        const EntryPlan* plan = callee_method ? callee_method->plan() : nullptr;                   \
         Frame* callee = plan ? plan->enter(*plan, fp, sp) : nullptr;                               \
         if (LIKELY(callee)) {                                                                      \
             sp -= callee_method->parameterCount();                                                 \
             callee->self = (self_);                                                                \
             callee->resume = ip;                                                                   \
             __VA_ARGS__;                                                                           \
-            ENTER_FRAME(callee, callee_method->next);                                              \
+            ENTER_FRAME(callee, callee_method->body());                                            \
         }                                                                                          \
         CALL(invocation);                                                                          \
     }
@@ -925,7 +925,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
         DISPATCH();
         {
             CASE(none) { // an empty instruction does nothing; the last one ends the run
-                if (!ip->next) {
+                if (!ip->next()) {
                     SYNC();
                     END_FRAME();
                 }
@@ -1167,18 +1167,18 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(lddbl) FAST_PUSH(kTagDouble, f64, ip->operand.f64);
             CASE(callvirt) CALL_ON_SELF(INVOKE_VIRTUAL);
             CASE(callreal)
-            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Call, ip->name,
-                                           ip->member));
+            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Call,
+                                           ip->name(), ip->member()));
             CASE(call) CALL_ON_SELF(INVOKE_CALL);
             CASE(comget) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(comset) PROTECT(gServices.comInvoke(stack, *ip));
             CASE(ldprp) CASE(stprp) NEXT();
             CASE(ldnpp)
-            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Get, ip->name,
-                                           ip->member));
+            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Get, ip->name(),
+                                           ip->member()));
             CASE(stnpp)
-            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Set, ip->name,
-                                           ip->member));
+            PROTECT(gServices.nativeMember(*fp, stack.PopPointer(), NativeSelector::Set, ip->name(),
+                                           ip->member()));
             CASE(stevent) NEXT();
             CASE(ldftn) PROTECT(MakeMethodAddress(ip->operand.method, stack));
             CASE(ldarg) FAST_PUSH(kTagPointer, ptr, fp->self);
@@ -1189,7 +1189,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                 // call could enter it; its frame's end pushes the object.
                 const ClassDef* cls = ip->cls();
                 MethodHeader* constructor = ProgramConstructor(cls);
-                if (constructor && constructor->plan) {
+                if (constructor && constructor->plan()) {
                     void* object = NewInstance(cls);
                     if (LIKELY(object)) {
                         ENTER_CALL(constructor, object, Construct(program, cls, object, *fp),

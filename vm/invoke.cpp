@@ -72,7 +72,7 @@ void* RunConstructor(Program& program, MethodHeader* constructor, void* self, Fr
     Frame::InitCall(frame, constructor, &caller);
     frame.self = self;
     if (frame.local_count > 0) MoveArguments(frame);
-    Interpret(program, frame, constructor->next);
+    Interpret(program, frame, constructor->body());
     return frame.self;
 }
 
@@ -89,7 +89,7 @@ void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
     Frame::InitCall(frame, method, &caller);
     frame.self = self;
     if (frame.local_count > 0) MoveArguments(frame);
-    Interpret(program, frame, method->next);
+    Interpret(program, frame, method->body());
     DestroyCaught(program, frame);
 }
 
@@ -128,12 +128,12 @@ void CallMethodAddress(Program& program, Frame& caller) {
 void RunRoot(Program& program, EvalStack& stack, MethodHeader* method) {
     Frame frame;
     Frame::InitRoot(frame, Checked(method), &stack);
-    Interpret(program, frame, method->next);
+    Interpret(program, frame, method->body());
     DestroyCaught(program, frame);
 }
 
 void RunFrame(Program& program, Frame& frame) {
-    Interpret(program, frame, Checked(frame.method)->next);
+    Interpret(program, frame, Checked(frame.method)->body());
     DestroyCaught(program, frame);
 }
 
@@ -189,7 +189,7 @@ void MethodCall::Invoke() {
     Frame::InitRoot(frame, Checked(method), stack);
     frame.self = self;
     if (frame.local_count > 0) MoveArguments(frame);
-    Interpret(*program, frame, method->next);
+    Interpret(*program, frame, method->body());
 }
 
 } // namespace zor

@@ -58,10 +58,10 @@ TEST(Linking, ProceduresBindToTheirEntryPoints) {
     }
     platform::FreeNativeLibrary(library);
     // libproc refers to its declaration and keeps no name.
-    Instruction* libproc = image.runtime.code->FindMethod("WinMain")->next;
+    Instruction* libproc = image.runtime.code->FindMethod("WinMain")->next();
     ASSERT_EQ(libproc->opcode, kOp_libproc);
     EXPECT_EQ(libproc->ref, plain);
-    EXPECT_EQ(libproc->name, nullptr);
+    EXPECT_EQ(libproc->name(), nullptr);
     // Reports: "Second" exists in no library.
     ASSERT_EQ(image.reports.size(), 1u);
     std::string expected =

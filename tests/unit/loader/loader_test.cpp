@@ -48,7 +48,7 @@ std::string Text(const WString& s) {
 Instruction* At(const LoadedImage& image, int n) {
     Instruction* ins = image.runtime.code->head;
     while (n-- > 0 && ins)
-        ins = ins->next;
+        ins = ins->next();
     return ins;
 }
 
@@ -274,16 +274,16 @@ TEST(Assembler, NumbersReadAsTheCLibraryReadsThem) {
     for (const char* text : integers) {
         SCOPED_TRACE(text);
         EXPECT_EQ(ins->operand.i32, int32_t(literal(text)));
-        EXPECT_EQ(ins->next->operand.i64, literal(text));
-        EXPECT_EQ(ins->next->next->operand.i32, int32_t(std::strtol(text, nullptr, 10)));
-        ins = ins->next->next->next;
+        EXPECT_EQ(ins->next()->operand.i64, literal(text));
+        EXPECT_EQ(ins->next()->next()->operand.i32, int32_t(std::strtol(text, nullptr, 10)));
+        ins = ins->next()->next()->next();
     }
     for (const char* text : doubles) {
         SCOPED_TRACE(text);
         double expected = std::strtod(text, nullptr);
         EXPECT_EQ(std::memcmp(&ins->operand.f64, &expected, sizeof expected), 0)
             << ins->operand.f64 << " for " << expected;
-        ins = ins->next;
+        ins = ins->next();
     }
 }
 
@@ -302,9 +302,9 @@ TEST(Assembler, LiteralsNamesAndComMembers) {
     Instruction* comget = At(image, 4);
     EXPECT_EQ(std::u16string(static_cast<char16_t*>(comget->ref)), u"Test");
     EXPECT_EQ(comget->operand.i32, 1);
-    EXPECT_STREQ(At(image, 5)->name, "PChar");
-    EXPECT_STREQ(At(image, 5)->member, "Free");
-    EXPECT_STREQ(At(image, 6)->name, "Exception");
+    EXPECT_STREQ(At(image, 5)->name(), "PChar");
+    EXPECT_STREQ(At(image, 5)->member(), "Free");
+    EXPECT_STREQ(At(image, 6)->name(), "Exception");
     EXPECT_EQ(At(image, 6)->operand.hash, NameHash("Exception"));
 }
 
@@ -328,7 +328,7 @@ TEST(Assembler, HeadersMethodIndexAndClassMethods) {
     EXPECT_EQ(copy->signature()->type, 'b');
     EXPECT_EQ(copy->signature()->var_counts, 5);
     EXPECT_STREQ(copy->signature()->var_types, "spbip");
-    EXPECT_EQ(copy->member, nullptr);
+    EXPECT_STREQ(copy->name(), "StrCpyToChar"); // the header text is not kept
     EXPECT_EQ(static_cast<MethodInfo*>(code.method_index->Get(1))->name_hash, 0u);
     EXPECT_NE(code.FindMethod("Nobody::Thing"), nullptr); // in the index only
     EXPECT_EQ(code.method_index->count, 3);
@@ -348,17 +348,17 @@ TEST(Assembler, ResolvesJumpsAndCalls) {
                                   "method WinMain.[f:1][p:00][r:n][v:]", "cmp 7", "jmp 0", "try -2",
                                   "call Helper", "callmtd Missing", "ldftn Helper", "ret"}));
     Instruction* main = At(image, 2);
-    Instruction* cmp = main->next;
+    Instruction* cmp = main->next();
     Instruction* seventh = main;
     for (int i = 0; i < 7; ++i)
-        seventh = seventh->next;
+        seventh = seventh->next();
     EXPECT_EQ(cmp->operand.target, seventh);
-    EXPECT_EQ(cmp->next->operand.target, main);
-    EXPECT_EQ(cmp->next->next->operand.target, main);
+    EXPECT_EQ(cmp->next()->operand.target, main);
+    EXPECT_EQ(cmp->next()->next()->operand.target, main);
     Instruction* call = At(image, 6);
     EXPECT_EQ(call->operand.method, At(image, 0));
-    EXPECT_EQ(call->next->operand.method, nullptr);
-    EXPECT_EQ(call->next->next->operand.method, At(image, 0));
+    EXPECT_EQ(call->next()->operand.method, nullptr);
+    EXPECT_EQ(call->next()->next()->operand.method, At(image, 0));
     EXPECT_TRUE(image.reports.empty());
 }
 
@@ -367,7 +367,7 @@ TEST(Assembler, SectionsShareOneListEndingInAnEmptyInstruction) {
                        "method B.[f:1][p:00][r:n][v:]", "ret", "[/SOURCE]"});
     int count = 0;
     Instruction* last = nullptr;
-    for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next, ++count)
+    for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next(), ++count)
         last = ins;
     EXPECT_EQ(count, 5);
     EXPECT_EQ(last->opcode, kOpNone);
@@ -378,8 +378,8 @@ TEST(Assembler, SectionsShareOneListEndingInAnEmptyInstruction) {
 void ExpectOneBlockInListOrder(const LoadedImage& image) {
     Instruction* ins = image.runtime.code->head;
     ASSERT_NE(ins, nullptr);
-    for (; ins->next; ++ins)
-        ASSERT_EQ(ins->next, ins + 1);
+    for (; ins->next(); ++ins)
+        ASSERT_EQ(ins->next(), ins + 1);
     EXPECT_EQ(ins, image.runtime.code->current);
     EXPECT_EQ(ins->opcode, kOpNone);
 }
@@ -413,7 +413,7 @@ TEST(InstructionBlock, GrowsPastItsEstimateAndKeepsEveryReference) {
     EXPECT_EQ(first[2].operand.target, code.current);
     Instruction* main = code.FindMethod("WinMain");
     ASSERT_EQ(main, At(image, 4));
-    EXPECT_EQ(main->next->operand.target, main + 2999);
+    EXPECT_EQ(main->next()->operand.target, main + 2999);
     for (int i = 2; i < kLiterals + 2; ++i) {
         ASSERT_EQ(main[i].opcode, kOp_ldstr);
         ASSERT_EQ(static_cast<WString*>(main[i].ref)->length, 0);

@@ -140,11 +140,11 @@ TEST(MalformedImages, LoadWithDefinedOutcomes) {
 TEST(MalformedImages, OutOfRangeJumpsEndTheMethod) {
     LoadedImage image = LoadedImage::Raw(
         Lines({"[SOURCE]", "method M.[f:1][p:00][r:n][v:]", "jmp 40", "ret", "[/SOURCE]"}));
-    Instruction* jmp = image.runtime.code->head->next;
+    Instruction* jmp = image.runtime.code->head->next();
     ASSERT_EQ(jmp->opcode, kOp_jmp);
     ASSERT_NE(jmp->operand.target, nullptr);
     EXPECT_EQ(jmp->operand.target->opcode, kOpNone);
-    EXPECT_EQ(jmp->operand.target->next, nullptr);
+    EXPECT_EQ(jmp->operand.target->next(), nullptr);
 }
 
 TEST(MalformedImages, ShortHeadersDecodeSafely) {

@@ -140,11 +140,11 @@ std::string ReportOf(const FusedErrorCase& c, bool unfused) {
     EXPECT_TRUE(image.runtime.Start());
     Instruction* first = image.runtime.code->FindMethod("Bad");
     for (int32_t i = 0; first && i < c.first; ++i)
-        first = first->next;
+        first = first->next();
     EXPECT_TRUE(first && first->handler != CaseOf(image.runtime, first->opcode))
         << c.group << ": not fused";
     if (unfused)
-        for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next)
+        for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next())
             ins->handler = CaseOf(image.runtime, ins->opcode);
     EXPECT_EQ(RunWinMain(image.runtime, nullptr, nullptr, u"", 1), 5) << c.group;
     EXPECT_EQ(image.reports.size(), 1u) << c.group;
@@ -352,7 +352,7 @@ TEST(Fusion, StandardCallsRunBoundOrByKey) {
         RegisterVmServices(services);
         EXPECT_TRUE(image.runtime.Start());
         RegisterVmServices(registered);
-        Instruction* call = image.runtime.code->FindMethod("WinMain")->next->next;
+        Instruction* call = image.runtime.code->FindMethod("WinMain")->next()->next();
         EXPECT_EQ(call->ref != nullptr, bound);
         RunWinMain(image.runtime, nullptr, nullptr, u"", 1);
         ASSERT_EQ(image.reports.size(), 1u) << bound;
@@ -420,9 +420,9 @@ TEST(Fusion, LoopStandardsComputeAndFailAsTheirHandlers) {
             LoadedImage image =
                 LoadedImage::Program("", "method WinMain.[f:1][p:04][r:i][v:pppi]\n" + c.body);
             ASSERT_TRUE(image.runtime.Start()) << c.what;
-            for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next) {
+            for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next()) {
                 if (ins->opcode != kOp_callstd) continue;
-                const std::string name = ins->name;
+                const std::string name = ins->name();
                 const bool own = name == "Sqrt" || name == "AbsFloat" || name == "list_get";
                 if (single) {
                     ins->handler = CaseOf(image.runtime, ins->opcode);

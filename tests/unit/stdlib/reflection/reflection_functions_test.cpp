@@ -406,7 +406,7 @@ TEST_F(Reflection, MethodAddressesByFullName) {
         ASSERT_NE(address, nullptr);
         EXPECT_EQ(address->self, c.with_self ? circle : nullptr);
         ASSERT_NE(address->method, nullptr);
-        EXPECT_STREQ(address->method->name, c.name);
+        EXPECT_STREQ(address->method->name(), c.name);
         std::free(address);
     }
     // A letter that the code page lacks is not its similar letter.
