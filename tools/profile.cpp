@@ -373,7 +373,7 @@ struct ThreadProfile {
         }
         MethodCount& method = methods[frame.method];
         if (method.calls++ == 0)
-            method.name = frame.method && frame.method->name ? frame.method->name : "?";
+            method.name = frame.method && frame.method->name() ? frame.method->name() : "?";
         stack.push_back(Activation{&frame, frame.method, node, nullptr});
     }
 
