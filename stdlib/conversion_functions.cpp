@@ -10,17 +10,6 @@ namespace zor {
 
 namespace {
 
-// Truncation toward zero; outside the range (and for a NaN) the most
-// negative value, as the processor's conversion gives it.
-int32_t Truncate32(double value) {
-    return value > -2147483649.0 && value < 2147483648.0 ? int32_t(value) : INT32_MIN;
-}
-
-int64_t Truncate64(double value) {
-    return value >= -9223372036854775808.0 && value < 9223372036854775808.0 ? int64_t(value)
-                                                                            : INT64_MIN;
-}
-
 int32_t ReadDecimal(const WString& text) {
     return ReadInt32(text.CStr(), text.length, 10);
 }

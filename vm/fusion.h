@@ -188,7 +188,7 @@ enum FusedCode : int32_t {
 // runs its code; any other argument, and every error, goes to the bound
 // handler, which is the instruction's own case.
 #define ZOR_LOOP_STANDARDS(X)                                                                      \
-    X(std_sqrt, "Sqrt") X(std_absfloat, "AbsFloat") X(std_list_get, "list_get")
+    X(std_sqrt, "Sqrt") X(std_absfloat, "AbsFloat") X(std_int, "Int") X(std_list_get, "list_get")
 
 // Their execution codes, after the groups'.
 enum LoopStandardCode : int32_t {

@@ -1039,6 +1039,18 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             }
             CASE(std_sqrt) DOUBLE_STANDARD(std::sqrt);
             CASE(std_absfloat) DOUBLE_STANDARD(std::fabs);
+            CASE(std_int) {
+                // An int stays as it is; a double is truncated in its slot.
+                if (TOP_IS(kTagInt)) {
+                    NEXT();
+                }
+                if (TOP_IS(kTagDouble)) {
+                    sp[-1].payload.i32 = Truncate32(sp[-1].payload.f64);
+                    sp[-1].tag = kTagInt;
+                    NEXT();
+                }
+                SINGLE();
+            }
             CASE(std_list_get) {
                 // An int index above a list: the item replaces the list in
                 // its slot. The reads are ListGet's, with its arguments

@@ -22,6 +22,17 @@ enum Tag : int32_t {
     kTagUnknown = 11,  // IUnknown
 };
 
+// Truncation toward zero, as the conversions to int and long make it;
+// outside the range (and for a NaN) the most negative value, as the
+// processor's conversion gives it.
+inline int32_t Truncate32(double value) {
+    return value > -2147483649.0 && value < 2147483648.0 ? int32_t(value) : INT32_MIN;
+}
+inline int64_t Truncate64(double value) {
+    return value >= -9223372036854775808.0 && value < 9223372036854775808.0 ? int64_t(value)
+                                                                            : INT64_MIN;
+}
+
 // Names used by error messages; "undefined type" for any other tag.
 const char* TagName(int32_t tag);
 // Message names of the TypeCode letters ("undefined type" for others).

@@ -390,15 +390,20 @@ TEST(Fusion, LoopStandardsComputeAndFailAsTheirHandlers) {
     const Case cases[] = {
         {"Sqrt of a double, of an int and of a negative double",
          "lddbl 2.25\ncallstd Sqrt\nldint 9\ncallstd Sqrt\nadd\nlddbl -1\ncallstd Sqrt\n"
-         "lddbl 0\nbeq\ncmp 11\nldint 100\nstvint 3\nlddbl 10\nmul\ncallstd Int\nldvint 3\nadd\n"
-         "return\n",
-         nullptr, 145, nullptr},
+         "lddbl -1\ncallstd Sqrt\nbeq\ncmpjmp @bad\nlddbl 10\nmul\ncallstd Int\nreturn\n"
+         "@bad:\nldint 0\nreturn\n",
+         nullptr, 45, nullptr},
         {"Sqrt of a string", "ldstr \"x\"\ncallstd Sqrt\nldint 1\nreturn\n", nullptr, 0,
          "Cannot convert 'string' to 'double'"},
         {"AbsFloat of doubles and of an int",
          "lddbl -2.5\ncallstd AbsFloat\nlddbl 1.5\ncallstd AbsFloat\nadd\nldint -3\n"
          "callstd AbsFloat\nadd\ncallstd Int\nreturn\n",
          nullptr, 7, nullptr},
+        {"Int of an int, of doubles each way and out of range, of a string",
+         "ldint 7\ncallstd Int\nlddbl 2.75\ncallstd Int\nadd\nlddbl -2.75\ncallstd Int\nadd\n"
+         "lddbl 1e10\ncallstd Int\nldint -2147483648\nbeq\ncmp @bad\nldstr \"30\"\n"
+         "callstd Int\nadd\nreturn\n@bad:\nldint 0\nreturn\n",
+         nullptr, 37, nullptr},
         {"list_get of each item",
          "ldvptr 0\nldint 1\ncallstd list_get\nldvptr 0\nldint 0\ncallstd list_get\nsub\nreturn\n",
          items, 2, nullptr},
@@ -423,7 +428,8 @@ TEST(Fusion, LoopStandardsComputeAndFailAsTheirHandlers) {
             for (Instruction* ins = image.runtime.code->head; ins; ins = ins->next()) {
                 if (ins->opcode != kOp_callstd) continue;
                 const std::string name = ins->name();
-                const bool own = name == "Sqrt" || name == "AbsFloat" || name == "list_get";
+                const bool own =
+                    name == "Sqrt" || name == "AbsFloat" || name == "Int" || name == "list_get";
                 if (single) {
                     ins->handler = CaseOf(image.runtime, ins->opcode);
                 } else {
