@@ -53,9 +53,17 @@ void* Allocate(const ClassDef* cls) {
 
 void DeleteObject(Program& program, void* object, Frame& caller) {
     if (!object) return;
-    ClassDef* cls = ClassOf(object);
-    for (ClassDef* c = cls; c; c = c->base_class)
+    const ClassDef* cls = ClassOf(object);
+    RunDestructors(program, cls, object, caller);
+    FreeObject(cls, object);
+}
+
+void RunDestructors(Program& program, const ClassDef* cls, void* object, Frame& caller) {
+    for (const ClassDef* c = cls; c; c = c->base_class)
         if (c->destructor) gRunMethod(program, c->destructor, object, caller);
+}
+
+void FreeObject(const ClassDef* cls, void* object) {
     uint8_t* block = static_cast<uint8_t*>(object);
     if (!cls->without_strings)
         ForEachStringField(cls, cls->size > 4 ? cls->size : 4, [&](int32_t offset) {
@@ -64,6 +72,22 @@ void DeleteObject(Program& program, void* object, Frame& caller) {
             delete s;
         });
     std::free(block);
+}
+
+int32_t StringFieldOffsets(const ClassDef* cls, int32_t* offsets, int32_t max) {
+    int32_t n = 0;
+    if (!cls->without_strings)
+        ForEachStringField(cls, cls->size > 4 ? cls->size : 4, [&](int32_t offset) {
+            if (n < max) offsets[n] = offset;
+            ++n;
+        });
+    return n <= max ? n : -1;
+}
+
+bool DerivesFrom(const ClassDef* cls, const ClassDef* base) {
+    for (const ClassDef* c = cls; c; c = c->base_class)
+        if (c == base) return true;
+    return false;
 }
 
 const ClassDef* BindConstructors(Program& program) {

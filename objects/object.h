@@ -25,10 +25,20 @@ void RegisterMethodRunner(MethodRunner run);
 // Runs the destructors from the object's own class up to the root, deletes
 // the string fields and frees the block.
 void DeleteObject(Program& program, void* object, Frame& caller);
+// DeleteObject's two halves for an object of class `cls` (its header when
+// the deletion began): the destructors, then the strings and the block.
+void RunDestructors(Program& program, const ClassDef* cls, void* object, Frame& caller);
+void FreeObject(const ClassDef* cls, void* object);
+// The offsets of the string fields that Allocate fills in objects of the
+// class, at most `max` of them into `offsets`: their number, or -1 when
+// there are more.
+int32_t StringFieldOffsets(const ClassDef* cls, int32_t* offsets, int32_t max);
 
 // The first method of that name hash in the class, then in its bases.
 MethodHeader* FindVirtual(const ClassDef* cls, uint32_t nameHash);
 bool Inherits(const ClassDef* cls, const char* name);
+// Whether `base` is the class or one of its bases.
+bool DerivesFrom(const ClassDef* cls, const ClassDef* base);
 
 // Every class that is neither internal nor a structure gets Class::Class as
 // its constructor and Class::~Class as its destructor, and every class

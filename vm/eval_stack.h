@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "vm/exceptions.h"
 #include "vm/runtime_error.h"
 #include "vm/value.h"
 
@@ -90,6 +91,8 @@ struct EvalStack {
     // not in thread-local storage: destructors of thread-local objects do
     // not run cleanly on threads that native code created.
     StringPool strings;
+    // What this thread's throws keep: the exception classes and objects.
+    ExceptionCache exceptions;
 
     EvalStack();
     ~EvalStack();

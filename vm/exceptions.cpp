@@ -1,8 +1,11 @@
 #include "vm/exceptions.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "base/name_hash.h"
 #include "loader/error_report.h"
+#include "loader/opcodes.h"
 #include "loader/program.h"
 #include "objects/object.h"
 #include "vm/eval_stack.h"
@@ -39,16 +42,26 @@ const ClassDef* StandInClass() {
     return cls;
 }
 
-WString* StringField(const void* object, const char* name) {
-    const ClassDef* cls = ClassOf(object);
+// The offset of the class's string field of that name inside its objects,
+// or -1.
+int32_t StringFieldOffset(const ClassDef* cls, const char* name) {
     const FieldDef* field = FindMember(cls, &ClassDef::fields, [&](const FieldDef& f) {
         return f.type == 's' && std::strcmp(f.name, name) == 0;
     });
     if (!field || field->address < 0 || field->address + 4 > (cls->size > 4 ? cls->size : 4))
-        return nullptr;
+        return -1;
+    return field->address;
+}
+
+WString* StringAtOffset(const void* object, int32_t offset) {
+    if (offset < 0) return nullptr;
     WString* s;
-    std::memcpy(&s, static_cast<const uint8_t*>(object) + field->address, sizeof s);
+    std::memcpy(&s, static_cast<const uint8_t*>(object) + offset, sizeof s);
     return s;
+}
+
+WString* StringField(const void* object, const char* name) {
+    return StringAtOffset(object, StringFieldOffset(ClassOf(object), name));
 }
 
 const Program* gErrorProgram = nullptr;
@@ -75,6 +88,127 @@ void* NewExceptionObject(const WString& text) {
 
 } // namespace
 
+namespace {
+
+// The class's objects could be recycled.
+bool Recyclable(const ClassDef* cls) {
+    int32_t size = cls->size > 4 ? cls->size : 4;
+    return size <= ExceptionShape::kMaxSize;
+}
+
+// A constructor that does nothing: `create` of its class runs no code.
+bool DoesNothing(const ClassDef* cls) {
+    if (!cls) return false;
+    if (cls->internal_class) return std::strcmp(cls->name, "object") == 0;
+    const MethodHeader* constructor = cls->constructor;
+    return !constructor ||
+           (constructor->parameterCount() == 0 && constructor->body()->opcode == kOp_ret);
+}
+
+bool IsStringSlot(const ExceptionShape& shape, int32_t offset) {
+    for (int32_t i = 0; i < shape.string_count; ++i)
+        if (shape.strings[i] == offset) return true;
+    return false;
+}
+
+const uint32_t kClassNameKey = NameHash("object_class_name");
+
+} // namespace
+
+bool IsPlainConstructor(const MethodHeader* constructor, int32_t& message, int32_t& name) {
+    const MethodSignature* signature = constructor ? constructor->signature() : nullptr;
+    if (!signature || constructor->parameterCount() != 1 || signature->var_counts != 1 ||
+        signature->var_types[0] != 's')
+        return false;
+    // create K; ldvstr 0; ldarg; stpstr M; ldarg; callstd object_class_name;
+    // ldarg; stpstr N; ret
+    static const int32_t kShape[] = {kOp_create,  kOp_ldvstr, kOp_ldarg,  kOp_stpstr, kOp_ldarg,
+                                     kOp_callstd, kOp_ldarg,  kOp_stpstr, kOp_ret};
+    const Instruction* code[9];
+    const Instruction* ins = constructor->body();
+    for (int32_t i = 0; i < 9; ++i, ins = ins->next()) {
+        if (!ins || ins->opcode != kShape[i]) return false;
+        code[i] = ins;
+    }
+    if (!DoesNothing(code[0]->cls()) || code[1]->operand.i32 != 0 ||
+        code[5]->operand.hash != kClassNameKey)
+        return false;
+    message = code[3]->operand.i32;
+    name = code[7]->operand.i32;
+    return true;
+}
+
+void ExceptionShape::Describe(const ClassDef* c) {
+    cls = c;
+    exception = !c->is_struct && !c->internal_class && Inherits(c, "Exception");
+    message = StringFieldOffset(c, "FMessage");
+    trace = StringFieldOffset(c, "FStackTrace");
+    string_count = exception && Recyclable(c) ? StringFieldOffsets(c, strings, kMaxStrings) : -1;
+    plain = exception && string_count >= 0 &&
+            IsPlainConstructor(c->constructor, plain_message, plain_name) &&
+            IsStringSlot(*this, plain_message) && IsStringSlot(*this, plain_name);
+    recycled_count = 0;
+}
+
+bool ExceptionShape::Give(void* object) {
+    if (recycled_count == kRecycled || string_count < 0) return false;
+    uint8_t* block = static_cast<uint8_t*>(object);
+    WString* kept[kMaxStrings];
+    for (int32_t i = 0; i < string_count; ++i)
+        if (!(kept[i] = StringAtOffset(object, strings[i]))) return false;
+    int32_t size = cls->size > 4 ? cls->size : 4;
+    std::memset(block + sizeof cls, 0, size_t(size) - sizeof cls);
+    std::memcpy(block, &cls, sizeof cls);
+    for (int32_t i = 0; i < string_count; ++i) {
+        WString* s = kept[i];
+        if (s->capacity > kKeptUnits)
+            s->Clear();
+        else if (s->buffer)
+            s->buffer[0] = 0;
+        s->length = 0;
+        std::memcpy(block + strings[i], &s, sizeof s);
+    }
+    recycled[recycled_count++] = object;
+    return true;
+}
+
+void ExceptionShape::Release() {
+    while (recycled_count > 0) {
+        void* object = recycled[--recycled_count];
+        for (int32_t i = 0; i < string_count; ++i)
+            delete StringAtOffset(object, strings[i]);
+        std::free(object);
+    }
+}
+
+ExceptionCache::~ExceptionCache() {
+    for (ExceptionShape& shape : shapes)
+        shape.Release();
+}
+
+ExceptionShape& ExceptionCache::Add(const ClassDef* cls) {
+    ExceptionShape& shape = shapes[next];
+    next = (next + 1) % kShapes;
+    shape.Release();
+    shape.Describe(cls);
+    return shape;
+}
+
+void ConstructPlain(const ExceptionShape& shape, void* object, EvalStack& stack) {
+    StringAtOffset(object, shape.plain_message)->Swap(stack.PopString());
+    StringAtOffset(object, shape.plain_name)->AssignNarrow(ClassOf(object)->name);
+}
+
+void DeleteException(Program& program, void* exception, Frame& frame) {
+    const ClassDef* cls = exception ? ClassOf(exception) : nullptr;
+    if (!cls) {
+        DeleteObject(program, exception, frame);
+        return;
+    }
+    RunDestructors(program, cls, exception, frame);
+    if (!frame.stack->exceptions.ShapeOf(cls).Give(exception)) FreeObject(cls, exception);
+}
+
 void SetRuntimeErrorProgram(const Program* program) {
     gErrorProgram = program;
 }
@@ -85,12 +219,22 @@ const WString* ExceptionMessage(const void* object) {
 
 void RecordStackTrace(const Program& program, const Frame& frame, const Instruction* instruction,
                       void* exception) {
-    WString* trace = exception ? StringField(exception, "FStackTrace") : nullptr;
+    if (!exception) return;
+    WString* trace;
+    const WString* message;
+    if (const ClassDef* cls = frame.stack ? ClassOf(exception) : nullptr) {
+        const ExceptionShape& shape = frame.stack->exceptions.ShapeOf(cls);
+        trace = StringAtOffset(exception, shape.trace);
+        message = StringAtOffset(exception, shape.message);
+    } else {
+        trace = StringField(exception, "FStackTrace");
+        message = ExceptionMessage(exception);
+    }
     if (!trace) return;
     ReportText text;
     BuildFrameReport(program, frame, instruction, text);
     text.Put(u"\r\nException Message;\r\n");
-    if (const WString* message = ExceptionMessage(exception)) text.Put(*message);
+    if (message) text.Put(*message);
     text.CopyTo(*trace);
 }
 

@@ -1,6 +1,8 @@
 // Exception objects made by the program.
 #pragma once
 
+#include <cstdint>
+
 #include "base/wstring.h"
 #include "loader/records.h"
 
@@ -14,6 +16,81 @@ struct EvalStack;
 // Runtime errors have no program at hand: the host names the program whose
 // Exception class they use for the life of its Runtime (null: none).
 void SetRuntimeErrorProgram(const Program* program);
+
+// What raising needs of one class, found once per thread: whether it is an
+// Exception, where its strings lie, whether its constructor is the plain
+// one of Exception (PlainConstructor), and objects of the class that delexc
+// deleted, ready for the next throw.
+struct ExceptionShape {
+    static constexpr int32_t kMaxStrings = 8;
+    static constexpr int32_t kMaxSize = 128;
+    static constexpr int32_t kRecycled = 4;
+    // A recycled string keeps a buffer of at most this many units: room for
+    // the stack trace of a usual frame.
+    static constexpr int32_t kKeptUnits = 2048;
+
+    const ClassDef* cls = nullptr;
+    bool exception = false;
+    // FMessage and FStackTrace, -1 when the class has none.
+    int32_t message = -1;
+    int32_t trace = -1;
+    // A plain constructor: the message goes into the field at `plain_message`
+    // and the class name into the field at `plain_name`.
+    bool plain = false;
+    int32_t plain_message = -1;
+    int32_t plain_name = -1;
+    // Every string field; -1: too many, or a class too large, to recycle.
+    int32_t string_count = -1;
+    int32_t strings[kMaxStrings];
+    void* recycled[kRecycled];
+    int32_t recycled_count = 0;
+
+    void Describe(const ClassDef* c);
+    // A recycled object (zero-filled, strings empty, class set), or null.
+    void* Take() { return recycled_count > 0 ? recycled[--recycled_count] : nullptr; }
+    // Keeps an object of the class whose destructors have run; false when
+    // there is no room or it cannot be recycled (a string field lost).
+    bool Give(void* object);
+    // Frees the recycled objects.
+    void Release();
+};
+
+// The shapes of the classes that one thread's throws met.
+struct ExceptionCache {
+    static constexpr int32_t kShapes = 4;
+    ExceptionShape shapes[kShapes];
+    int32_t next = 0;
+
+    ExceptionCache() = default;
+    ~ExceptionCache();
+    ExceptionCache(const ExceptionCache&) = delete;
+    ExceptionCache& operator=(const ExceptionCache&) = delete;
+
+    // The class's shape, valid until the next call.
+    ExceptionShape& ShapeOf(const ClassDef* cls) {
+        for (ExceptionShape& shape : shapes)
+            if (shape.cls == cls) return shape;
+        return Add(cls);
+    }
+
+  private:
+    ExceptionShape& Add(const ClassDef* cls);
+};
+
+// Whether `constructor` is Exception's plain one, which runs `create` of
+// a class whose constructor does nothing, stores its string argument in one
+// string field and the object's class name in another, and returns; the
+// two fields' offsets go to `message` and `name`. Such a constructor can run
+// without the interpreter: ConstructPlain.
+bool IsPlainConstructor(const MethodHeader* constructor, int32_t& message, int32_t& name);
+// The plain constructor's work on `object`: the message popped from `stack`
+// (converted as a call's argument is), the name from the object's class.
+// The fields' strings exist.
+void ConstructPlain(const ExceptionShape& shape, void* object, EvalStack& stack);
+
+// delexc and the end of a method run: destroys a caught exception, keeping
+// its memory for the next throw of its class on this thread.
+void DeleteException(Program& program, void* exception, Frame& frame);
 
 // The message of an exception object (its FMessage field), or null.
 const WString* ExceptionMessage(const void* object);

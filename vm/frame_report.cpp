@@ -124,6 +124,13 @@ const char16_t* ReportText::CStr() {
 }
 
 void ReportText::CopyTo(WString& out) const {
+    // A recycled exception's string has room already.
+    if (out.buffer && out.capacity >= length_) {
+        std::memcpy(out.buffer, units_, size_t(length_) * sizeof(char16_t));
+        out.buffer[length_] = 0;
+        out.length = length_;
+        return;
+    }
     out.Clear();
     out.AppendUnits(units_, length_);
 }

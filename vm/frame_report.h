@@ -49,7 +49,8 @@ struct ReportText {
 
     // The text so far, NUL-terminated.
     const char16_t* CStr();
-    // out = the text, in a buffer of exactly its length.
+    // out = the text, in its own buffer when that has room, else in one of
+    // exactly the text's length.
     void CopyTo(WString& out) const;
 
   private:

@@ -219,7 +219,7 @@ void* PopSelf(EvalStack& stack) {
     if (!frame.caught || frame.caught->count == 0)
         RaiseRuntimeError("No caught exception to delete");
     void* exception = frame.caught->items[--frame.caught->count];
-    DeleteObject(program, exception, frame);
+    DeleteException(program, exception, frame);
 }
 
 // exc: the pending exception is caught; the local holds it until delexc.
@@ -237,23 +237,73 @@ void* PopSelf(EvalStack& stack) {
     frame.pending = nullptr;
 }
 
+// Whether a trace hook sees every instruction: then constructors run in the
+// interpreter, never in their plain form.
+inline bool Tracing() {
+#ifdef ZOR_TRACE
+    return gTrace != nullptr;
+#else
+    return false;
+#endif
+}
+
+// Whether the plain constructor of `shape` can run without the interpreter
+// where the interpreter's run of it could not fail: the stack has room for
+// the two values it pushes, and the native stack for a run.
+bool RunsPlain(const ExceptionShape& shape, EvalStack& stack) {
+    if (!shape.plain || Tracing() || stack.count >= EvalStack::kCapacity) return false;
+    CheckNativeStack(stack);
+    return true;
+}
+
 // throw: a new object of the class becomes this frame's pending exception.
 [[gnu::noinline]] void Throw(Program& program, Frame& frame, const Instruction* ip) {
     const ClassDef* cls = ip->cls();
+    if (!cls) RaiseRuntimeError("Class info not found!");
+    EvalStack& stack = *frame.stack;
+    ExceptionShape& shape = stack.exceptions.ShapeOf(cls);
     // Only an Exception has the fields that raising fills in.
-    if (cls && (cls->is_struct || cls->internal_class || !Inherits(cls, "Exception"))) {
+    if (!shape.exception) {
         WString message;
         message.AssignNarrow("Class '");
         message.AppendNarrow(cls->name);
         message.AppendNarrow("' is not an Exception");
         RaiseRuntimeError(message);
     }
-    NewObject(program, cls, frame);
-    frame.pending = PopSelf(*frame.stack);
-    if (!frame.pending) RaiseRuntimeError("Exception object not created");
+    void* object = shape.Take();
+    if (!object) object = NewInstance(cls);
+    if (!object) RaiseRuntimeError("Out of memory");
+    if (RunsPlain(shape, stack)) {
+        ConstructPlain(shape, object, stack);
+        frame.pending = object;
+    } else {
+        Construct(program, cls, object, frame);
+        frame.pending = PopSelf(stack);
+        if (!frame.pending) RaiseRuntimeError("Exception object not created");
+    }
     RecordStackTrace(program, frame, ip, frame.pending);
 }
 
+// create of a base class whose constructor is the plain one, on an object of
+// a class derived from it whose strings exist: runs it without the
+// interpreter. False when the interpreter must run it.
+bool CreatePlain(const ClassDef* cls, Frame& frame) {
+    // Only a constructor of one string parameter can be the plain one.
+    const MethodHeader* constructor = cls && !cls->internal_class ? cls->constructor : nullptr;
+    const MethodSignature* signature = constructor ? constructor->signature() : nullptr;
+    if (!signature || constructor->parameterCount() != 1 || signature->var_counts != 1 ||
+        signature->var_types[0] != 's' || !frame.self)
+        return false;
+    EvalStack& stack = *frame.stack;
+    const ExceptionShape& shape = stack.exceptions.ShapeOf(cls);
+    if (!shape.plain || !DerivesFrom(ClassOf(frame.self), cls)) return false;
+    const uint8_t* self = static_cast<const uint8_t*>(frame.self);
+    if (!Load<WString*>(self + shape.plain_message) || !Load<WString*>(self + shape.plain_name) ||
+        !RunsPlain(shape, stack))
+        return false;
+    ConstructPlain(shape, frame.self, stack);
+    return true;
+}
 } // namespace
 
 #ifdef ZOR_TRACE
@@ -1211,7 +1261,14 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                 CALL(NewObject(program, cls, *fp));
             }
             CASE(newarr) NEXT();
-            CASE(create) CALL(CreateBase(program, ip->cls(), *fp));
+            CASE(create) {
+                SYNC();
+                if (CreatePlain(ip->cls(), *fp)) {
+                    RELOAD();
+                    NEXT();
+                }
+                CALL(CreateBase(program, ip->cls(), *fp));
+            }
             CASE(sizeof) FAST_PUSH(kTagInt, i32, ip->operand.i32);
             CASE(method) {
                 // The method's own header (a jump to index 0) does nothing;

@@ -7,6 +7,7 @@
 #include "loader/tables.h"
 #include "objects/object.h"
 #include "vm/eval_stack.h"
+#include "vm/exceptions.h"
 #include "vm/frame.h"
 #include "vm/runtime_error.h"
 #include "vm/services.h"
@@ -52,7 +53,7 @@ namespace {
 [[gnu::noinline]] void DestroyEachCaught(Program& program, Frame& frame) {
     while (frame.caught->count > 0) {
         void* exception = frame.caught->items[--frame.caught->count];
-        DeleteObject(program, exception, frame);
+        DeleteException(program, exception, frame);
     }
 }
 
