@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "vm/exceptions.h"
+#include "vm/frame_report.h"
 #include "vm/runtime_error.h"
 #include "vm/value.h"
 
@@ -93,6 +94,7 @@ struct EvalStack {
     StringPool strings;
     // What this thread's throws keep: the exception classes and objects.
     ExceptionCache exceptions;
+    ReportHeadings report_headings;
 
     EvalStack();
     ~EvalStack();

@@ -83,7 +83,7 @@ void PutDigitsBefore(char16_t* end, uint32_t n) {
 
 } // namespace
 
-void ReportText::PutDecimal(int32_t value) {
+void ReportText::PutLongDecimal(int32_t value) {
     char16_t* to = Room(11);
     if (!to) return;
     uint32_t magnitude = value < 0 ? 0 - uint32_t(value) : uint32_t(value);
@@ -96,7 +96,7 @@ void ReportText::PutDecimal(int32_t value) {
 
 void ReportText::PutDecimal(int64_t value) {
     if (value >= INT32_MIN && value <= INT32_MAX) {
-        PutDecimal(int32_t(value));
+        PutLongDecimal(int32_t(value));
         return;
     }
     char16_t* to = Room(20);
@@ -126,7 +126,7 @@ const char16_t* ReportText::CStr() {
 void ReportText::CopyTo(WString& out) const {
     // A recycled exception's string has room already.
     if (out.buffer && out.capacity >= length_) {
-        std::memcpy(out.buffer, units_, size_t(length_) * sizeof(char16_t));
+        CopyUnits(out.buffer, units_, length_);
         out.buffer[length_] = 0;
         out.length = length_;
         return;
@@ -226,13 +226,20 @@ const char* MethodName(const Frame& frame) {
 
 } // namespace
 
-void DumpFrame(const Frame& frame, bool withStack, ReportText& out) {
+namespace {
+
+// The dump's first lines, up to its locals.
+void PutDumpHeading(const Frame& frame, ReportText& out) {
     out.Put(kRuler);
     out.Put(u"\r\n\r\n{");
     out.PutNarrow(MethodName(frame));
     out.Put(u"} Local - {");
     out.PutDecimal(frame.local_count);
     out.Put(u"} item(s);\r\n");
+}
+
+// The rest of the dump: the locals, the stack and the call chain.
+void PutDumpBody(const Frame& frame, bool withStack, ReportText& out) {
     int32_t parameters = frame.method ? frame.method->parameterCount() : 0;
     for (int32_t i = 0; i < frame.local_count; ++i) {
         bool parameter = i < parameters;
@@ -265,7 +272,8 @@ void DumpFrame(const Frame& frame, bool withStack, ReportText& out) {
     }
 }
 
-void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
+// The report block's lines before the dump's locals.
+void PutReportHeading(const Program& program, const Frame& frame, const Instruction* instruction,
                       ReportText& out) {
     int32_t headerLine = frame.method ? frame.method->line : 0;
     int32_t opcode = !instruction                        ? kOpNone
@@ -282,7 +290,48 @@ void BuildFrameReport(const Program& program, const Frame& frame, const Instruct
     out.Put(u")\r\nOp Codes          (");
     out.PutNarrow(row ? row->mnemonic : "");
     out.Put(u")\r\n");
-    DumpFrame(frame, true, out);
+    PutDumpHeading(frame, out);
+}
+
+} // namespace
+
+const std::u16string* ReportHeadings::Find(const Program& program, const Frame& frame,
+                                           const Instruction* instruction) const {
+    for (const Entry& entry : entries)
+        if (entry.instruction == instruction && entry.method == frame.method &&
+            entry.program == &program && entry.local_count == frame.local_count)
+            return &entry.text;
+    return nullptr;
+}
+
+void ReportHeadings::Add(const Program& program, const Frame& frame, const Instruction* instruction,
+                         const char16_t* text, int32_t length) {
+    Entry& entry = entries[next];
+    next = (next + 1) % kEntries;
+    entry.program = &program;
+    entry.method = frame.method;
+    entry.instruction = instruction;
+    entry.local_count = frame.local_count;
+    entry.text.assign(text, size_t(length));
+}
+
+void DumpFrame(const Frame& frame, bool withStack, ReportText& out) {
+    PutDumpHeading(frame, out);
+    PutDumpBody(frame, withStack, out);
+}
+
+void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
+                      ReportText& out) {
+    ReportHeadings* headings = frame.stack ? &frame.stack->report_headings : nullptr;
+    if (const std::u16string* heading =
+            headings ? headings->Find(program, frame, instruction) : nullptr) {
+        Put(out, *heading);
+    } else {
+        int32_t start = out.Length();
+        PutReportHeading(program, frame, instruction, out);
+        if (headings) headings->Add(program, frame, instruction, out.Units() + start, out.Length() - start);
+    }
+    PutDumpBody(frame, true, out);
 }
 
 } // namespace zor

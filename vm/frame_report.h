@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "base/copy_units.h"
 #include "base/wstring.h"
@@ -42,11 +43,23 @@ struct ReportText {
     void Put(const WString& text) { Put(text.buffer, text.length); }
     // Each byte widened, as WString::AppendNarrow does.
     void PutNarrow(const char* text);
-    void PutDecimal(int32_t value);
+    void PutDecimal(int32_t value) {
+        // Most numbers of a dump are one digit: indexes, counts, small values.
+        if (uint32_t(value) < 10) {
+            if (char16_t* to = Room(1)) {
+                *to = char16_t(u'0' + value);
+                ++length_;
+            }
+            return;
+        }
+        PutLongDecimal(value);
+    }
     void PutDecimal(int64_t value);
     // "%f": six decimals.
     void PutFixed(double value);
 
+    int32_t Length() const { return length_; }
+    const char16_t* Units() const { return units_; }
     // The text so far, NUL-terminated.
     const char16_t* CStr();
     // out = the text, in its own buffer when that has room, else in one of
@@ -69,10 +82,34 @@ struct ReportText {
         return nullptr;
     }
     bool Grow(int32_t needed);
+    void PutLongDecimal(int32_t value);
+};
+
+// The first lines of the reports that one thread built last, up to the
+// locals: the same for every report of one instruction in one method run,
+// and most of the text of a usual frame's.
+struct ReportHeadings {
+    static constexpr int32_t kEntries = 4;
+    struct Entry {
+        const Program* program = nullptr;
+        const MethodHeader* method = nullptr;
+        const Instruction* instruction = nullptr;
+        int32_t local_count = 0;
+        std::u16string text;
+    };
+    Entry entries[kEntries];
+    int32_t next = 0;
+
+    // The lines of a report of `frame` at `instruction`, or null.
+    const std::u16string* Find(const Program& program, const Frame& frame,
+                               const Instruction* instruction) const;
+    void Add(const Program& program, const Frame& frame, const Instruction* instruction,
+             const char16_t* text, int32_t length);
 };
 
 // The report block of a method failing at `instruction`, ending with the
-// frame's dump.
+// frame's dump. Its first lines come from the headings of the frame's stack
+// when they hold them.
 void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
                       ReportText& out);
 // The locals, optionally the stack, and the call chain of a frame.
