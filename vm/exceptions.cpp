@@ -194,9 +194,26 @@ ExceptionShape& ExceptionCache::Add(const ClassDef* cls) {
     return shape;
 }
 
+namespace {
+
+// s = the 8-bit text widened byte by byte, as AssignNarrow makes it, in the
+// buffer that a recycled string has kept when it has room.
+void AssignNarrowInPlace(WString& s, const char* text) {
+    int32_t n = NarrowLength(text);
+    if (!s.buffer || s.capacity < n) {
+        s.AssignNarrow(text);
+        return;
+    }
+    for (int32_t i = 0; i <= n; ++i)
+        s.buffer[i] = char16_t(static_cast<unsigned char>(text[i]));
+    s.length = n;
+}
+
+} // namespace
+
 void ConstructPlain(const ExceptionShape& shape, void* object, EvalStack& stack) {
     StringAtOffset(object, shape.plain_message)->Swap(stack.PopString());
-    StringAtOffset(object, shape.plain_name)->AssignNarrow(ClassOf(object)->name);
+    AssignNarrowInPlace(*StringAtOffset(object, shape.plain_name), ClassOf(object)->name);
 }
 
 void DeleteException(Program& program, void* exception, Frame& frame) {
@@ -231,11 +248,13 @@ void RecordStackTrace(const Program& program, const Frame& frame, const Instruct
         message = ExceptionMessage(exception);
     }
     if (!trace) return;
-    ReportText text;
+    WString unused;
+    // The message is read after the trace's buffer is taken: they must differ.
+    ReportText text(trace != message ? *trace : unused);
     BuildFrameReport(program, frame, instruction, text);
     text.Put(u"\r\nException Message;\r\n");
     if (message) text.Put(*message);
-    text.CopyTo(*trace);
+    text.MoveTo(*trace);
 }
 
 namespace {

@@ -14,6 +14,13 @@
 
 namespace zor {
 
+ReportText::ReportText(WString& target) {
+    if (!target.buffer || target.capacity < kAdoptedUnits) return;
+    units_ = target.buffer;
+    capacity_ = target.capacity + 1;
+    target.Init();
+}
+
 ReportText::~ReportText() {
     if (units_ != inline_) std::free(units_);
 }
@@ -57,9 +64,9 @@ namespace {
 // Units of the decimal form of n.
 int32_t DecimalWidth(uint32_t n) {
     int32_t width = 1;
-    for (uint32_t bound = 10; width < 10 && n >= bound; bound *= 10)
-        ++width;
-    return width;
+    for (; n >= 10000; n /= 10000)
+        width += 4;
+    return width + (n >= 10) + (n >= 100) + (n >= 1000);
 }
 
 // The digits of n, the last one just before `end`, two per division.
@@ -81,35 +88,45 @@ void PutDigitsBefore(char16_t* end, uint32_t n) {
     }
 }
 
+// The decimal form of value at `to` (at most 11 units); returns its end.
+[[gnu::noinline]] char16_t* LongDecimalAt(char16_t* to, int32_t value) {
+    uint32_t magnitude = value < 0 ? 0 - uint32_t(value) : uint32_t(value);
+    if (value < 0) *to++ = u'-';
+    char16_t* end = to + DecimalWidth(magnitude);
+    PutDigitsBefore(end, magnitude);
+    return end;
+}
+
+// Most numbers of a dump are one digit: indexes, counts, small values.
+inline char16_t* DecimalAt(char16_t* to, int32_t value) {
+    if (uint32_t(value) < 10) {
+        *to = char16_t(u'0' + value);
+        return to + 1;
+    }
+    return LongDecimalAt(to, value);
+}
+
+// At most 20 units.
+char16_t* DecimalAt(char16_t* to, int64_t value) {
+    if (value >= INT32_MIN && value <= INT32_MAX) return DecimalAt(to, int32_t(value));
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    if (value < 0) *to++ = u'-';
+    for (uint64_t rest = magnitude; rest > 0; rest /= 10)
+        ++to;
+    char16_t* end = to;
+    for (uint64_t rest = magnitude; rest > 0; rest /= 10)
+        *--to = char16_t(u'0' + rest % 10);
+    return end;
+}
+
 } // namespace
 
 void ReportText::PutLongDecimal(int32_t value) {
-    char16_t* to = Room(11);
-    if (!to) return;
-    uint32_t magnitude = value < 0 ? 0 - uint32_t(value) : uint32_t(value);
-    int32_t width = value < 0 ? 1 : 0;
-    if (value < 0) *to = u'-';
-    width += DecimalWidth(magnitude);
-    PutDigitsBefore(to + width, magnitude);
-    length_ += width;
+    if (char16_t* to = Room(11)) Commit(LongDecimalAt(to, value));
 }
 
 void ReportText::PutDecimal(int64_t value) {
-    if (value >= INT32_MIN && value <= INT32_MAX) {
-        PutLongDecimal(int32_t(value));
-        return;
-    }
-    char16_t* to = Room(20);
-    if (!to) return;
-    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    int32_t width = value < 0 ? 1 : 0;
-    if (value < 0) *to = u'-';
-    for (uint64_t rest = magnitude; rest > 0; rest /= 10)
-        ++width;
-    char16_t* end = to + width;
-    for (uint64_t rest = magnitude; rest > 0; rest /= 10)
-        *--end = char16_t(u'0' + rest % 10);
-    length_ += width;
+    if (char16_t* to = Room(20)) Commit(DecimalAt(to, value));
 }
 
 void ReportText::PutFixed(double value) {
@@ -133,6 +150,21 @@ void ReportText::CopyTo(WString& out) const {
     }
     out.Clear();
     out.AppendUnits(units_, length_);
+}
+
+void ReportText::MoveTo(WString& out) {
+    if (units_ == inline_) {
+        CopyTo(out);
+        return;
+    }
+    out.Clear();
+    units_[length_] = 0;
+    out.buffer = units_;
+    out.length = length_;
+    out.capacity = capacity_ - 1;
+    units_ = inline_;
+    length_ = 0;
+    capacity_ = kInlineUnits;
 }
 
 namespace {
@@ -182,42 +214,75 @@ void PutQuoted(ReportText& out, const WString& text) {
     out.Put(u"\"");
 }
 
-// "(letter name) value" of a local slot.
-void PutLocal(ReportText& out, char letter, const uint8_t* slot) {
-    Put(out, Prefixes().OfLetter(letter));
+// Bounded writes at a cursor that ReportText::Reserve made room for; each
+// returns the end of what it wrote.
+template <size_t N> char16_t* PutAt(char16_t* to, const char16_t (&literal)[N]) {
+    std::memcpy(to, literal, (N - 1) * sizeof(char16_t));
+    return to + (N - 1);
+}
+
+char16_t* PutAt(char16_t* to, const std::u16string& text) {
+    CopyUnits(to, text.data(), int32_t(text.size()));
+    return to + text.size();
+}
+
+// The most units that a number's text takes at a cursor, a long's.
+constexpr int32_t kNumberUnits = 20;
+
+// The value text of a local at `to`, when it is a number of at most
+// kNumberUnits units (every letter but a string's and a double's); else null,
+// and PutLocalValue writes it.
+char16_t* LocalNumberAt(char16_t* to, char letter, const uint8_t* slot) {
+    if (letter == 's') return nullptr;
+    WithNumberLetter(letter, [&](auto type) {
+        using Type = decltype(type);
+        auto v = Load<typename Type::Memory>(slot);
+        if constexpr (Type::kTag == kTagBool)
+            to = v ? PutAt(to, u"true") : PutAt(to, u"false");
+        else if constexpr (Type::kTag == kTagDouble)
+            to = nullptr;
+        // Signed, as a pointer on the stack prints.
+        else if constexpr (Type::kTag == kTagPointer)
+            to = DecimalAt(to, int32_t(v));
+        else
+            to = DecimalAt(to, v);
+    });
+    return to;
+}
+
+// A string's or a double's local value text.
+void PutLocalValue(ReportText& out, char letter, const uint8_t* slot) {
     if (letter == 's') {
         if (const WString* s = Load<WString*>(slot)) PutQuoted(out, *s);
         return;
     }
     WithNumberLetter(letter, [&](auto type) {
         using Type = decltype(type);
-        auto v = Load<typename Type::Memory>(slot);
-        if constexpr (Type::kTag == kTagBool)
-            v ? out.Put(u"true") : out.Put(u"false");
-        else if constexpr (Type::kTag == kTagDouble)
-            out.PutFixed(v);
-        // Signed, as a pointer on the stack prints.
-        else if constexpr (Type::kTag == kTagPointer)
-            out.PutDecimal(int32_t(v));
-        else
-            out.PutDecimal(v);
+        if constexpr (Type::kTag == kTagDouble) out.PutFixed(Load<typename Type::Memory>(slot));
     });
 }
 
-// "(tag name) value" of a stack slot.
-void PutSlot(ReportText& out, const Value& v) {
-    Put(out, Prefixes().OfTag(v.tag));
+// The value text of a stack slot at `to`, as LocalNumberAt writes a local's:
+// null for a string or a double, which PutSlotValue writes.
+char16_t* SlotNumberAt(char16_t* to, const Value& v) {
     switch (v.tag) {
-    case kTagBool: v.payload.i32 ? out.Put(u"true") : out.Put(u"false"); break;
+    case kTagBool: return v.payload.i32 ? PutAt(to, u"true") : PutAt(to, u"false");
     case kTagInt:
     case kTagPointer:
     case kTagDispatch:
-    case kTagUnknown: out.PutDecimal(v.payload.i32); break;
-    case kTagLong: out.PutDecimal(v.payload.i64); break;
-    case kTagDouble: out.PutFixed(v.payload.f64); break;
-    case kTagString: PutQuoted(out, v.text); break;
-    default: break;
+    case kTagUnknown: return DecimalAt(to, v.payload.i32);
+    case kTagLong: return DecimalAt(to, v.payload.i64);
+    case kTagDouble:
+    case kTagString: return nullptr;
+    default: return to;
     }
+}
+
+void PutSlotValue(ReportText& out, const Value& v) {
+    if (v.tag == kTagDouble)
+        out.PutFixed(v.payload.f64);
+    else
+        PutQuoted(out, v.text);
 }
 
 const char* MethodName(const Frame& frame) {
@@ -238,29 +303,55 @@ void PutDumpHeading(const Frame& frame, ReportText& out) {
     out.Put(u"} item(s);\r\n");
 }
 
+// A line "{" + prefix + index + "} : " + type prefix + value text + "\r\n";
+// `number` writes the value text at a cursor (null: it is not bounded, and
+// `unbounded` writes it).
+template <size_t N, typename Number, typename Unbounded>
+void PutValueLine(ReportText& out, const char16_t (&prefix)[N], int32_t index,
+                  const std::u16string& type, Number number, Unbounded unbounded) {
+    char16_t* to = out.Reserve(int32_t(N) + 15 + int32_t(type.size()) + kNumberUnits);
+    if (!to) return;
+    to = PutAt(to, prefix);
+    to = DecimalAt(to, index);
+    to = PutAt(to, u"} : ");
+    to = PutAt(to, type);
+    if (char16_t* end = number(to)) {
+        out.Commit(PutAt(end, u"\r\n"));
+        return;
+    }
+    out.Commit(to);
+    unbounded();
+    out.Put(u"\r\n");
+}
+
 // The rest of the dump: the locals, the stack and the call chain.
 void PutDumpBody(const Frame& frame, bool withStack, ReportText& out) {
     int32_t parameters = frame.method ? frame.method->parameterCount() : 0;
     for (int32_t i = 0; i < frame.local_count; ++i) {
-        bool parameter = i < parameters;
-        parameter ? out.Put(u"{a:") : out.Put(u"{v:");
-        out.PutDecimal(parameter ? i : i - parameters);
-        out.Put(u"} : ");
-        PutLocal(out, frame.local_types[i], frame.Local(i));
-        out.Put(u"\r\n");
+        char letter = frame.local_types[i];
+        const uint8_t* slot = frame.Local(i);
+        const std::u16string& type = Prefixes().OfLetter(letter);
+        auto number = [&](char16_t* to) { return LocalNumberAt(to, letter, slot); };
+        auto unbounded = [&] { PutLocalValue(out, letter, slot); };
+        if (i < parameters)
+            PutValueLine(out, u"{a:", i, type, number, unbounded);
+        else
+            PutValueLine(out, u"{v:", i - parameters, type, number, unbounded);
     }
-    out.Put(kRuler);
-    out.Put(u"\r\n\r\nStack Values - Stack Entry Index {");
-    out.PutDecimal(frame.stack_base);
-    out.Put(u"} - {");
-    out.PutDecimal(frame.stack ? frame.stack->count : 0);
-    out.Put(u"} item(s);\r\n");
-    for (int32_t j = 0; withStack && frame.stack && j < frame.stack->count; ++j) {
-        out.Put(u"{");
-        out.PutDecimal(j);
-        out.Put(u"} : ");
-        PutSlot(out, frame.stack->slots[j]);
-        out.Put(u"\r\n");
+    int32_t count = frame.stack ? frame.stack->count : 0;
+    if (char16_t* to = out.Reserve(2 * 11 + 128)) {
+        to = PutAt(to, kRuler);
+        to = PutAt(to, u"\r\n\r\nStack Values - Stack Entry Index {");
+        to = DecimalAt(to, int32_t(frame.stack_base));
+        to = PutAt(to, u"} - {");
+        to = DecimalAt(to, count);
+        out.Commit(PutAt(to, u"} item(s);\r\n"));
+    }
+    for (int32_t j = 0; withStack && j < count; ++j) {
+        const Value& v = frame.stack->slots[j];
+        PutValueLine(
+            out, u"{", j, Prefixes().OfTag(v.tag), [&](char16_t* to) { return SlotNumberAt(to, v); },
+            [&] { PutSlotValue(out, v); });
     }
     out.Put(kRuler);
     out.Put(u"\r\n\r\nCall Stack;\r\n");

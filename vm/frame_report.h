@@ -20,9 +20,13 @@ struct Frame;
 // A report's text while it is built. Every exception records one, so it is
 // written in place: into a buffer on the native stack that moves to the
 // heap, doubling, only for long reports, and handed to a WString in one
-// copy of the right size.
+// copy of the right size; or straight into the buffer of the string that
+// will hold it, when that string has one of some size.
 struct ReportText {
     ReportText() = default;
+    // Writes into `target`'s buffer, which it takes over (the string is left
+    // empty until MoveTo), when that buffer is large; else as above.
+    explicit ReportText(WString& target);
     ~ReportText();
     ReportText(const ReportText&) = delete;
     ReportText& operator=(const ReportText&) = delete;
@@ -58,6 +62,11 @@ struct ReportText {
     // "%f": six decimals.
     void PutFixed(double value);
 
+    // Room for `n` units that the caller writes itself, then ends with
+    // Commit(the end of what it wrote); null when the heap refuses.
+    char16_t* Reserve(int32_t n) { return Room(n); }
+    void Commit(const char16_t* end) { length_ = int32_t(end - units_); }
+
     int32_t Length() const { return length_; }
     const char16_t* Units() const { return units_; }
     // The text so far, NUL-terminated.
@@ -65,9 +74,14 @@ struct ReportText {
     // out = the text, in its own buffer when that has room, else in one of
     // exactly the text's length.
     void CopyTo(WString& out) const;
+    // out = the text, its buffer handed over when it is on the heap; the
+    // text here is then empty.
+    void MoveTo(WString& out);
 
   private:
     static constexpr int32_t kInlineUnits = 1024;
+    // A string's buffer that ReportText(WString&) takes over.
+    static constexpr int32_t kAdoptedUnits = 256;
     char16_t inline_[kInlineUnits];
     char16_t* units_ = inline_;
     int32_t length_ = 0;

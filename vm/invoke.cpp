@@ -44,6 +44,13 @@ namespace {
             --stack.count;
             continue;
         }
+        // A string goes over whole: the popped slot keeps the local's empty
+        // string for its next push.
+        if (letter == 's' && top.tag == kTagString) {
+            frame.StringLocal(i)->Swap(top.text);
+            --stack.count;
+            continue;
+        }
         PopArgument(frame, i);
     }
 }
