@@ -211,8 +211,8 @@ void AssignNarrowInPlace(WString& s, const char* text) {
 
 } // namespace
 
-void ConstructPlain(const ExceptionShape& shape, void* object, EvalStack& stack) {
-    StringAtOffset(object, shape.plain_message)->Swap(stack.PopString());
+void ConstructPlain(const ExceptionShape& shape, void* object, WString& message) {
+    StringAtOffset(object, shape.plain_message)->Swap(message);
     AssignNarrowInPlace(*StringAtOffset(object, shape.plain_name), ClassOf(object)->name);
 }
 

@@ -83,10 +83,10 @@ struct ExceptionCache {
 // two fields' offsets go to `message` and `name`. Such a constructor can run
 // without the interpreter: ConstructPlain.
 bool IsPlainConstructor(const MethodHeader* constructor, int32_t& message, int32_t& name);
-// The plain constructor's work on `object`: the message popped from `stack`
-// (converted as a call's argument is), the name from the object's class.
+// The plain constructor's work on `object`: the message (the argument popped
+// from the stack, whose text it takes), the name from the object's class.
 // The fields' strings exist.
-void ConstructPlain(const ExceptionShape& shape, void* object, EvalStack& stack);
+void ConstructPlain(const ExceptionShape& shape, void* object, WString& message);
 
 // delexc and the end of a method run: destroys a caught exception, keeping
 // its memory for the next throw of its class on this thread.

@@ -350,8 +350,8 @@ void PutDumpBody(const Frame& frame, bool withStack, ReportText& out) {
     for (int32_t j = 0; withStack && j < count; ++j) {
         const Value& v = frame.stack->slots[j];
         PutValueLine(
-            out, u"{", j, Prefixes().OfTag(v.tag), [&](char16_t* to) { return SlotNumberAt(to, v); },
-            [&] { PutSlotValue(out, v); });
+            out, u"{", j, Prefixes().OfTag(v.tag),
+            [&](char16_t* to) { return SlotNumberAt(to, v); }, [&] { PutSlotValue(out, v); });
     }
     out.Put(kRuler);
     out.Put(u"\r\n\r\nCall Stack;\r\n");
@@ -420,7 +420,8 @@ void BuildFrameReport(const Program& program, const Frame& frame, const Instruct
     } else {
         int32_t start = out.Length();
         PutReportHeading(program, frame, instruction, out);
-        if (headings) headings->Add(program, frame, instruction, out.Units() + start, out.Length() - start);
+        if (headings)
+            headings->Add(program, frame, instruction, out.Units() + start, out.Length() - start);
     }
     PutDumpBody(frame, true, out);
 }

@@ -249,11 +249,17 @@ inline bool Tracing() {
 
 // Whether the plain constructor of `shape` can run without the interpreter
 // where the interpreter's run of it could not fail: the stack has room for
-// the two values it pushes, and the native stack for a run.
-bool RunsPlain(const ExceptionShape& shape, EvalStack& stack) {
-    if (!shape.plain || Tracing() || stack.count >= EvalStack::kCapacity) return false;
+// the two values it pushes.
+bool RunsPlain(const ExceptionShape& shape, const EvalStack& stack) {
+    return shape.plain && !Tracing() && stack.count < EvalStack::kCapacity;
+}
+
+// The plain constructor's argument, taken as a call takes it before the
+// run: converted, then the native stack checked.
+WString& PlainArgument(EvalStack& stack) {
+    WString& message = stack.PopString();
     CheckNativeStack(stack);
-    return true;
+    return message;
 }
 
 // throw: a new object of the class becomes this frame's pending exception.
@@ -270,11 +276,13 @@ bool RunsPlain(const ExceptionShape& shape, EvalStack& stack) {
         message.AppendNarrow("' is not an Exception");
         RaiseRuntimeError(message);
     }
+    bool plain = RunsPlain(shape, stack);
+    WString* message = plain ? &PlainArgument(stack) : nullptr;
     void* object = shape.Take();
     if (!object) object = NewInstance(cls);
     if (!object) RaiseRuntimeError("Out of memory");
-    if (RunsPlain(shape, stack)) {
-        ConstructPlain(shape, object, stack);
+    if (plain) {
+        ConstructPlain(shape, object, *message);
         frame.pending = object;
     } else {
         Construct(program, cls, object, frame);
@@ -301,7 +309,7 @@ bool CreatePlain(const ClassDef* cls, Frame& frame) {
     if (!Load<WString*>(self + shape.plain_message) || !Load<WString*>(self + shape.plain_name) ||
         !RunsPlain(shape, stack))
         return false;
-    ConstructPlain(shape, frame.self, stack);
+    ConstructPlain(shape, frame.self, PlainArgument(stack));
     return true;
 }
 } // namespace
