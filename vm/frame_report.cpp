@@ -303,41 +303,86 @@ void PutDumpHeading(const Frame& frame, ReportText& out) {
     out.Put(u"} item(s);\r\n");
 }
 
-// A line "{" + prefix + index + "} : " + type prefix + value text + "\r\n";
-// `number` writes the value text at a cursor (null: it is not bounded, and
-// `unbounded` writes it).
-template <size_t N, typename Number, typename Unbounded>
-void PutValueLine(ReportText& out, const char16_t (&prefix)[N], int32_t index,
-                  const std::u16string& type, Number number, Unbounded unbounded) {
-    char16_t* to = out.Reserve(int32_t(N) + 15 + int32_t(type.size()) + kNumberUnits);
+// The most units of a value line's text before its value, as LocalPrefix
+// and SlotPrefix write it: "{", a label, an index, "} : " and a type prefix.
+constexpr int32_t kPrefixUnits = 64;
+
+// "{a:0} : (int) " of local i, at `to`; returns its length.
+int32_t LocalPrefix(const Frame& frame, int32_t i, char16_t* to) {
+    int32_t parameters = frame.method ? frame.method->parameterCount() : 0;
+    char16_t* end = i < parameters ? DecimalAt(PutAt(to, u"{a:"), i)
+                                   : DecimalAt(PutAt(to, u"{v:"), i - parameters);
+    end = PutAt(PutAt(end, u"} : "), Prefixes().OfLetter(frame.local_types[i]));
+    return int32_t(end - to);
+}
+
+// "{0} : (int) " of stack slot j.
+int32_t SlotPrefix(const Value& v, int32_t j, char16_t* to) {
+    char16_t* end = PutAt(DecimalAt(PutAt(to, u"{"), j), u"} : ");
+    return int32_t(PutAt(end, Prefixes().OfTag(v.tag)) - to);
+}
+
+// A line: the prefix, the value text and "\r\n". `number` writes the value
+// text at a cursor (null: it is not bounded, and `unbounded` writes it).
+// Out of line: the prefix may lie in a caller's buffer of kPrefixUnits.
+template <typename Number, typename Unbounded>
+[[gnu::noinline]] void PutValueLine(ReportText& out, const char16_t* prefix, int32_t n, Number number,
+                  Unbounded unbounded) {
+    char16_t* to = out.Reserve(n + kNumberUnits + 2);
     if (!to) return;
-    to = PutAt(to, prefix);
-    to = DecimalAt(to, index);
-    to = PutAt(to, u"} : ");
-    to = PutAt(to, type);
-    if (char16_t* end = number(to)) {
+    CopyUnits(to, prefix, n);
+    if (char16_t* end = number(to + n)) {
         out.Commit(PutAt(end, u"\r\n"));
         return;
     }
-    out.Commit(to);
+    out.Commit(to + n);
     unbounded();
     out.Put(u"\r\n");
 }
 
-// The rest of the dump: the locals, the stack and the call chain.
-void PutDumpBody(const Frame& frame, bool withStack, ReportText& out) {
-    int32_t parameters = frame.method ? frame.method->parameterCount() : 0;
+// The local lines, their prefixes from `heading` when it holds them.
+void PutLocals(const Frame& frame, const ReportHeadings::Entry* heading, ReportText& out) {
+    char16_t made[kPrefixUnits];
     for (int32_t i = 0; i < frame.local_count; ++i) {
         char letter = frame.local_types[i];
         const uint8_t* slot = frame.Local(i);
-        const std::u16string& type = Prefixes().OfLetter(letter);
-        auto number = [&](char16_t* to) { return LocalNumberAt(to, letter, slot); };
-        auto unbounded = [&] { PutLocalValue(out, letter, slot); };
-        if (i < parameters)
-            PutValueLine(out, u"{a:", i, type, number, unbounded);
-        else
-            PutValueLine(out, u"{v:", i - parameters, type, number, unbounded);
+        const char16_t* prefix = made;
+        int32_t n;
+        if (heading) {
+            int32_t start = i > 0 ? heading->line_ends[i - 1] : 0;
+            prefix = heading->lines.data() + start;
+            n = heading->line_ends[i] - start;
+        } else {
+            n = LocalPrefix(frame, i, made);
+        }
+        PutValueLine(
+            out, prefix, n, [&](char16_t* to) { return LocalNumberAt(to, letter, slot); },
+            [&] { PutLocalValue(out, letter, slot); });
     }
+}
+
+// The call chain's section, from `chain` when it holds the same chain.
+void PutCallChain(const Frame& frame, ReportHeadings::Chain* chain, ReportText& out) {
+    if (chain && chain->Holds(frame)) {
+        Put(out, chain->text);
+        return;
+    }
+    int32_t start = out.Length();
+    out.Put(kRuler);
+    out.Put(u"\r\n\r\nCall Stack;\r\n");
+    for (const Frame* f = &frame; f; f = f->caller) {
+        if (!f->method) continue;
+        out.Put(u"{");
+        out.PutNarrow(MethodName(*f));
+        out.Put(u"}\r\n");
+    }
+    if (chain) chain->Keep(frame, out.Units() + start, out.Length() - start);
+}
+
+// The rest of the dump: the locals, the stack and the call chain.
+void PutDumpBody(const Frame& frame, bool withStack, const ReportHeadings::Entry* heading,
+                 ReportHeadings::Chain* chain, ReportText& out) {
+    PutLocals(frame, heading, out);
     int32_t count = frame.stack ? frame.stack->count : 0;
     if (char16_t* to = out.Reserve(2 * 11 + 128)) {
         to = PutAt(to, kRuler);
@@ -347,20 +392,14 @@ void PutDumpBody(const Frame& frame, bool withStack, ReportText& out) {
         to = DecimalAt(to, count);
         out.Commit(PutAt(to, u"} item(s);\r\n"));
     }
+    char16_t made[kPrefixUnits];
     for (int32_t j = 0; withStack && j < count; ++j) {
         const Value& v = frame.stack->slots[j];
         PutValueLine(
-            out, u"{", j, Prefixes().OfTag(v.tag),
-            [&](char16_t* to) { return SlotNumberAt(to, v); }, [&] { PutSlotValue(out, v); });
+            out, made, SlotPrefix(v, j, made), [&](char16_t* to) { return SlotNumberAt(to, v); },
+            [&] { PutSlotValue(out, v); });
     }
-    out.Put(kRuler);
-    out.Put(u"\r\n\r\nCall Stack;\r\n");
-    for (const Frame* f = &frame; f; f = f->caller) {
-        if (!f->method) continue;
-        out.Put(u"{");
-        out.PutNarrow(MethodName(*f));
-        out.Put(u"}\r\n");
-    }
+    PutCallChain(frame, chain, out);
 }
 
 // The report block's lines before the dump's locals.
@@ -386,12 +425,12 @@ void PutReportHeading(const Program& program, const Frame& frame, const Instruct
 
 } // namespace
 
-const std::u16string* ReportHeadings::Find(const Program& program, const Frame& frame,
-                                           const Instruction* instruction) const {
+const ReportHeadings::Entry* ReportHeadings::Find(const Program& program, const Frame& frame,
+                                                  const Instruction* instruction) const {
     for (const Entry& entry : entries)
         if (entry.instruction == instruction && entry.method == frame.method &&
             entry.program == &program && entry.local_count == frame.local_count)
-            return &entry.text;
+            return &entry;
     return nullptr;
 }
 
@@ -404,26 +443,53 @@ void ReportHeadings::Add(const Program& program, const Frame& frame, const Instr
     entry.instruction = instruction;
     entry.local_count = frame.local_count;
     entry.text.assign(text, size_t(length));
+    entry.lines.clear();
+    entry.line_ends.clear();
+    char16_t prefix[kPrefixUnits];
+    for (int32_t i = 0; i < frame.local_count; ++i) {
+        entry.lines.append(prefix, size_t(LocalPrefix(frame, i, prefix)));
+        entry.line_ends.push_back(int32_t(entry.lines.size()));
+    }
+}
+
+bool ReportHeadings::Chain::Holds(const Frame& frame) const {
+    size_t n = 0;
+    for (const Frame* f = &frame; f; f = f->caller) {
+        if (!f->method) continue;
+        if (n == methods.size() || methods[n] != f->method) return false;
+        ++n;
+    }
+    return n == methods.size() && !text.empty();
+}
+
+void ReportHeadings::Chain::Keep(const Frame& frame, const char16_t* section, int32_t length) {
+    methods.clear();
+    for (const Frame* f = &frame; f; f = f->caller)
+        if (f->method) methods.push_back(f->method);
+    text.assign(section, size_t(length));
 }
 
 void DumpFrame(const Frame& frame, bool withStack, ReportText& out) {
     PutDumpHeading(frame, out);
-    PutDumpBody(frame, withStack, out);
+    PutDumpBody(frame, withStack, nullptr, nullptr, out);
 }
 
 void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
                       ReportText& out) {
     ReportHeadings* headings = frame.stack ? &frame.stack->report_headings : nullptr;
-    if (const std::u16string* heading =
-            headings ? headings->Find(program, frame, instruction) : nullptr) {
-        Put(out, *heading);
+    const ReportHeadings::Entry* heading =
+        headings ? headings->Find(program, frame, instruction) : nullptr;
+    if (heading) {
+        Put(out, heading->text);
     } else {
         int32_t start = out.Length();
         PutReportHeading(program, frame, instruction, out);
-        if (headings)
+        if (headings) {
             headings->Add(program, frame, instruction, out.Units() + start, out.Length() - start);
+            heading = headings->Find(program, frame, instruction);
+        }
     }
-    PutDumpBody(frame, true, out);
+    PutDumpBody(frame, true, heading, headings ? &headings->chain : nullptr, out);
 }
 
 } // namespace zor

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/copy_units.h"
 #include "base/wstring.h"
@@ -99,9 +100,11 @@ struct ReportText {
     void PutLongDecimal(int32_t value);
 };
 
-// The first lines of the reports that one thread built last, up to the
-// locals: the same for every report of one instruction in one method run,
-// and most of the text of a usual frame's.
+// What the reports that one thread built last hold in common with the next:
+// for each of a few instructions, the first lines up to the locals and the
+// text before each local's value (the same in every report of that
+// instruction in one method), and the call chain's section of the last
+// report. Most of a usual frame's report.
 struct ReportHeadings {
     static constexpr int32_t kEntries = 4;
     struct Entry {
@@ -110,20 +113,32 @@ struct ReportHeadings {
         const Instruction* instruction = nullptr;
         int32_t local_count = 0;
         std::u16string text;
+        // Each local's "{a:0} : (int) ", one after the other, and where each ends.
+        std::u16string lines;
+        std::vector<int32_t> line_ends;
+    };
+    struct Chain {
+        std::vector<const MethodHeader*> methods;
+        std::u16string text;
+
+        // Whether `frame` and its callers run the methods of the kept chain.
+        bool Holds(const Frame& frame) const;
+        void Keep(const Frame& frame, const char16_t* section, int32_t length);
     };
     Entry entries[kEntries];
     int32_t next = 0;
+    Chain chain;
 
-    // The lines of a report of `frame` at `instruction`, or null.
-    const std::u16string* Find(const Program& program, const Frame& frame,
-                               const Instruction* instruction) const;
+    // The entry of a report of `frame` at `instruction`, or null.
+    const Entry* Find(const Program& program, const Frame& frame,
+                      const Instruction* instruction) const;
     void Add(const Program& program, const Frame& frame, const Instruction* instruction,
              const char16_t* text, int32_t length);
 };
 
 // The report block of a method failing at `instruction`, ending with the
-// frame's dump. Its first lines come from the headings of the frame's stack
-// when they hold them.
+// frame's dump. What the headings of the frame's stack hold comes from
+// there.
 void BuildFrameReport(const Program& program, const Frame& frame, const Instruction* instruction,
                       ReportText& out);
 // The locals, optionally the stack, and the call chain of a frame.
