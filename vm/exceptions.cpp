@@ -141,6 +141,9 @@ bool IsPlainConstructor(const MethodHeader* constructor, int32_t& message, int32
 void ExceptionShape::Describe(const ClassDef* c) {
     cls = c;
     exception = !c->is_struct && !c->internal_class && Inherits(c, "Exception");
+    destructors = false;
+    for (const ClassDef* base = c; base; base = base->base_class)
+        destructors = destructors || base->destructor;
     message = StringFieldOffset(c, "FMessage");
     trace = StringFieldOffset(c, "FStackTrace");
     string_count = exception && Recyclable(c) ? StringFieldOffsets(c, strings, kMaxStrings) : -1;
@@ -214,6 +217,114 @@ void AssignNarrowInPlace(WString& s, const char* text) {
 void ConstructPlain(const ExceptionShape& shape, void* object, WString& message) {
     StringAtOffset(object, shape.plain_message)->Swap(message);
     AssignNarrowInPlace(*StringAtOffset(object, shape.plain_name), ClassOf(object)->name);
+}
+
+namespace {
+
+const uint32_t kLengthKey = NameHash("Length");
+
+// What a value on the stack is while a handler is checked: the caught
+// exception is the pointer that ldvptr of its local has just pushed.
+enum class Held : uint8_t { Int, String, Caught };
+
+// Whether an int field at `offset` lies in the object and leaves the stack
+// trace's word alone.
+bool ReadsBesideTrace(const ExceptionShape& shape, int32_t offset) {
+    int32_t size = shape.cls->size > 4 ? shape.cls->size : 4;
+    return offset >= 0 && offset + 4 <= size &&
+           (offset + 4 <= shape.trace || offset >= shape.trace + 4);
+}
+
+} // namespace
+
+int32_t TraceBlindDepth(const Instruction* handler, const MethodHeader* method,
+                        const ExceptionShape& shape) {
+    const MethodSignature* signature = method ? method->signature() : nullptr;
+    if (!handler || handler->opcode != kOp_exc || !signature || shape.trace < 0 ||
+        shape.destructors)
+        return -1;
+    const int32_t locals = signature->var_counts;
+    const int32_t caught = handler->operand.i32;
+    if (caught < 0 || caught >= locals) return -1;
+    // An int local other than the exception's.
+    auto intLocal = [&](int32_t k) {
+        return k >= 0 && k < locals && k != caught && signature->var_types[k] == 'i';
+    };
+    constexpr int32_t kMost = 16;
+    Held held[kMost];
+    int32_t depth = 0;
+    int32_t most = 0;
+    auto push = [&](Held value) {
+        if (depth == kMost) return false;
+        held[depth++] = value;
+        most = depth > most ? depth : most;
+        return true;
+    };
+    auto top = [&](Held value) { return depth > 0 && held[depth - 1] == value; };
+    for (const Instruction* ins = handler->next(); ins; ins = ins->next()) {
+        int32_t operand = ins->operand.i32;
+        switch (ins->opcode) {
+        case kOp_delexc: return most;
+        case kOp_ldint:
+            if (!push(Held::Int)) return -1;
+            break;
+        case kOp_ldvint:
+            if (!intLocal(operand) || !push(Held::Int)) return -1;
+            break;
+        case kOp_ldvptr:
+            if (operand != caught || !push(Held::Caught)) return -1;
+            break;
+        case kOp_ldpint:
+            if (!top(Held::Caught) || !ReadsBesideTrace(shape, operand)) return -1;
+            held[depth - 1] = Held::Int;
+            break;
+        case kOp_ldpstr:
+            if (!top(Held::Caught) || operand == shape.trace || !IsStringSlot(shape, operand))
+                return -1;
+            held[depth - 1] = Held::String;
+            break;
+        case kOp_callstd:
+            if (ins->operand.hash != kLengthKey || !top(Held::String)) return -1;
+            held[depth - 1] = Held::Int;
+            break;
+        case kOp_add:
+        case kOp_sub:
+            if (depth < 2 || held[depth - 1] != Held::Int || held[depth - 2] != Held::Int)
+                return -1;
+            --depth;
+            break;
+        case kOp_stvint:
+            if (!top(Held::Int) || !intLocal(operand)) return -1;
+            --depth;
+            break;
+        default: return -1;
+        }
+    }
+    return -1;
+}
+
+bool TraceUnseen(const Frame& thrower, const ExceptionShape& shape) {
+    // The exception goes up to the nearest frame with a handler; a root frame
+    // without one lets it leave with its trace.
+    const Frame* taker = &thrower;
+    while (taker->handler_top < 0) {
+        taker = taker->caller;
+        if (!taker) return false;
+    }
+    if (taker->caught && taker->caught->count >= CaughtStack::kCapacity) return false;
+    const Instruction* start = taker->handlers[taker->handler_top];
+    ExceptionCache& cache = thrower.stack->exceptions;
+    const ExceptionCache::Handler* known = nullptr;
+    for (const ExceptionCache::Handler& handler : cache.handlers)
+        if (handler.start == start && handler.cls == shape.cls) known = &handler;
+    if (!known) {
+        ExceptionCache::Handler& handler = cache.handlers[cache.next_handler];
+        cache.next_handler = (cache.next_handler + 1) % ExceptionCache::kHandlers;
+        handler = {start, shape.cls, TraceBlindDepth(start, taker->method, shape)};
+        known = &handler;
+    }
+    // The taker's stack is no higher than the thrower's.
+    return known->depth >= 0 && thrower.stack->count + known->depth <= EvalStack::kCapacity;
 }
 
 void DeleteException(Program& program, void* exception, Frame& frame) {

@@ -31,6 +31,8 @@ struct ExceptionShape {
 
     const ClassDef* cls = nullptr;
     bool exception = false;
+    // The class or a base has a destructor, which may read the exception.
+    bool destructors = false;
     // FMessage and FStackTrace, -1 when the class has none.
     int32_t message = -1;
     int32_t trace = -1;
@@ -55,11 +57,21 @@ struct ExceptionShape {
     void Release();
 };
 
-// The shapes of the classes that one thread's throws met.
+// The shapes of the classes that one thread's throws met, and the handlers
+// that took their exceptions.
 struct ExceptionCache {
     static constexpr int32_t kShapes = 4;
     ExceptionShape shapes[kShapes];
     int32_t next = 0;
+    // TraceBlindDepth of a handler for a class.
+    struct Handler {
+        const Instruction* start = nullptr;
+        const ClassDef* cls = nullptr;
+        int32_t depth = -1;
+    };
+    static constexpr int32_t kHandlers = 4;
+    Handler handlers[kHandlers];
+    int32_t next_handler = 0;
 
     ExceptionCache() = default;
     ~ExceptionCache();
@@ -87,6 +99,20 @@ bool IsPlainConstructor(const MethodHeader* constructor, int32_t& message, int32
 // from the stack, whose text it takes), the name from the object's class.
 // The fields' strings exist.
 void ConstructPlain(const ExceptionShape& shape, void* object, WString& message);
+
+// Whether the handler that starts at `handler`, in a frame of `method`,
+// cannot see the stack trace of an exception of `shape` that it takes: it
+// takes it with exc, reads fields other than FStackTrace and destroys it
+// with delexc, through instructions that cannot fail, and the class runs no
+// destructor. Then the most values the handler pushes on the way (the stack
+// must have room for them), else -1.
+int32_t TraceBlindDepth(const Instruction* handler, const MethodHeader* method,
+                        const ExceptionShape& shape);
+// Whether the stack trace of an exception of `shape` that `thrower` throws
+// now can never be read: the handler that will take it, in the thrower or
+// the nearest caller with one, is blind to it (TraceBlindDepth), and
+// nothing before it can read it. Then raising need not record it.
+bool TraceUnseen(const Frame& thrower, const ExceptionShape& shape);
 
 // delexc and the end of a method run: destroys a caught exception, keeping
 // its memory for the next throw of its class on this thread.

@@ -61,16 +61,13 @@ void ReportText::PutNarrow(const char* text) {
 
 namespace {
 
-// Units of the decimal form of n.
-int32_t DecimalWidth(uint32_t n) {
-    int32_t width = 1;
-    for (; n >= 10000; n /= 10000)
-        width += 4;
-    return width + (n >= 10) + (n >= 100) + (n >= 1000);
-}
+// The most units that a number's text takes, or that its writing at a
+// cursor may store: a long's.
+constexpr int32_t kNumberUnits = 20;
 
-// The digits of n, the last one just before `end`, two per division.
-void PutDigitsBefore(char16_t* end, uint32_t n) {
+// The digits of n, the last one just before `end`, two per division;
+// returns the first.
+char16_t* PutDigitsBefore(char16_t* end, uint32_t n) {
     static const char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233"
         "34353637383940414243444546474849505152535455565758596061626364656667"
@@ -86,15 +83,21 @@ void PutDigitsBefore(char16_t* end, uint32_t n) {
     } else {
         *--end = char16_t(u'0' + n);
     }
+    return end;
 }
 
-// The decimal form of value at `to` (at most 11 units); returns its end.
+// The decimal form of value at `to` (at most 11 units, though 16 are
+// written); returns its end. The digits go to a buffer first, which then
+// moves in two stores.
 [[gnu::noinline]] char16_t* LongDecimalAt(char16_t* to, int32_t value) {
     uint32_t magnitude = value < 0 ? 0 - uint32_t(value) : uint32_t(value);
     if (value < 0) *to++ = u'-';
-    char16_t* end = to + DecimalWidth(magnitude);
-    PutDigitsBefore(end, magnitude);
-    return end;
+    char16_t digits[32];
+    char16_t* end = digits + 16;
+    char16_t* first = PutDigitsBefore(end, magnitude);
+    detail::MoveEight(to, first);
+    detail::MoveEight(to + 8, first + 8);
+    return to + (end - first);
 }
 
 // Most numbers of a dump are one digit: indexes, counts, small values.
@@ -122,11 +125,11 @@ char16_t* DecimalAt(char16_t* to, int64_t value) {
 } // namespace
 
 void ReportText::PutLongDecimal(int32_t value) {
-    if (char16_t* to = Room(11)) Commit(LongDecimalAt(to, value));
+    if (char16_t* to = Room(kNumberUnits)) Commit(LongDecimalAt(to, value));
 }
 
 void ReportText::PutDecimal(int64_t value) {
-    if (char16_t* to = Room(20)) Commit(DecimalAt(to, value));
+    if (char16_t* to = Room(kNumberUnits)) Commit(DecimalAt(to, value));
 }
 
 void ReportText::PutFixed(double value) {
@@ -226,9 +229,6 @@ char16_t* PutAt(char16_t* to, const std::u16string& text) {
     return to + text.size();
 }
 
-// The most units that a number's text takes at a cursor, a long's.
-constexpr int32_t kNumberUnits = 20;
-
 // The value text of a local at `to`, when it is a number of at most
 // kNumberUnits units (every letter but a string's and a double's); else null,
 // and PutLocalValue writes it.
@@ -326,8 +326,8 @@ int32_t SlotPrefix(const Value& v, int32_t j, char16_t* to) {
 // text at a cursor (null: it is not bounded, and `unbounded` writes it).
 // Out of line: the prefix may lie in a caller's buffer of kPrefixUnits.
 template <typename Number, typename Unbounded>
-[[gnu::noinline]] void PutValueLine(ReportText& out, const char16_t* prefix, int32_t n, Number number,
-                  Unbounded unbounded) {
+[[gnu::noinline]] void PutValueLine(ReportText& out, const char16_t* prefix, int32_t n,
+                                    Number number, Unbounded unbounded) {
     char16_t* to = out.Reserve(n + kNumberUnits + 2);
     if (!to) return;
     CopyUnits(to, prefix, n);

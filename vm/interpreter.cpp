@@ -289,7 +289,11 @@ WString& PlainArgument(EvalStack& stack) {
         frame.pending = PopSelf(stack);
         if (!frame.pending) RaiseRuntimeError("Exception object not created");
     }
-    RecordStackTrace(program, frame, ip, frame.pending);
+    // A trace that no code can read is not written. The constructor may have
+    // run program code: the shape is looked up again.
+    const ClassDef* made = ClassOf(frame.pending);
+    if (!made || !TraceUnseen(frame, stack.exceptions.ShapeOf(made)))
+        RecordStackTrace(program, frame, ip, frame.pending);
 }
 
 // create of a base class whose constructor is the plain one, on an object of

@@ -66,8 +66,12 @@ void SeeNothing(const Program&, const Frame&, const Instruction&, const Value*) 
 // unreferenced, and the checking build must not count it as a leak.
 struct LeaksAllowed {
 #if defined(__SANITIZE_ADDRESS__)
-    LeaksAllowed() { __lsan_disable(); }
-    ~LeaksAllowed() { __lsan_enable(); }
+    LeaksAllowed() {
+        __lsan_disable();
+    }
+    ~LeaksAllowed() {
+        __lsan_enable();
+    }
 #endif
 };
 
@@ -113,22 +117,37 @@ TEST(ThrownObjects, PlainConstructorsMakeWhatTheInterpreterMakes) {
         {"throw Exception",
          "try @h\nldint 8\nldstr \"boom\"\nthrow Exception\n@h:\nexc 4\n" + std::string(kKeep) +
              "ldint 1\nreturn\n",
-         1, "boom", "Exception", 0,
+         1,
+         "boom",
+         "Exception",
+         0,
          {"Method Name       (WinMain)\r\nMethod Line       (4)\r\nOp Codes          (throw)\r\n",
           "Stack Values - Stack Entry Index {4} - {1} item(s);\r\n{0} : (int) 8\r\n",
           "\r\nException Message;\r\nboom"}},
         {"create Exception in a derived constructor",
          "try @h\nldstr \"bad\"\nthrow EParse\n@h:\nexc 4\n" + std::string(kKeep) +
              "ldint 2\nreturn\n",
-         2, "bad", "EParse", 0,
+         2,
+         "bad",
+         "EParse",
+         0,
          {"Op Codes          (throw)\r\n", "Call Stack;\r\n{WinMain}\r\n"}},
         {"throw Exception of an int",
-         "ldint 5\nstvint 5\nldint 6\nthrow Exception\nldint 9\nreturn\n", 0, "", "", 1,
+         "ldint 5\nstvint 5\nldint 6\nthrow Exception\nldint 9\nreturn\n",
+         0,
+         "",
+         "",
+         1,
          {"Method Name       (WinMain)\r\nMethod Line       (4)\r\nOp Codes          (throw)\r\n",
           "{v:1} : (int) 5\r\n", "Stack Values - Stack Entry Index {4} - {0} item(s);\r\n",
           "Exception Message;\r\nCannot convert 'int' to 'string'\r\n"}},
         // The ENote whose constructor failed is thrown on and leaves WinMain.
-        {"create Exception of an int", "ldstr \"n\"\nthrow ENote\nldint 9\nreturn\n", 0, "", "", 2,
+        {"create Exception of an int",
+         "ldstr \"n\"\nthrow ENote\nldint 9\nreturn\n",
+         0,
+         "",
+         "",
+         2,
          {"Method Name       (ENote::ENote)\r\nMethod Line       (2)\r\n"
           "Op Codes          (create)\r\n",
           "Stack Values - Stack Entry Index {0} - {0} item(s);\r\n",
@@ -177,6 +196,61 @@ TEST(ThrownObjects, RecycledExceptionsStartClean) {
     Outcome plain = RunMain(body, false);
     EXPECT_EQ(plain.exit, 203); // three clean rounds, the last two in the first one's memory
     EXPECT_TRUE(plain.reports.empty()) << plain.reports.front();
+}
+
+// Thrower raises from its own frame, so that every handler below meets the
+// same stack trace; WinMain's handler variants hand the trace's length to
+// local 5 (or leave it there), and WinMain returns it. A handler that only
+// reads other fields and deletes the exception never sees the trace, which
+// is then not written; every other way of reaching it finds it whole.
+TEST(ThrownObjects, ATraceIsWrittenWheneverAHandlerCanReachIt) {
+    const std::string thrower =
+        "method Thrower.[f:1][p:00][r:n][v:]\nldstr \"t\"\nthrow ETraced\nret\n"
+        "method ETraced::ETraced.[f:1][p:01][r:n][v:s]\nldvstr 0\ncreate Exception\nret\n";
+    // Hands the length of its object's trace out through CSystem.LoadingTime.
+    const std::string destructor =
+        "method ETraced::~ETraced.[f:1][p:00][r:n][v:]\nldarg 0\n"
+        "ldpstr Exception.FStackTrace\ncallstd Length\nldstr \"System\"\ncallstd global_get\n"
+        "stpint CSystem.LoadingTime\nret\n";
+    const std::string main = "method WinMain.[f:1][p:04][r:i][v:pppiiipi]\n";
+    auto run = [&](const std::string& handler, bool byDestructor) {
+        LoadedImage image = LoadedImage::Program(
+            std::string(kClasses) + "class ETraced Exception 0 App\n",
+            kConstructors + thrower + (byDestructor ? destructor : "") + main +
+                "try @h\ncallmtd Thrower\n@h:\nexc 6\n" + handler + "ldvint 5\nreturn\n");
+        int32_t exit = image.Run();
+        EXPECT_TRUE(image.reports.empty()) << image.reports.front();
+        return byDestructor ? int32_t(image.runtime.system.LoadingTime) : exit;
+    };
+    const std::string reads = "ldvptr 6\nldpstr Exception.FStackTrace\ncallstd Length\nstvint 5\n";
+    const int32_t length = run(reads + "delexc\n", false);
+    // The trace as RecordStackTrace writes it for Thrower's frame.
+    EXPECT_EQ(length, 485);
+    const struct {
+        const char* way;
+        std::string handler;
+        bool by_destructor;
+    } ways[] = {
+        {"through the string's own words",
+         "ldvptr 6\nldpptr Exception.FStackTrace\nldpint CPointerList.Count\nstvint 5\ndelexc\n",
+         false},
+        {"through another local",
+         "ldvptr 6\nstvptr 7\nldvptr 7\nldpstr Exception.FStackTrace\ncallstd Length\n"
+         "stvint 5\ndelexc\n",
+         false},
+        {"after the fields beside it",
+         "ldvptr 6\nldpstr Exception.FMessage\ncallstd Length\nstvint 4\n" + reads + "delexc\n",
+         false},
+        // The handler alone would not see it.
+        {"by the class's destructor",
+         "ldvint 4\nldvptr 6\nldpstr Exception.FMessage\ncallstd Length\nadd\nstvint 4\n"
+         "delexc\n",
+         true},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        EXPECT_EQ(run(w.handler, w.by_destructor), length);
+    }
 }
 
 // One method fails at two instructions in turn, each report going out
