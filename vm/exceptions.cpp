@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/copy_units.h"
+
 #include "base/name_hash.h"
 #include "loader/error_report.h"
 #include "loader/opcodes.h"
@@ -147,6 +149,15 @@ void ExceptionShape::Describe(const ClassDef* c) {
     message = StringFieldOffset(c, "FMessage");
     trace = StringFieldOffset(c, "FStackTrace");
     string_count = exception && Recyclable(c) ? StringFieldOffsets(c, strings, kMaxStrings) : -1;
+    string_words = 0;
+    for (int32_t i = 0; i < string_count; ++i) {
+        // Recycling goes by words: a string field lies on one.
+        if (strings[i] % 4 != 0) string_count = -1;
+        if (string_count >= 0) string_words |= 1u << (strings[i] / 4);
+    }
+    name.clear();
+    for (const char* unit = c->name; unit && *unit; ++unit)
+        name += char16_t(static_cast<unsigned char>(*unit));
     plain = exception && string_count >= 0 &&
             IsPlainConstructor(c->constructor, plain_message, plain_name) &&
             IsStringSlot(*this, plain_message) && IsStringSlot(*this, plain_name);
@@ -155,22 +166,28 @@ void ExceptionShape::Describe(const ClassDef* c) {
 
 bool ExceptionShape::Give(void* object) {
     if (recycled_count == kRecycled || string_count < 0) return false;
-    uint8_t* block = static_cast<uint8_t*>(object);
-    WString* kept[kMaxStrings];
     for (int32_t i = 0; i < string_count; ++i)
-        if (!(kept[i] = StringAtOffset(object, strings[i]))) return false;
+        if (!StringAtOffset(object, strings[i])) return false;
+    // Word by word after the class pointer: a string emptied, anything else
+    // zero.
+    uint8_t* block = static_cast<uint8_t*>(object);
     int32_t size = cls->size > 4 ? cls->size : 4;
-    std::memset(block + sizeof cls, 0, size_t(size) - sizeof cls);
-    std::memcpy(block, &cls, sizeof cls);
-    for (int32_t i = 0; i < string_count; ++i) {
-        WString* s = kept[i];
+    const uint32_t zero = 0;
+    int32_t at = 4;
+    for (; at + 4 <= size; at += 4) {
+        if (!(string_words >> (at / 4) & 1)) {
+            std::memcpy(block + at, &zero, 4);
+            continue;
+        }
+        WString* s = StringAtOffset(object, at);
         if (s->capacity > kKeptUnits)
             s->Clear();
         else if (s->buffer)
             s->buffer[0] = 0;
         s->length = 0;
-        std::memcpy(block + strings[i], &s, sizeof s);
     }
+    for (; at < size; ++at)
+        block[at] = 0;
     recycled[recycled_count++] = object;
     return true;
 }
@@ -216,7 +233,17 @@ void AssignNarrowInPlace(WString& s, const char* text) {
 
 void ConstructPlain(const ExceptionShape& shape, void* object, WString& message) {
     StringAtOffset(object, shape.plain_message)->Swap(message);
-    AssignNarrowInPlace(*StringAtOffset(object, shape.plain_name), ClassOf(object)->name);
+    WString& name = *StringAtOffset(object, shape.plain_name);
+    const ClassDef* cls = ClassOf(object);
+    int32_t n = int32_t(shape.name.size());
+    // The class's own name, widened once; a derived class's is widened here.
+    if (cls != shape.cls || !name.buffer || name.capacity < n) {
+        AssignNarrowInPlace(name, cls->name);
+        return;
+    }
+    CopyUnits(name.buffer, shape.name.data(), n);
+    name.buffer[n] = 0;
+    name.length = n;
 }
 
 namespace {
@@ -333,8 +360,10 @@ void DeleteException(Program& program, void* exception, Frame& frame) {
         DeleteObject(program, exception, frame);
         return;
     }
-    RunDestructors(program, cls, exception, frame);
-    if (!frame.stack->exceptions.ShapeOf(cls).Give(exception)) FreeObject(cls, exception);
+    // Destructors run program code, which may put other shapes in the cache.
+    ExceptionCache& cache = frame.stack->exceptions;
+    if (cache.ShapeOf(cls).destructors) RunDestructors(program, cls, exception, frame);
+    if (!cache.ShapeOf(cls).Give(exception)) FreeObject(cls, exception);
 }
 
 void SetRuntimeErrorProgram(const Program* program) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/wstring.h"
 #include "loader/records.h"
@@ -44,6 +45,10 @@ struct ExceptionShape {
     // Every string field; -1: too many, or a class too large, to recycle.
     int32_t string_count = -1;
     int32_t strings[kMaxStrings];
+    // Bit i: the word at offset 4 * i holds a string (kMaxSize is 32 words).
+    uint32_t string_words = 0;
+    // The class's name, widened.
+    std::u16string name;
     void* recycled[kRecycled];
     int32_t recycled_count = 0;
 
