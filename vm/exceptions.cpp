@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/copy_units.h"
-
 #include "base/name_hash.h"
 #include "loader/error_report.h"
 #include "loader/opcodes.h"
@@ -115,8 +114,11 @@ bool IsStringSlot(const ExceptionShape& shape, int32_t offset) {
 
 const uint32_t kClassNameKey = NameHash("object_class_name");
 
-} // namespace
-
+// Whether `constructor` is Exception's plain one, which runs `create` of
+// a class whose constructor does nothing, stores its string argument in one
+// string field and the object's class name in another, and returns; the
+// two fields' offsets go to `message` and `name`. Such a constructor can run
+// without the interpreter: ConstructPlain.
 bool IsPlainConstructor(const MethodHeader* constructor, int32_t& message, int32_t& name) {
     const MethodSignature* signature = constructor ? constructor->signature() : nullptr;
     if (!signature || constructor->parameterCount() != 1 || signature->var_counts != 1 ||
@@ -139,6 +141,8 @@ bool IsPlainConstructor(const MethodHeader* constructor, int32_t& message, int32
     name = code[7]->operand.i32;
     return true;
 }
+
+} // namespace
 
 void ExceptionShape::Describe(const ClassDef* c) {
     cls = c;
@@ -262,8 +266,12 @@ bool ReadsBesideTrace(const ExceptionShape& shape, int32_t offset) {
            (offset + 4 <= shape.trace || offset >= shape.trace + 4);
 }
 
-} // namespace
-
+// Whether the handler that starts at `handler`, in a frame of `method`,
+// cannot see the stack trace of an exception of `shape` that it takes: it
+// takes it with exc, reads fields other than FStackTrace and destroys it
+// with delexc, through instructions that cannot fail, and the class runs no
+// destructor. Then the most values the handler pushes on the way (the stack
+// must have room for them), else -1.
 int32_t TraceBlindDepth(const Instruction* handler, const MethodHeader* method,
                         const ExceptionShape& shape) {
     const MethodSignature* signature = method ? method->signature() : nullptr;
@@ -329,6 +337,8 @@ int32_t TraceBlindDepth(const Instruction* handler, const MethodHeader* method,
     }
     return -1;
 }
+
+} // namespace
 
 bool TraceUnseen(const Frame& thrower, const ExceptionShape& shape) {
     // The exception goes up to the nearest frame with a handler; a root frame

@@ -20,8 +20,9 @@ void SetRuntimeErrorProgram(const Program* program);
 
 // What raising needs of one class, found once per thread: whether it is an
 // Exception, where its strings lie, whether its constructor is the plain
-// one of Exception (PlainConstructor), and objects of the class that delexc
-// deleted, ready for the next throw.
+// one of Exception (which ConstructPlain does without the interpreter), and
+// objects of the class that
+// delexc deleted, ready for the next throw.
 struct ExceptionShape {
     static constexpr int32_t kMaxStrings = 8;
     static constexpr int32_t kMaxSize = 128;
@@ -68,7 +69,8 @@ struct ExceptionCache {
     static constexpr int32_t kShapes = 4;
     ExceptionShape shapes[kShapes];
     int32_t next = 0;
-    // TraceBlindDepth of a handler for a class.
+    // What TraceUnseen found of a handler for a class: the most values it
+    // pushes, -1 when it may see the trace.
     struct Handler {
         const Instruction* start = nullptr;
         const ClassDef* cls = nullptr;
@@ -94,28 +96,14 @@ struct ExceptionCache {
     ExceptionShape& Add(const ClassDef* cls);
 };
 
-// Whether `constructor` is Exception's plain one, which runs `create` of
-// a class whose constructor does nothing, stores its string argument in one
-// string field and the object's class name in another, and returns; the
-// two fields' offsets go to `message` and `name`. Such a constructor can run
-// without the interpreter: ConstructPlain.
-bool IsPlainConstructor(const MethodHeader* constructor, int32_t& message, int32_t& name);
 // The plain constructor's work on `object`: the message (the argument popped
 // from the stack, whose text it takes), the name from the object's class.
 // The fields' strings exist.
 void ConstructPlain(const ExceptionShape& shape, void* object, WString& message);
 
-// Whether the handler that starts at `handler`, in a frame of `method`,
-// cannot see the stack trace of an exception of `shape` that it takes: it
-// takes it with exc, reads fields other than FStackTrace and destroys it
-// with delexc, through instructions that cannot fail, and the class runs no
-// destructor. Then the most values the handler pushes on the way (the stack
-// must have room for them), else -1.
-int32_t TraceBlindDepth(const Instruction* handler, const MethodHeader* method,
-                        const ExceptionShape& shape);
 // Whether the stack trace of an exception of `shape` that `thrower` throws
 // now can never be read: the handler that will take it, in the thrower or
-// the nearest caller with one, is blind to it (TraceBlindDepth), and
+// the nearest caller with one, cannot see it, and
 // nothing before it can read it. Then raising need not record it.
 bool TraceUnseen(const Frame& thrower, const ExceptionShape& shape);
 

@@ -316,6 +316,7 @@ bool CreatePlain(const ClassDef* cls, Frame& frame) {
     ConstructPlain(shape, frame.self, PlainArgument(stack));
     return true;
 }
+
 } // namespace
 
 #ifdef ZOR_TRACE
