@@ -281,9 +281,9 @@ int32_t TraceBlindDepth(const Instruction* handler, const MethodHeader* method,
     const int32_t locals = signature->var_counts;
     const int32_t caught = handler->operand.i32;
     if (caught < 0 || caught >= locals) return -1;
-    // An int local other than the exception's.
-    auto intLocal = [&](int32_t k) {
-        return k >= 0 && k < locals && k != caught && signature->var_types[k] == 'i';
+    // An int or string local other than the exception's.
+    auto local = [&](int32_t k, char letter) {
+        return k >= 0 && k < locals && k != caught && signature->var_types[k] == letter;
     };
     constexpr int32_t kMost = 16;
     Held held[kMost];
@@ -304,7 +304,13 @@ int32_t TraceBlindDepth(const Instruction* handler, const MethodHeader* method,
             if (!push(Held::Int)) return -1;
             break;
         case kOp_ldvint:
-            if (!intLocal(operand) || !push(Held::Int)) return -1;
+            if (!local(operand, 'i') || !push(Held::Int)) return -1;
+            break;
+        case kOp_ldstr:
+            if (!push(Held::String)) return -1;
+            break;
+        case kOp_ldvstr:
+            if (!local(operand, 's') || !push(Held::String)) return -1;
             break;
         case kOp_ldvptr:
             if (operand != caught || !push(Held::Caught)) return -1;
@@ -322,14 +328,24 @@ int32_t TraceBlindDepth(const Instruction* handler, const MethodHeader* method,
             if (ins->operand.hash != kLengthKey || !top(Held::String)) return -1;
             held[depth - 1] = Held::Int;
             break;
-        case kOp_add:
+        case kOp_add: // two ints, or two strings joined
         case kOp_sub:
-            if (depth < 2 || held[depth - 1] != Held::Int || held[depth - 2] != Held::Int)
+            if (depth < 2 || held[depth - 1] != held[depth - 2] ||
+                held[depth - 1] == Held::Caught ||
+                (ins->opcode == kOp_sub && held[depth - 1] != Held::Int))
                 return -1;
             --depth;
             break;
         case kOp_stvint:
-            if (!top(Held::Int) || !intLocal(operand)) return -1;
+            if (!top(Held::Int) || !local(operand, 'i')) return -1;
+            --depth;
+            break;
+        case kOp_stvstr:
+            if (!top(Held::String) || !local(operand, 's')) return -1;
+            --depth;
+            break;
+        case kOp_empty:
+            if (depth == 0 || held[depth - 1] == Held::Caught) return -1;
             --depth;
             break;
         default: return -1;

@@ -212,7 +212,7 @@ TEST(ThrownObjects, ATraceIsWrittenWheneverAHandlerCanReachIt) {
         "method ETraced::~ETraced.[f:1][p:00][r:n][v:]\nldarg 0\n"
         "ldpstr Exception.FStackTrace\ncallstd Length\nldstr \"System\"\ncallstd global_get\n"
         "stpint CSystem.LoadingTime\nret\n";
-    const std::string main = "method WinMain.[f:1][p:04][r:i][v:pppiiipi]\n";
+    const std::string main = "method WinMain.[f:1][p:04][r:i][v:pppiiipis]\n";
     auto run = [&](const std::string& handler, bool byDestructor) {
         LoadedImage image = LoadedImage::Program(
             std::string(kClasses) + "class ETraced Exception 0 App\n",
@@ -226,6 +226,9 @@ TEST(ThrownObjects, ATraceIsWrittenWheneverAHandlerCanReachIt) {
     const int32_t length = run(reads + "delexc\n", false);
     // The trace as RecordStackTrace writes it for Thrower's frame.
     EXPECT_EQ(length, 485);
+    // A handler that cannot see the trace still does its work.
+    const std::string joins = "ldvptr 6\nldpstr Exception.FMessage\nldstr \"!\"\nadd\nstvstr 8\n";
+    EXPECT_EQ(run(joins + "ldvstr 8\ncallstd Length\nstvint 5\ndelexc\n", false), 2);
     const struct {
         const char* way;
         std::string handler;
@@ -238,6 +241,7 @@ TEST(ThrownObjects, ATraceIsWrittenWheneverAHandlerCanReachIt) {
          "ldvptr 6\nstvptr 7\nldvptr 7\nldpstr Exception.FStackTrace\ncallstd Length\n"
          "stvint 5\ndelexc\n",
          false},
+        {"after work on strings", joins + reads + "delexc\n", false},
         {"after the fields beside it",
          "ldvptr 6\nldpstr Exception.FMessage\ncallstd Length\nstvint 4\n" + reads + "delexc\n",
          false},
