@@ -90,6 +90,16 @@ bool DerivesFrom(const ClassDef* cls, const ClassDef* base) {
     return false;
 }
 
+MethodHeader* SoleDestructor(const ClassDef* cls) {
+    MethodHeader* sole = nullptr;
+    for (const ClassDef* c = cls; c; c = c->base_class) {
+        if (!c->destructor) continue;
+        if (sole) return nullptr;
+        sole = c->destructor;
+    }
+    return sole;
+}
+
 const ClassDef* BindConstructors(Program& program) {
     ClassTable& classes = *program.classes;
     for (int32_t i = 0; i < classes.classes->count; ++i) {

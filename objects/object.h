@@ -22,8 +22,8 @@ using MethodRunner = void(__attribute__((regparm(3))) *)(Program& program, Metho
                                                          void* self, Frame& caller);
 void RegisterMethodRunner(MethodRunner run);
 
-// Runs the destructors from the object's own class up to the root, deletes
-// the string fields and frees the block.
+// Runs the destructors from the object's own class up to the root, then
+// releases the object.
 void DeleteObject(Program& program, void* object, Frame& caller);
 // DeleteObject's two halves for an object of class `cls` (its header when
 // the deletion began): the destructors, then the strings and the block.
@@ -33,6 +33,9 @@ void FreeObject(const ClassDef* cls, void* object);
 // class, at most `max` of them into `offsets`: their number, or -1 when
 // there are more.
 int32_t StringFieldOffsets(const ClassDef* cls, int32_t* offsets, int32_t max);
+// The one destructor of a class and its bases, when exactly one of them
+// has one; null for none or several.
+MethodHeader* SoleDestructor(const ClassDef* cls);
 
 // The first method of that name hash in the class, then in its bases.
 MethodHeader* FindVirtual(const ClassDef* cls, uint32_t nameHash);

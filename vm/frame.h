@@ -30,6 +30,8 @@ struct FrameHead {
     static constexpr uint8_t kWithStrings = 2; // string locals
     static constexpr uint8_t kConstructs = 4;  // a constructor: the end pushes self
     static constexpr uint8_t kCaught = 8;      // handlers caught exceptions
+    static constexpr uint8_t kDestroys = 16;   // a destructor: the end releases self
+    static constexpr uint8_t kBase = 32;       // a base's constructor (create)
 
     uint8_t returned = 0;
     uint8_t entered = 0;

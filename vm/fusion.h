@@ -187,8 +187,14 @@ enum FusedCode : int32_t {
 // the common tags: X(code, function name). A callstd bound to one of them
 // runs its code; any other argument, and every error, goes to the bound
 // handler, which is the instruction's own case.
+// clang-format off
 #define ZOR_LOOP_STANDARDS(X)                                                                      \
-    X(std_sqrt, "Sqrt") X(std_absfloat, "AbsFloat") X(std_int, "Int") X(std_list_get, "list_get")
+    X(std_sqrt, "Sqrt")                                                                            \
+    X(std_absfloat, "AbsFloat")                                                                    \
+    X(std_int, "Int")                                                                              \
+    X(std_list_get, "list_get")                                                                    \
+    X(std_object_free, "object_free")
+// clang-format on
 
 // Their execution codes, after the groups'.
 enum LoopStandardCode : int32_t {

@@ -1131,6 +1131,25 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                 }
                 SINGLE();
             }
+            CASE(std_object_free) {
+                // An object whose classes have one destructor between them:
+                // the destructor runs in this loop as a call, and its
+                // frame's end releases the object. The class is read as
+                // object_free reads it, with the object popped.
+                if (TOP_IS(kTagPointer) && sp[-1].payload.ptr) {
+                    void* object = sp[-1].payload.ptr;
+                    stack.count = int32_t(sp - base) - 1;
+                    stack.loop.instruction = ip;
+                    const ClassDef* cls = ClassOf(object);
+                    MethodHeader* destructor = cls ? SoleDestructor(cls) : nullptr;
+                    if (destructor) {
+                        --sp;
+                        ENTER_CALL(destructor, object, DeleteObject(program, object, *fp),
+                                   callee->entered |= FrameRecord::kDestroys);
+                    }
+                }
+                SINGLE();
+            }
             CASE(callmtd) CALL_DIRECT(nullptr);
             CASE(libproc) PROTECT(CallNative(ip, stack));
             CASE(ldpint) CASE(ldpvlg) {
@@ -1280,6 +1299,13 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                     RELOAD();
                     NEXT();
                 }
+                // A base's constructor runs in this loop where a call could
+                // enter it, on the object being built.
+                MethodHeader* constructor = ProgramConstructor(ip->cls());
+                if (constructor && constructor->plan()) {
+                    ENTER_CALL(constructor, fp->self, CreateBase(program, ip->cls(), *fp),
+                               callee->entered |= FrameRecord::kBase);
+                }
                 CALL(CreateBase(program, ip->cls(), *fp));
             }
             CASE(sizeof) FAST_PUSH(kTagInt, i32, ip->operand.i32);
@@ -1341,12 +1367,15 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
     frame_ended:
         if (fp == &entry) return LoopEnd::Done;
         {
-            bool constructs = fp->entered & FrameRecord::kConstructs;
-            void* made = fp->self;
+            const uint8_t entered = fp->entered;
+            void* self = fp->self;
             stack.loop.instruction = ip = fp->resume;
             stack.loop.frame = fp = LeaveEntered(program, *fp);
             locals = fp->locals;
-            if (constructs) stack.PushPointer(made);
+            if (entered & FrameRecord::kConstructs) stack.PushPointer(self);
+            // Also after an exception, as DeleteObject goes on once the
+            // destructor's run has ended.
+            if (entered & FrameRecord::kDestroys) FreeObject(ClassOf(self), self);
         }
         AFTER_CALL();
         RELOAD();

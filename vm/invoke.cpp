@@ -102,7 +102,8 @@ void Invoke(Program& program, MethodHeader* method, void* self, Frame& caller) {
 }
 
 Frame* LeaveEntered(Program& program, Frame& frame) {
-    if (!(frame.entered & Frame::kConstructs)) DestroyCaught(program, frame);
+    // Constructors keep what their handlers caught, as RunConstructor does.
+    if (!(frame.entered & (Frame::kConstructs | Frame::kBase))) DestroyCaught(program, frame);
     Frame* caller = frame.caller;
     frame.Leave();
     return caller;
