@@ -86,7 +86,7 @@ Outcome RunMain(const std::string& source, bool interpreted) {
 #endif
     Outcome out;
     {
-        LeaksAllowed allowed;
+        [[maybe_unused]] LeaksAllowed allowed;
         out.exit = image.Run();
     }
 #ifdef ZOR_TRACE
