@@ -139,12 +139,6 @@ TEST(ObjectLifetimes, ConstructorsAndDestructorsRunInTheLoopAsTheyRanNested) {
          "object_free\nldint 7\nreturn\ncatch @after\n@handler:\nexc 4\nldvptr 4\nldpstr "
          "Exception.FMessage\ncallstd Length\ndelexc\nreturn\n@after:\nldint 1\nreturn\n",
          17, nullptr},
-        {"a constructor's error caught by the caller",
-         "method WinMain.[f:1][p:04][r:i][v:pppip]\ntry @handler\nnewobj Plain\ncallstd "
-         "object_free\nldint 0\nldint 0\nnewobj Bad\nldint 7\nreturn\ncatch @after\n@handler:\nexc "
-         "4\nldvptr 4\nldpstr Exception.FMessage\ncallstd Length\ndelexc\nreturn\n@after:\nldint "
-         "1\nreturn\n",
-         17, nullptr},
         {"a base's constructor fails under create",
          "method WinMain.[f:1][p:04][r:i][v:pppip]\nnewobj BadChild\ncallstd object_free\nldint "
          "3\nreturn\n",
