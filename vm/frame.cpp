@@ -19,19 +19,24 @@ bool EntryPlan::Suits(const MethodHeader& method) {
     if (!signature || parameters < 0 || parameters > 32 || parameters > signature->var_counts)
         return false;
     for (int32_t i = 0; i < parameters; ++i)
-        if (signature->var_types[i] != 'i' && signature->var_types[i] != 'p') return false;
+        if (signature->var_types[i] != 'i' && signature->var_types[i] != 'p' &&
+            signature->var_types[i] != 'd')
+            return false;
     return true;
 }
 
 EntryPlan::EntryPlan(MethodHeader& method)
     : parameters(method.parameterCount()), locals(method.signature()->var_counts), pointers(0),
-      block_bytes(Frame::kRecordBytes + 8 * locals), first(method.body()),
-      light(parameters <= EvalStack::kGuardSlots && method.stringLocalCount() == 0) {
+      doubles(0), block_bytes(Frame::kRecordBytes + 8 * locals), first(method.body()) {
     static const Enter kEnters[] = {Frame::Enter<0>, Frame::Enter<1>, Frame::Enter<2>,
                                     Frame::Enter<3>};
-    enter = parameters < 4 ? kEnters[parameters] : Frame::Enter<-1>;
-    for (int32_t i = 0; i < parameters; ++i)
+    enter = parameters < 4 ? kEnters[parameters] : Frame::Enter<kAny>;
+    for (int32_t i = 0; i < parameters; ++i) {
         if (method.signature()->var_types[i] == 'p') pointers |= 1u << i;
+        if (method.signature()->var_types[i] == 'd') doubles |= 1u << i;
+    }
+    if (doubles) enter = Frame::Enter<kAnyWithDoubles>;
+    light = parameters <= EvalStack::kGuardSlots && doubles == 0 && method.stringLocalCount() == 0;
     head.entered =
         FrameHead::kEntered | (method.stringLocalCount() > 0 ? FrameHead::kWithStrings : 0);
     head.method = &method;

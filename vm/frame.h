@@ -72,7 +72,8 @@ struct FrameRecord : FrameHead {
 };
 
 // How calls from a running method enter frames of one method whose
-// parameters are all ints ('i') or pointers ('p'), at most 32: made with
+// parameters are all ints ('i'), pointers ('p') or doubles ('d'), at most
+// 32: made with
 // the code (PrepareCode), the header's `plan`.
 struct EntryPlan {
     // Makes the frame of a call (Frame::Enter), for the method's number of
@@ -84,22 +85,41 @@ struct EntryPlan {
     int32_t parameters;
     int32_t locals;
     uint32_t pointers;   // bit i: parameter i is a 'p'
+    uint32_t doubles;    // bit i: parameter i is a 'd'
     int32_t block_bytes; // the frame's block: the record, then the locals
     Instruction* first;  // the method's first instruction
     Enter enter;
     // The loop enters a direct call of a light method in its own case: at
     // most EvalStack::kGuardSlots parameters (their tags can be read
-    // without a test of the bottom) and no string locals.
+    // without a test of the bottom), none a double, and no string locals.
     bool light;
 
-    // Whether the values below `sp` suit the parameters (N of them, or -1
-    // for any number): an int for an 'i', an int or pointer for a 'p' (their
-    // tags differ in bit 0 only).
+    // Whether the values below `sp` suit the parameters (N of them, or any
+    // number): an int for an 'i', an int or pointer for a 'p' (their tags
+    // differ in bit 0 only), a double for a 'd'.
+    // N is the number of parameters, kAny for any number of ints and
+    // pointers, kAnyWithDoubles for any number with doubles among them.
+    static constexpr int32_t kAny = -1;
+    static constexpr int32_t kAnyWithDoubles = -2;
     template <int32_t N> bool Admits(const Value* sp) const {
+        static_assert(kTagDouble == kTagInt + 2, "a 'd' asks for the int tag plus 2");
         const int32_t n = N >= 0 ? N : parameters;
-        for (int32_t i = 0; i < n; ++i)
-            if ((sp[i - n].tag | int32_t((pointers >> i) & 1)) != kTagInt) return false;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t tag = sp[i - n].tag | int32_t((pointers >> i) & 1);
+            if constexpr (N == kAnyWithDoubles) {
+                if (tag != kTagInt + 2 * int32_t((doubles >> i) & 1)) return false;
+            } else if (tag != kTagInt) {
+                return false;
+            }
+        }
         return true;
+    }
+    // A parameter's local from its argument: a double's 64 bits, else the
+    // 32 bits of an int or pointer, then zeros.
+    template <int32_t N> uint64_t ArgumentSlot(int32_t index, const Payload& argument) const {
+        if constexpr (N == kAnyWithDoubles)
+            if ((doubles >> index) & 1) return uint64_t(argument.i64);
+        return argument.u32;
     }
 
     // Whether calls can enter frames of `method`.
@@ -129,8 +149,8 @@ struct Frame : FrameRecord {
     // to their locals, and the caller then drops them from its top and sets
     // `self` and `resume`. Null when the call needs the general path
     // (Invoke), which reports what is wrong: no room, a missing argument or
-    // one that needs a conversion. `N` is the plan's parameter count, or -1
-    // for any.
+    // one that needs a conversion. `N` is the plan's parameter count, or
+    // EntryPlan::kAny or kAnyWithDoubles.
     template <int32_t N>
     [[gnu::regparm(3)]] static Frame* Enter(const EntryPlan& plan, Frame* caller, const Value* sp);
     // The entered frame in a block of `stack` that has room for it
@@ -158,14 +178,12 @@ struct Frame : FrameRecord {
         const int32_t parameters = N >= 0 ? N : plan.parameters;
         Frame* frame = Open(plan, stack, caller, stack_base, parameters);
         for (int32_t i = 0; i < parameters; ++i)
-            frame->SetArgument(i, arguments[i].payload.u32);
+            frame->SetSlot(i, plan.ArgumentSlot<N>(i, arguments[i].payload));
         return frame;
     }
     // A parameter's local: the argument's 32 bits, then zeros.
-    void SetArgument(int32_t index, uint32_t word) {
-        const uint64_t slot = word;
-        std::memcpy(locals + 8 * index, &slot, 8);
-    }
+    void SetArgument(int32_t index, uint32_t word) { SetSlot(index, word); }
+    void SetSlot(int32_t index, uint64_t slot) { std::memcpy(locals + 8 * index, &slot, 8); }
     // Ends an entered frame as Invoke ends its own (the caller destroys what
     // the handlers caught first) and gives its block back.
     void Leave() {

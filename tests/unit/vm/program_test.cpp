@@ -151,6 +151,18 @@ std::vector<ProgramCase> Cases() {
          3},
         {"jmp 0 runs the body again from its header", "",
          Main("inc 4\nldvint 4\nldint 3\nblt\ncmp @out\njmp 0\n@out:\nldvint 4\nreturn\n"), 3},
+        {"calls of methods with double parameters: doubles, ints converted, with ints and "
+         "pointers, and recursion",
+         "struct Pair 1 Demo\n0 1 i int A 0\n",
+         "method Scale.[f:1][p:03][r:i][v:idpd]\nldvint 0\nldvdbl 1\nmul\nstvdbl 3\n"
+         "ldvdbl 3\ncallstd Int\nldvptr 2\nldint 0\nbne\ncmp @done\nldint 100\nadd\n@done:\n"
+         "return\n"
+         "method Halve.[f:1][p:01][r:d][v:d]\nldvdbl 0\nlddbl 1\nbgt\ncmp @small\nldvdbl 0\n"
+         "lddbl 0.5\nmul\ncallmtd Halve\nreturn\n@small:\nldvdbl 0\nreturn\n" +
+             Main("ldint 3\nlddbl 2.5\nldvptr 0\ncallmtd Scale\nldint 3\nldint 2\nnewstruct Pair\n"
+                  "stvptr 1\nldvptr 1\ncallmtd Scale\nadd\nldvptr 1\ncallstd free\nlddbl 40\n"
+                  "callmtd Halve\nlddbl 10\nmul\ncallstd Int\nadd\nreturn\n"),
+         7 + 106 + 6},
         {"CallMethod runs a method address", kCounter,
          kCounterMethods + Main("ldint 9\nnewobj Counter\nldftn Counter::Get\nstvptr 0\n"
                                 "ldvptr 0\ncallstd CallMethod\n"
