@@ -30,13 +30,20 @@ bool IsLightCall(const Instruction* ins, int32_t parameters) {
     return plan && plan->parameters == parameters;
 }
 
+// Whether the row's operator compares 32-bit words (fusion.h: Word), so
+// that a pointer local is read as an int local is.
+bool ComparesWords(const FusedRow& row) {
+    return row.op == kOp_beq || row.op == kOp_bne;
+}
+
 // Whether the group's instruction i (group[0] to group[i] at hand) is what
 // the row's step i asks for.
 bool StepMatches(const FusedRow& row, int32_t i, const Instruction* const* group) {
     const Instruction* ins = group[i];
     const int32_t op = ins->opcode;
     switch (row.steps[i].match) {
-    case kMatchIntLocalLoad: return op == kOp_ldvint || op == kOp_ldvvlg;
+    case kMatchIntLocalLoad:
+        return op == kOp_ldvint || op == kOp_ldvvlg || (op == kOp_ldvptr && ComparesWords(row));
     case kMatchIntLocalStore: return op == kOp_stvint || op == kOp_stvvlg;
     case kMatchIntFieldLoad: return op == kOp_ldpint || op == kOp_ldpvlg;
     case kMatchIntFieldStore: return op == kOp_stpint || op == kOp_stpvlg;
@@ -54,10 +61,12 @@ bool StepMatches(const FusedRow& row, int32_t i, const Instruction* const* group
     }
 }
 
-// The opcodes that step i of a row can match (at most two), into `out`.
-int32_t StepOpcodes(const FusedRow& row, int32_t i, int32_t out[2]) {
+// The opcodes that step i of a row can match (at most three), into `out`.
+int32_t StepOpcodes(const FusedRow& row, int32_t i, int32_t out[3]) {
     switch (row.steps[i].match) {
-    case kMatchIntLocalLoad: return out[0] = kOp_ldvint, out[1] = kOp_ldvvlg, 2;
+    case kMatchIntLocalLoad:
+        out[0] = kOp_ldvint, out[1] = kOp_ldvvlg, out[2] = kOp_ldvptr;
+        return ComparesWords(row) ? 3 : 2;
     case kMatchIntLocalStore: return out[0] = kOp_stvint, out[1] = kOp_stvvlg, 2;
     case kMatchIntFieldLoad: return out[0] = kOp_ldpint, out[1] = kOp_ldpvlg, 2;
     case kMatchIntFieldStore: return out[0] = kOp_stpint, out[1] = kOp_stpvlg, 2;
@@ -102,7 +111,7 @@ struct GroupTree {
             codes[size_t(node)].push_back(code);
             return;
         }
-        int32_t opcodes[2];
+        int32_t opcodes[3];
         for (int32_t i = 0, n = StepOpcodes(row, step, opcodes); i < n; ++i) {
             int32_t child = Child(node, opcodes[i]);
             if (child < 0) {

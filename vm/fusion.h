@@ -28,7 +28,7 @@ struct Program;
 
 // What one instruction of a group must be: an opcode, or one of these.
 enum FusedMatch : int16_t {
-    kMatchIntLocalLoad = 1000, // ldvint or ldvvlg
+    kMatchIntLocalLoad = 1000, // ldvint or ldvvlg; also ldvptr in a row that compares words
     kMatchIntLocalStore,       // stvint or stvvlg
     kMatchIntFieldLoad,        // ldpint or ldpvlg
     kMatchIntFieldStore,       // stpint or stpvlg
