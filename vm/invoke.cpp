@@ -110,7 +110,7 @@ Frame* LeaveEntered(Program& program, Frame& frame) {
 }
 
 const VirtualCache::Entry* VirtualCache::OtherEntry(const ClassDef* cls) const {
-    for (int32_t i = 1; i < kEntries; ++i)
+    for (int32_t i = 2; i < kEntries; ++i)
         if (entries[i].cls.load(std::memory_order_acquire) == cls) return &entries[i];
     return nullptr;
 }

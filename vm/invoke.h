@@ -36,19 +36,21 @@ struct VirtualCache {
     std::atomic<int32_t> used{0};
     Entry entries[kEntries];
 
-    // Most sites meet one class: the first entry is tested inline.
+    // Most sites meet one or two classes: the first two entries are tested
+    // in line.
     MethodHeader* Find(const ClassDef* cls, uint32_t nameHash) {
         const Entry* entry = Holding(cls);
         return entry ? entry->method : Miss(cls, nameHash);
     }
     // The entry that holds `cls`, or null.
     const Entry* Holding(const ClassDef* cls) const {
-        return entries[0].cls.load(std::memory_order_acquire) == cls ? &entries[0]
-                                                                     : OtherEntry(cls);
+        if (entries[0].cls.load(std::memory_order_acquire) == cls) return &entries[0];
+        if (entries[1].cls.load(std::memory_order_acquire) == cls) return &entries[1];
+        return OtherEntry(cls);
     }
 
   private:
-    // The entry after the first that holds `cls`, or null.
+    // The entry after the first two that holds `cls`, or null.
     const Entry* OtherEntry(const ClassDef* cls) const;
     // The lookup, which fills an entry while there is room.
     MethodHeader* Miss(const ClassDef* cls, uint32_t nameHash);
