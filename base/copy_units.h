@@ -1,4 +1,5 @@
-// Copying UTF-16 units between places that do not overlap.
+// Copying UTF-16 units between places that do not overlap, and comparing
+// them.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,19 @@ inline void CopyUnits(char16_t* to, const char16_t* from, int32_t n) {
         for (int32_t i = 0; i < n; ++i)
             to[i] = from[i];
     }
+}
+
+// Whether n units agree, for the same reason without the C library's memcmp.
+inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) != 0xFFFF) return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 } // namespace zor

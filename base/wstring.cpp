@@ -174,11 +174,9 @@ void WString::Reserve(int32_t n) {
     }
 }
 
-// The string's capacity becomes 1: a buffer of that size is kept, so one-unit
-// strings made again and again in one slot (a character read, Chr)
-// allocate nothing.
-void WString::SetChar(char16_t unit) {
-    if ((!buffer || capacity != 1) && !Reallocate(1)) return;
+// SetChar where the buffer is not one unit yet.
+void WString::SetCharAnew(char16_t unit) {
+    if (!Reallocate(1)) return;
     buffer[0] = unit;
     buffer[1] = 0;
     length = 1;

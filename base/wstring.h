@@ -33,7 +33,18 @@ struct WString {
     void AppendNarrow(const char* text);
     void AppendUnits(const char16_t* units, int32_t n);
     void Reserve(int32_t n);
-    void SetChar(char16_t unit);
+    // The string's capacity becomes 1: a buffer of that size is kept, so
+    // one-unit strings made again and again in one place (a character read,
+    // Chr) allocate nothing.
+    void SetChar(char16_t unit) {
+        if (!buffer || capacity != 1) {
+            SetCharAnew(unit);
+            return;
+        }
+        buffer[0] = unit;
+        buffer[1] = 0;
+        length = 1;
+    }
     bool Equals(const WString& other) const;
     // Exchanges the two strings' buffers: a store of a string that is
     // dropped afterwards takes its buffer over instead of copying it.
@@ -55,6 +66,7 @@ struct WString {
 
   private:
     bool Holds(const char16_t* units) const;
+    void SetCharAnew(char16_t unit);
     bool Reallocate(int64_t units);
     void AppendRaw(const char16_t* units, int32_t n);
 };

@@ -105,7 +105,8 @@ void OnBindingFailure(const char* file, const char* name) {
 // The lower layers reach the upper ones only through these tables.
 void RegisterServices(Runtime& runtime) {
     RegisterVmServices({&CallStandardFunction, &BindStandardFunction, &GlobalAddress,
-                        &CreateNativeObject, &NativeMemberAccess, &CallProcedure, &ComInvoke});
+                        &CreateNativeObject, &NativeMemberAccess, &CallProcedure, &ComInvoke,
+                        &StandardTraits});
     RegisterMethodRunner(&Invoke);
     RegisterReportServices({&runtime.system.ErrorReporting, &CurrentSerial, &FormatReportStamp});
     SetRuntimeErrorProgram(&runtime);

@@ -20,10 +20,21 @@ void Chr(StdArgs& call) {
     v.tag = kTagString;
 }
 
+int32_t FirstUnit(const WString& s) {
+    return s.length > 0 ? s.buffer[0] : 0;
+}
+
 void Asc(StdArgs& call) {
     Value& v = call.stack.TopSlot(kTagString);
-    v.payload.i32 = v.text.length > 0 ? v.text.buffer[0] : 0;
+    v.payload.i32 = FirstUnit(v.text);
     v.tag = kTagInt;
+}
+
+void AscOfLocal(StdArgs& call) {
+    LocalText local(call.stack);
+    local.slot.payload.i32 = FirstUnit(local.text);
+    local.slot.tag = kTagInt;
+    local.Done();
 }
 
 // Tags that no operation produces (the narrow ones) and undefined tags are
@@ -208,7 +219,7 @@ void Ptr(StdCall& call) {
 
 const StdEntry kEntries[] = {
     ZOR_STD_ROW("Chr", "I", 's', Chr),
-    ZOR_STD_ROW("Asc", "S", 'i', Asc),
+    ZOR_STD_ROW_OF_LOCAL("Asc", "S", 'i', Asc, AscOfLocal),
     ZOR_STD_ROW("Int", "V", 'i', Int),
     ZOR_STD_ROW("Long", "V", 'l', Long),
     ZOR_STD_ROW("Float", "V", 'd', Float),
@@ -229,7 +240,7 @@ const StdEntry kEntries[] = {
 } // namespace
 
 StdFamily ConversionFunctions() {
-    return Family(kEntries);
+    return PureFamily(kEntries);
 }
 
 } // namespace zor

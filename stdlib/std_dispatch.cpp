@@ -18,7 +18,7 @@ class StdTable {
     StdTable(const StdFamily* families, int32_t count) {
         for (const StdFamily* family = families; family < families + count; ++family)
             for (int32_t i = 0; i < family->count; ++i)
-                Insert(family->entries[i]);
+                Insert(family->entries[i], family->pure);
     }
 
     int32_t count() const { return name_count; }
@@ -32,9 +32,14 @@ class StdTable {
     }
 
     const StdEntry* FindEntry(uint32_t key) const {
-        for (uint32_t slot = key % kSlots; slots[slot].handler; slot = (slot + 1) % kSlots)
-            if (slots[slot].key == key) return slots[slot].entry;
-        return nullptr;
+        const Slot* slot = FindSlot(key);
+        return slot ? slot->entry : nullptr;
+    }
+
+    // Whether the function of the key belongs to a pure family.
+    bool InPureFamily(uint32_t key) const {
+        const Slot* slot = FindSlot(key);
+        return slot && slot->pure;
     }
 
   private:
@@ -42,10 +47,17 @@ class StdTable {
         uint32_t key;
         StdHandler handler;
         const StdEntry* entry;
+        bool pure;
     };
     static constexpr uint32_t kSlots = 1024;
 
-    void Insert(const StdEntry& entry) {
+    const Slot* FindSlot(uint32_t key) const {
+        for (uint32_t slot = key % kSlots; slots[slot].handler; slot = (slot + 1) % kSlots)
+            if (slots[slot].key == key) return &slots[slot];
+        return nullptr;
+    }
+
+    void Insert(const StdEntry& entry, bool pure) {
         uint32_t key = NameHash(entry.name);
         uint32_t slot = key % kSlots;
         while (slots[slot].handler && slots[slot].key != key)
@@ -54,7 +66,7 @@ class StdTable {
             if (!first_duplicate) first_duplicate = entry.name;
             return;
         }
-        slots[slot] = {key, entry.handler, &entry};
+        slots[slot] = {key, entry.handler, &entry, pure};
         ++name_count;
     }
 
@@ -94,6 +106,20 @@ void CallStandardFunction(Program& program, uint32_t key, Frame& frame) {
 
 StdHandler BindStandardFunction(uint32_t key) {
     return Table().Find(key);
+}
+
+StdTraits StandardTraits(uint32_t key) {
+    StdTraits traits;
+    const StdEntry* entry = Table().FindEntry(key);
+    if (!entry) return traits;
+    if (entry->EffectKnown()) {
+        traits.pops = entry->Pops();
+        traits.pushes = entry->Pushes();
+    }
+    traits.pure = Table().InPureFamily(key) && !std::strchr(entry->args, 'r');
+    traits.inPlace = entry->args[0] && std::strchr("ISV", entry->args[0]);
+    traits.ofLocal = entry->ofLocal;
+    return traits;
 }
 
 StdHandler FindStandardFunction(const char* name) {

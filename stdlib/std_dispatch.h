@@ -49,6 +49,22 @@ struct StdArgs : StdCall {
     Value& Slot(int32_t n) const { return *args[n].v; }
 };
 
+// The first argument of a read region's function (StdTraits::ofLocal): the
+// string local that the region left where it is, and the region's slot on
+// top, which receives the result; outside a region, the slot's own text, as
+// the function in place takes it. Done ends the region, once the result is
+// made.
+struct LocalText {
+    EvalStack& stack;
+    Value& slot;
+    const WString& text;
+
+    explicit LocalText(EvalStack& s)
+        : stack(s), slot(s.TopSlot(kTagString)),
+          text(s.moved.source && s.moved.slot == s.count - 1 ? *s.moved.source : slot.text) {}
+    void Done() { stack.moved.source = nullptr; }
+};
+
 // Who pops a function's arguments: the dispatch, by the row's letters,
 // before the handler reads them by position; or the handler itself, where
 // what it takes depends on the values it finds.
@@ -70,6 +86,9 @@ struct StdEntry {
     char result;
     StdPops pops;
     StdHandler handler;
+    // The handler for a first argument, in place, that a string local gives
+    // where it is (StdTraits::ofLocal), or null.
+    StdHandler ofLocal = nullptr;
 
     int32_t ArgumentCount() const;
     // Whether the values taken and left are known before the run.
@@ -155,6 +174,15 @@ template <uint64_t Code, void (*Body)(StdArgs&)> void PopThen(StdCall& call) {
             &::zor::PopThen<::zor::std_pops::Code(args), __VA_ARGS__>                              \
     }
 
+// A row with a second body, for a first string argument read in its local
+// (StdTraits::ofLocal), which gets the same pops.
+#define ZOR_STD_ROW_OF_LOCAL(name, args, result, body, localBody)                                  \
+    ::zor::StdEntry {                                                                              \
+        name, args, result, ::zor::StdPops::Dispatch,                                              \
+            &::zor::PopThen<::zor::std_pops::Code(args), body>,                                    \
+            &::zor::PopThen<::zor::std_pops::Code(args), localBody>                                \
+    }
+
 // A row whose handler pops its own arguments.
 constexpr StdEntry OwnPops(const char* name, const char* args, char result, StdHandler handler) {
     return {name, args, result, StdPops::Handler, handler};
@@ -164,16 +192,24 @@ constexpr StdEntry OwnPops(const char* name, const char* args, char result, StdH
 struct StdFamily {
     const StdEntry* entries;
     int32_t count;
+    // Its functions compute on their arguments alone (StdTraits::pure), but
+    // for those that take a ref string.
+    bool pure;
 };
 
 template <size_t N> StdFamily Family(const StdEntry (&entries)[N]) {
-    return {entries, int32_t(N)};
+    return {entries, int32_t(N), false};
+}
+template <size_t N> StdFamily PureFamily(const StdEntry (&entries)[N]) {
+    return {entries, int32_t(N), true};
 }
 
 // Runs the function of that key; an unknown key does nothing.
 void CallStandardFunction(Program& program, uint32_t key, Frame& frame);
 // The handler of a key, or null.
 StdHandler BindStandardFunction(uint32_t key);
+// What the code's preparation knows of the function of a key.
+StdTraits StandardTraits(uint32_t key);
 // The handler of a name, or null (tests and tools).
 StdHandler FindStandardFunction(const char* name);
 // The row of a key, or null (tools).

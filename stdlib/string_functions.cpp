@@ -4,6 +4,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
+#include "base/copy_units.h"
 #include "base/name_hash.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
@@ -85,6 +86,13 @@ void Length(StdArgs& call) {
     v.tag = kTagInt;
 }
 
+void LengthOfLocal(StdArgs& call) {
+    LocalText local(call.stack);
+    local.slot.payload.i32 = local.text.length;
+    local.slot.tag = kTagInt;
+    local.Done();
+}
+
 void Trim(StdArgs& call) {
     WString& s = TopText(call.stack);
     int32_t end = s.length;
@@ -120,38 +128,90 @@ template <char16_t First, char16_t (*Map)(char16_t)> void MapCase(StdArgs& call)
         units[i] = Map(units[i]);
 }
 
-void LeftStr(StdArgs& call) {
-    int32_t n = call.Int(1);
-    WString& s = TopText(call.stack);
-    if (s.length == 0 || n >= s.length) return;
-    if (n > 0)
-        Keep(s, 0, n);
+// What a substring function keeps of s: the units from `first` on, `n` of
+// them (0: s is cleared), or all of s as it is (`whole`).
+struct Part {
+    int32_t first;
+    int32_t n;
+    bool whole;
+};
+
+Part LeftPart(const WString& s, int32_t n) {
+    if (s.length == 0 || n >= s.length) return {0, s.length, true};
+    return {0, n > 0 ? n : 0, false};
+}
+
+Part RightPart(const WString& s, int32_t n) {
+    if (s.length == 0 || n >= s.length) return {0, s.length, true};
+    if (n <= 0) return {0, 0, false};
+    return {s.length - n, n, false};
+}
+
+Part MidPart(const WString& s, int32_t start, int32_t count) {
+    if (s.length == 0) return {0, 0, true};
+    if (start > s.length || count <= 0) return {0, 0, false};
+    if (start < 1) start = 1;
+    int32_t rest = s.length - start + 1;
+    return {start - 1, count < rest ? count : rest, false};
+}
+
+// The part of s becomes s, in its own buffer.
+void KeepPart(WString& s, Part part) {
+    if (part.whole) return;
+    if (part.n > 0)
+        Keep(s, part.first, part.n);
     else
         s.Clear();
 }
 
-void RightStr(StdArgs& call) {
+// The part of a local's text becomes `out` (s itself: in place).
+void CopyPart(WString& out, const WString& s, Part part) {
+    if (&out == &s) {
+        KeepPart(out, part);
+        return;
+    }
+    if (part.whole) part = {0, s.length, false};
+    if (part.n <= 0) {
+        out.Clear();
+        return;
+    }
+    if (!out.buffer || out.capacity < part.n) {
+        out.Reserve(part.n);
+        if (!out.buffer || out.capacity < part.n) return;
+    }
+    CopyUnits(out.buffer, s.buffer + part.first, part.n);
+    out.buffer[part.n] = 0;
+    out.length = part.n;
+}
+
+// A substring function in place, and of a string local: `Of` gives the
+// part of s that the arguments after s keep.
+template <Part (*Of)(const WString&, int32_t)> void PartOne(StdArgs& call) {
     int32_t n = call.Int(1);
     WString& s = TopText(call.stack);
-    if (s.length == 0 || n >= s.length) return;
-    if (n > 0)
-        Keep(s, s.length - n, n);
-    else
-        s.Clear();
+    KeepPart(s, Of(s, n));
+}
+
+template <Part (*Of)(const WString&, int32_t)> void PartOneOfLocal(StdArgs& call) {
+    int32_t n = call.Int(1);
+    LocalText local(call.stack);
+    CopyPart(local.slot.text, local.text, Of(local.text, n));
+    local.Done();
 }
 
 void MidStr(StdArgs& call) {
     int32_t start = call.Int(1);
     int32_t count = call.Int(2);
     WString& s = TopText(call.stack);
-    if (s.length == 0) return;
-    if (start > s.length || count <= 0) {
-        s.Clear();
-        return;
-    }
-    if (start < 1) start = 1;
-    int32_t rest = s.length - start + 1;
-    Keep(s, start - 1, count < rest ? count : rest);
+    KeepPart(s, MidPart(s, start, count));
+}
+
+void MidStrOfLocal(StdArgs& call) {
+    int32_t start = call.Int(1);
+    int32_t count = call.Int(2);
+    LocalText local(call.stack);
+    CopyPart(local.slot.text, local.text, MidPart(local.text, start, count));
+    local.Done();
 }
 
 void DeleteStr(StdArgs& call) {
@@ -167,47 +227,74 @@ void DeleteStr(StdArgs& call) {
     s.buffer[s.length] = 0;
 }
 
+int32_t Position(const WString& s, const WString& part) {
+    return part.length == 0 ? 1 : Find<Exact>(s, 0, part) + 1;
+}
+
 void PosStr(StdArgs& call) {
     const WString& part = call.String(1);
     Value& v = call.stack.TopSlot(kTagString);
-    v.payload.i32 = part.length == 0 ? 1 : Find<Exact>(v.text, 0, part) + 1;
+    v.payload.i32 = Position(v.text, part);
     v.tag = kTagInt;
+}
+
+void PosStrOfLocal(StdArgs& call) {
+    const WString& part = call.String(1);
+    LocalText local(call.stack);
+    local.slot.payload.i32 = Position(local.text, part);
+    local.slot.tag = kTagInt;
+    local.Done();
 }
 
 // A result of 2^30 units or more cannot be held by a string.
 constexpr int64_t kMaxUnits = (int64_t(1) << 30) - 1;
 
 // The occurrences are counted first, so the result is allocated once at its
-// exact size and the old buffer released once.
-template <class Match> void Replace(StdArgs& call) {
-    const WString& old = call.String(1);
-    const WString& with = call.String(2);
-    WString& s = TopText(call.stack);
-    if (s.length == 0 || old.length == 0) return;
+// exact size and the old buffer of `out` released once. `out` is s itself
+// (in place) or the slot of a local's text, which gets s as it is when
+// nothing is replaced.
+template <class Match>
+void ReplaceInto(WString& out, const WString& s, const WString& old, const WString& with) {
     int64_t matches = 0;
-    for (int32_t at = Find<Match>(s, 0, old); at >= 0; at = Find<Match>(s, at + old.length, old))
-        ++matches;
-    if (matches == 0) return;
+    if (s.length > 0 && old.length > 0)
+        for (int32_t at = Find<Match>(s, 0, old); at >= 0;
+             at = Find<Match>(s, at + old.length, old))
+            ++matches;
+    if (matches == 0) {
+        CopyPart(out, s, Part{0, s.length, true});
+        return;
+    }
     int64_t total = s.length + matches * (int64_t(with.length) - old.length);
     char16_t* result =
         total <= kMaxUnits
             ? static_cast<char16_t*>(std::malloc(size_t(total + 1) * sizeof(char16_t)))
             : nullptr;
     if (!result) RaiseRuntimeError("Out of memory");
-    char16_t* out = result;
+    char16_t* to = result;
     int32_t done = 0;
     for (int32_t at = Find<Match>(s, 0, old); at >= 0; at = Find<Match>(s, done, old)) {
-        std::memcpy(out, s.buffer + done, size_t(at - done) * sizeof(char16_t));
-        out += at - done;
-        std::memcpy(out, with.CStr(), size_t(with.length) * sizeof(char16_t));
-        out += with.length;
+        CopyUnits(to, s.buffer + done, at - done);
+        to += at - done;
+        CopyUnits(to, with.CStr(), with.length);
+        to += with.length;
         done = at + old.length;
     }
-    std::memcpy(out, s.buffer + done, size_t(s.length - done) * sizeof(char16_t));
+    CopyUnits(to, s.buffer + done, s.length - done);
     result[total] = 0;
-    std::free(s.buffer);
-    s.buffer = result;
-    s.length = s.capacity = int32_t(total);
+    std::free(out.buffer);
+    out.buffer = result;
+    out.length = out.capacity = int32_t(total);
+}
+
+template <class Match> void Replace(StdArgs& call) {
+    WString& s = TopText(call.stack);
+    ReplaceInto<Match>(s, s, call.String(1), call.String(2));
+}
+
+template <class Match> void ReplaceOfLocal(StdArgs& call) {
+    LocalText local(call.stack);
+    ReplaceInto<Match>(local.slot.text, local.text, call.String(1), call.String(2));
+    local.Done();
 }
 
 // The reference is a local slot holding the address of the variable's
@@ -233,17 +320,18 @@ void Hash(StdArgs& call) {
 }
 
 const StdEntry kEntries[] = {
-    ZOR_STD_ROW("Length", "S", 'i', Length),
+    ZOR_STD_ROW_OF_LOCAL("Length", "S", 'i', Length, LengthOfLocal),
     ZOR_STD_ROW("Trim", "S", 's', Trim),
     ZOR_STD_ROW("LowerCase", "S", 's', MapCase<u'A', Lower>),
     ZOR_STD_ROW("UpperCase", "S", 's', MapCase<u'a', Upper>),
-    ZOR_STD_ROW("LeftStr", "Si", 's', LeftStr),
-    ZOR_STD_ROW("RightStr", "Si", 's', RightStr),
-    ZOR_STD_ROW("MidStr", "Sii", 's', MidStr),
+    ZOR_STD_ROW_OF_LOCAL("LeftStr", "Si", 's', PartOne<LeftPart>, PartOneOfLocal<LeftPart>),
+    ZOR_STD_ROW_OF_LOCAL("RightStr", "Si", 's', PartOne<RightPart>, PartOneOfLocal<RightPart>),
+    ZOR_STD_ROW_OF_LOCAL("MidStr", "Sii", 's', MidStr, MidStrOfLocal),
     ZOR_STD_ROW("DeleteStr", "Sii", 's', DeleteStr),
-    ZOR_STD_ROW("PosStr", "Ss", 'i', PosStr),
-    ZOR_STD_ROW("ReplaceStr", "Sss", 's', Replace<Exact>),
-    ZOR_STD_ROW("ReplaceText", "Sss", 's', Replace<IgnoringCase>),
+    ZOR_STD_ROW_OF_LOCAL("PosStr", "Ss", 'i', PosStr, PosStrOfLocal),
+    ZOR_STD_ROW_OF_LOCAL("ReplaceStr", "Sss", 's', Replace<Exact>, ReplaceOfLocal<Exact>),
+    ZOR_STD_ROW_OF_LOCAL("ReplaceText", "Sss", 's', Replace<IgnoringCase>,
+                         ReplaceOfLocal<IgnoringCase>),
     OwnPops("GetChar", "ri", 's', GetChar),
     ZOR_STD_ROW("Hash", "s", 'i', Hash),
 };
@@ -251,7 +339,7 @@ const StdEntry kEntries[] = {
 } // namespace
 
 StdFamily StringFunctions() {
-    return Family(kEntries);
+    return PureFamily(kEntries);
 }
 
 } // namespace zor

@@ -1,6 +1,7 @@
 #include "vm/eval_stack.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "vm/frame.h"
 #include "vm/typed_memory.h"
@@ -42,6 +43,44 @@ uint8_t* EvalStack::TakeHeapLocals(int32_t n) {
     uint8_t* locals = static_cast<uint8_t*>(std::malloc(8 * size_t(n)));
     if (!locals) RaiseRuntimeError("Out of memory");
     return locals;
+}
+
+namespace {
+
+// `to` becomes the n units (n 0: cleared), which may lie in its own buffer.
+void AssignQuietly(WString& to, const char16_t* units, int32_t n) {
+    if (n <= 0) {
+        to.Clear();
+        return;
+    }
+    if (!to.buffer || to.capacity < n) {
+        void* block = std::realloc(to.buffer, (size_t(n) + 1) * sizeof(char16_t));
+        if (!block) {
+            to.Clear();
+            return;
+        }
+        to.buffer = static_cast<char16_t*>(block);
+        to.capacity = n;
+    }
+    std::memmove(to.buffer, units, size_t(n) * sizeof(char16_t));
+    to.buffer[n] = 0;
+    to.length = n;
+}
+
+} // namespace
+
+// An append region's slot holds the source's text with the pieces appended
+// so far behind it; a read region's slot, once settled, the copy that
+// ldvstr would have pushed.
+void EvalStack::SettleMoved() {
+    WString* source = moved.source;
+    if (!source) return;
+    moved.source = nullptr;
+    WString& text = slots[moved.slot].text;
+    if (moved.length == MovedText::kLeft)
+        AssignQuietly(text, source->buffer, source->length);
+    else
+        AssignQuietly(*source, text.buffer, moved.length);
 }
 
 void EvalStack::Overflow() {

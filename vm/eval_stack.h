@@ -43,6 +43,20 @@ struct StringPool {
     void Give(WString* s);
 };
 
+// The string that a running string region (vm/fusion.h) holds in stack
+// slot `slot` without having copied it: a local's or a field's `source`,
+// whose first `length` units went over to the slot (an append region), or,
+// with `length` kLeft, whose text stayed where it is while the slot waits
+// for the function that reads it there. The code of a region runs nothing
+// else, so a stack has one at most; an error inside it gives the source and
+// the slot what the instructions run one by one would have left (Restore).
+struct MovedText {
+    static constexpr int32_t kLeft = -1;
+    WString* source = nullptr; // null: no region runs
+    int32_t slot = 0;
+    int32_t length = 0;
+};
+
 struct EvalStack {
     static constexpr int32_t kCapacity = 2048;
     // Slots below the first, tagged kTagGuard and never written: the fast
@@ -95,6 +109,7 @@ struct EvalStack {
     // What this thread's throws keep: the exception classes and objects.
     ExceptionCache exceptions;
     ReportHeadings report_headings;
+    MovedText moved;
 
     EvalStack();
     ~EvalStack();
@@ -151,6 +166,12 @@ struct EvalStack {
     uint32_t PopNativePointer();
     // Pops into local `index` of the frame by the local's letter.
     void PopToLocal(Frame& frame, int32_t index);
+
+    // After an error inside a string region: its source and its slot get
+    // the texts that the instructions run one by one would have left, and
+    // the region is over. Nothing is raised: it runs while the error is
+    // handled (a text that the heap refuses stays empty).
+    void SettleMoved();
 
     // The slot above the top, which the next push takes.
     Value& FreeSlot() {

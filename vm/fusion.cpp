@@ -209,13 +209,227 @@ void SetHandler(Program& program, Instruction* ins, int32_t code) {
     ins->handler = CaseOf(program, code);
 }
 
+const GroupTree& Groups() {
+    static const GroupTree tree;
+    return tree;
+}
+
+bool IsRegionCode(int32_t exec) {
+    return exec > kRegionBefore && exec < kExecCount;
+}
+
+// The read regions' functions that the loop computes itself.
+const uint32_t kLengthHash = NameHash("Length");
+const uint32_t kAscHash = NameHash("Asc");
+
+// The string regions (fusion.h) of one method's code, chosen from its
+// header on, the first that fits at each instruction.
+struct RegionChooser {
+    // Instructions from the head to the last at most.
+    static constexpr int32_t kLongest = 48;
+
+    StdTraits (*traits)(uint32_t key) = nullptr;
+    bool bound = false; // callstd handlers are bound: a read region's is
+    const char* letters = nullptr;
+    int32_t local_count = 0;
+
+    // The source of a region's text: a local, or a field of the object
+    // that `object` (ldarg or ldvptr o) loads.
+    struct Source {
+        int32_t local = -1;
+        const Instruction* object = nullptr;
+    };
+
+    // Once per method: its locals' letters.
+    void StartMethod(const Instruction* header) {
+        const MethodSignature* signature = header->signature();
+        letters = signature ? signature->var_types : nullptr;
+        local_count = signature ? signature->var_counts : 0;
+    }
+
+    bool IsStringLocal(int32_t index) const {
+        return letters && index >= 0 && index < local_count && letters[index] == 's';
+    }
+
+    // The local that an instruction reads or writes, or -1.
+    static int32_t LocalOf(const Instruction& ins) {
+        if (!Info(ins.opcode).UsesLocal()) return -1;
+        if (ins.opcode >= kOp_inc_0 && ins.opcode <= kOp_inc_9) return ins.opcode - kOp_inc_0;
+        if (ins.opcode == kOp_inc || ins.opcode == kOp_dec) return ins.operand.i32 & 0xFF;
+        return ins.operand.i32;
+    }
+
+    // What an instruction between a region's ends takes and leaves; false
+    // for one that may not lie there: one that jumps, ends the method,
+    // calls, handles exceptions, reaches native code or a string field, or
+    // writes a field (which might hold the region's string), or names the
+    // region's local or object. So nothing there reaches a string through
+    // an address (a ref string is an impure function's), and a local whose
+    // address ldref took elsewhere is safe as well.
+    bool Step(const Instruction& ins, const Source& source, int32_t& pops, int32_t& pushes) const {
+        const InstructionInfo& info = Info(ins.opcode);
+        int32_t local = LocalOf(ins);
+        if (local >= 0 &&
+            (local == source.local || (source.object && source.object->opcode == kOp_ldvptr &&
+                                       local == source.object->operand.i32)))
+            return false;
+        if (ins.opcode == kOp_callstd) {
+            const StdTraits t = traits ? traits(ins.operand.hash) : StdTraits{};
+            pops = t.pops;
+            pushes = t.pushes;
+            return t.pure && t.pops >= 0 && t.pushes >= 0;
+        }
+        if (info.flags & (kFlagJump | kFlagByName | kFlagCallLike | kFlagEnds)) return false;
+        if (info.pops < 0 || info.pushes < 0) return false;
+        switch (ins.opcode) {
+        case kOp_ldpstr:
+        case kOp_ldnpp:
+        case kOp_stnpp:
+        case kOp_ldfld:
+        case kOp_stfld:
+        case kOp_ldftn:
+        case kOp_newstruct:
+        case kOp_delexc:
+        case kOp_exc: return false;
+        default: break;
+        }
+        // The field stores, newstr and freestr.
+        if (ins.opcode >= kOp_stpint && ins.opcode <= kOp_freestr) return false;
+        pops = info.pops;
+        pushes = info.pushes;
+        return true;
+    }
+
+    // Whether `ins` ends an append region of `source`: stvstr a, or the
+    // object again and stpstr f. `last` receives the region's last.
+    static bool AppendEnd(Instruction* ins, const Instruction* head, const Source& source,
+                          Instruction*& last) {
+        if (source.local >= 0) {
+            last = ins;
+            return ins->opcode == kOp_stvstr && ins->operand.i32 == source.local;
+        }
+        Instruction* store = ins + 1;
+        last = store;
+        return ins->opcode == source.object->opcode &&
+               (ins->opcode == kOp_ldarg || ins->operand.i32 == source.object->operand.i32) &&
+               ins->next() == store && !(store->exec & kTargetMark) && store->opcode == kOp_stpstr &&
+               store->operand.i32 == head->operand.i32;
+    }
+
+    // Whether `ins`, a callstd, ends a read region of a local whose head
+    // left `depth` values above its slot: the function takes them after the
+    // local's text and leaves one value.
+    bool ReadEnd(const Instruction& ins, int32_t depth) const {
+        if (!bound || !traits) return false;
+        const StdTraits t = traits(ins.operand.hash);
+        return t.ofLocal && t.pops == depth + 1 && t.pushes == 1;
+    }
+
+    // Whether `ins`, a callstd, works in place on the head's slot, below
+    // `depth` values that it takes as its other arguments.
+    bool InPlaceOnHead(const Instruction& ins, int32_t depth) const {
+        if (!traits) return false;
+        const StdTraits t = traits(ins.operand.hash);
+        return t.pure && t.inPlace && t.pops == depth + 1 && t.pushes == 1;
+    }
+
+    // The region from `head`, with its codes set; its last instruction, or
+    // null when none fits.
+    Instruction* Choose(Instruction* head, const Source& source) const {
+        int32_t depth = 0, appends = 0;
+        bool changed = false; // a function changed the head's text in place
+        Instruction* prev = head;
+        for (Instruction* ins = head + 1; ins - head < kLongest; prev = ins, ++ins) {
+            if (prev->next() != ins || (ins->exec & kTargetMark)) return nullptr;
+            Instruction* last = nullptr;
+            if (depth == 0 && (appends > 0 || changed) && AppendEnd(ins, head, source, last)) {
+                Mark(head, source.local >= 0 ? kRegion_move_local : kRegion_move_field);
+                Mark(last, last->opcode == kOp_stvstr ? kRegion_store_moved_local
+                                                      : kRegion_store_moved_field);
+                return last;
+            }
+            // Nothing follows a change in place: an error after it could not
+            // give the source its text back.
+            if (changed) return nullptr;
+            if (ins->opcode == kOp_add && depth == 1) {
+                depth = 0;
+                ++appends;
+                continue;
+            }
+            if (appends == 0 && source.local >= 0 && depth == 1 &&
+                (ins->opcode == kOp_beq || ins->opcode == kOp_bne)) {
+                Mark(head, kRegion_leave_local);
+                Mark(ins, ins->opcode == kOp_beq ? kRegion_equal_local : kRegion_unequal_local);
+                return ins;
+            }
+            if (appends == 0 && source.local >= 0 && ins->opcode == kOp_callstd &&
+                ReadEnd(*ins, depth)) {
+                Mark(head, kRegion_leave_local);
+                ins->ref = reinterpret_cast<void*>(traits(ins->operand.hash).ofLocal);
+                ins->exec |= kTargetMark;
+                if (ins->operand.hash == kLengthHash) Mark(ins, kRegion_length_local);
+                if (ins->operand.hash == kAscHash) Mark(ins, kRegion_first_unit_local);
+                return ins;
+            }
+            if (ins->opcode == kOp_callstd && InPlaceOnHead(*ins, depth)) {
+                depth = 0;
+                changed = true;
+                continue;
+            }
+            int32_t pops = 0, pushes = 0;
+            if (!Step(*ins, source, pops, pushes) || pops > depth) return nullptr;
+            depth += pushes - pops;
+        }
+        return nullptr;
+    }
+
+    // A region's end runs `code`; no group spans it.
+    static void Mark(Instruction* ins, int32_t code) { ins->exec = code | kTargetMark; }
+
+    // The region that begins at `ins` (after `prev`), if any: its last
+    // instruction.
+    Instruction* At(Instruction* ins, const Instruction* prev) const {
+        if (ins->opcode == kOp_ldvstr && IsStringLocal(ins->operand.i32) &&
+            !MatchGroup(Groups(), ins))
+            return Choose(ins, Source{ins->operand.i32, nullptr});
+        // The object's load lies just before the field's, in the same run.
+        if (ins->opcode == kOp_ldpstr && !(ins->exec & kTargetMark)) {
+            const Instruction* object = prev;
+            if (object && object->next() == ins && object + 1 == ins &&
+                (object->opcode == kOp_ldarg || object->opcode == kOp_ldvptr) &&
+                !IsRegionCode(object->exec & ~kTargetMark))
+                return Choose(ins, Source{-1, object});
+        }
+        return nullptr;
+    }
+};
+
+// Chooses the string regions: no region begins inside another.
+void ChooseStringRegions(Program& program) {
+    const VmServices& services = RegisteredVmServices();
+    RegionChooser chooser;
+    chooser.traits = services.standardTraits;
+    chooser.bound = services.bindStandard != nullptr;
+    Instruction* prev = nullptr;
+    for (Instruction* ins = program.code->head; ins; prev = ins, ins = ins->next()) {
+        if (ins->opcode == kOp_method) {
+            chooser.StartMethod(ins);
+            continue;
+        }
+        if (!chooser.letters) continue;
+        if (Instruction* last = chooser.At(ins, prev)) ins = last;
+    }
+}
+
 // Chooses the groups and gives every instruction its case's address.
 // Marks are read ahead of the instruction being grouped; behind it, every
-// code becomes its case's address. A group's members keep their own cases.
+// code becomes its case's address. A group's members keep their own cases,
+// and no group begins at a string region's end.
 void ChooseGroups(Program& program) {
-    static const GroupTree tree;
+    const GroupTree& tree = Groups();
     for (Instruction* ins = program.code->head; ins;) {
-        if (int32_t group = MatchGroup(tree, ins)) {
+        int32_t group = IsRegionCode(ins->exec & ~kTargetMark) ? 0 : MatchGroup(tree, ins);
+        if (group) {
             SetHandler(program, ins, group);
             for (int32_t i = 1; i < FusedRowOf(group).length; ++i, ++ins)
                 SetHandler(program, ins + 1, ins[1].exec & ~kTargetMark);
@@ -231,6 +445,7 @@ void ChooseGroups(Program& program) {
 
 void PrepareCode(Program& program) {
     PrepareOperands(program);
+    ChooseStringRegions(program);
     ChooseGroups(program);
 }
 

@@ -135,6 +135,8 @@ struct FusedStep {
       ZOR_S(kMatchSameLocal, 0))                                                                                 \
     X(append_local, 0, 0, ZOR_S(kOp_ldvstr, 'a'), ZOR_S(kOp_ldvstr, 'b'), ZOR_S(kOp_add, 'o'),                   \
       ZOR_S(kMatchSameLocal, 0))                                                                                 \
+    X(local_literal_beq, 0, 0, ZOR_S(kOp_ldvstr, 'a'), ZOR_S(kOp_ldstr, 's'), ZOR_S(kOp_beq, 0))                 \
+    X(local_literal_bne, 0, 0, ZOR_S(kOp_ldvstr, 'a'), ZOR_S(kOp_ldstr, 's'), ZOR_S(kOp_bne, 0))                 \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, , 0, ZOR_LOCAL_A, ZOR_LITERAL, ZOR_OP)                            \
     ZOR_FUSED_PAIR_FAMILIES(X, local_int_, ZOR_LOCAL_A, ZOR_LITERAL, ZOR_INNER, ZOR_OP)                          \
     ZOR_FUSED_ARITHMETIC_FAMILY(X, local_int_, _call, 0, ZOR_LOCAL_A, ZOR_LITERAL, ZOR_OP,                       \
@@ -202,6 +204,47 @@ enum LoopStandardCode : int32_t {
 #define ZOR_LOOP_STANDARD_ENUM(code, name) kStandard_##code,
     ZOR_LOOP_STANDARDS(ZOR_LOOP_STANDARD_ENUM)
 #undef ZOR_LOOP_STANDARD_ENUM
+        kLoopStandardEnd
+};
+
+// String regions: a string local's or field's text that goes to the stack
+// and comes back without a copy. A region is straight code from a head,
+// the load, to its last instruction, whose code in between runs nothing but
+// itself (no calls, no native code, only pure standard functions,
+// EvalStack::moved), never reaches the region's string and never pops the
+// head's slot but where the region says:
+//   an append region: ldvstr a, or ldarg or ldvptr o then ldpstr f (the
+//     head); then pieces, each some code that leaves one value and an add
+//     that appends it to the head's slot; then stvstr a, or the same object
+//     and stpstr f. The text goes over to the slot and back, appended. The
+//     last piece may instead be the code that leaves a pure standard
+//     function's other arguments and its callstd, which works in place on
+//     the head's slot (s := UpperCase(s)).
+//   a read region: ldvstr a; code that leaves the function's other
+//     arguments; a callstd of a function with a handler for its first
+//     argument left in a local (StdTraits::ofLocal), which reads the text
+//     where it is. The slot receives only what the function makes. Or
+//     ldvstr a; code that leaves one value; beq or bne, which compares the
+//     local's text with it.
+// The codes of the instructions at their ends, after the loop standards':
+// the
+// heads ldvstr a (move_local, leave_local) and ldpstr f (move_field), the
+// last stvstr a (store_moved_local), stpstr f (store_moved_field), beq
+// (equal_local), bne (unequal_local), and the callstd of Length and Asc
+// (length_local, first_unit_local), which the loop computes itself; any
+// other read region's callstd runs as callstd, with the function's handler
+// for a local.
+#define ZOR_STRING_REGIONS(X)                                                                      \
+    X(move_local)                                                                                  \
+    X(store_moved_local)                                                                           \
+    X(move_field)                                                                                  \
+    X(store_moved_field)                                                                           \
+    X(leave_local) X(equal_local) X(unequal_local) X(length_local) X(first_unit_local)
+enum RegionCode : int32_t {
+    kRegionBefore = kLoopStandardEnd - 1,
+#define ZOR_REGION_ENUM(name) kRegion_##name,
+    ZOR_STRING_REGIONS(ZOR_REGION_ENUM)
+#undef ZOR_REGION_ENUM
         kExecCount
 };
 
@@ -245,10 +288,11 @@ constexpr const FusedRow& FusedRowOf(int32_t code) {
     return detail::kFusedRows[code - kFusedFirst];
 }
 
-// Prepares the code for running, once, after linking, in two passes: first
-// what each instruction needs at hand (entry plans, callvirt caches, bound
-// callstd handlers) and the jump targets' marks, then the plans of light
-// calls, the groups of ZOR_FUSED_GROUPS and every instruction's `handler`.
+// Prepares the code for running, once, after linking, in three passes:
+// first what each instruction needs at hand (entry plans, callvirt caches,
+// bound callstd handlers) and the jump targets' marks, then the string
+// regions, then the plans of light calls, the groups of ZOR_FUSED_GROUPS
+// and every instruction's `handler`.
 void PrepareCode(Program& program);
 
 } // namespace zor

@@ -47,8 +47,12 @@ TraceHook gTrace = nullptr;
 // The opcode to dispatch on, after the trace hook has seen the instruction.
 #define TRACED(handler)                                                                            \
     (gTrace ? gTrace(program, *fp, *ip, sp > base ? sp - 1 : nullptr) : void(), handler)
+// What a traced run does beside the fast path, for the trace to show.
+#define TRACE_COPY(expr)                                                                           \
+    if (gTrace) expr
 #else
 #define TRACED(handler) handler
+#define TRACE_COPY(expr)
 #endif
 
 // libproc, out of line and cold. A call in the hot code changes how GCC
@@ -167,6 +171,33 @@ template <char L> [[gnu::noinline]] void StoreField(EvalStack& stack, int32_t of
     uint32_t obj = stack.PopPointer();
     WString& v = stack.PopString();
     StringAt(Address(obj, offset))->Swap(v);
+}
+
+// The ends of an append region (vm/fusion.h) on a field: the head hands
+// the field's text to its slot, noted in stack.moved; the last instruction
+// gives the slot's text back to the field as stpstr does, and the region
+// is over. Their errors are those of ldpstr and stpstr, in their order.
+[[gnu::noinline]] void MoveStringField(EvalStack& stack, int32_t offset) {
+    uint32_t obj = stack.PopPointer();
+    WString* field = StringAt(Address(obj, offset));
+    Value& slot = stack.PushScalar(kTagString);
+    stack.moved = {field, stack.count - 1, field->length};
+    slot.text.Swap(*field);
+}
+
+[[gnu::noinline]] void StoreMovedField(EvalStack& stack, int32_t offset) {
+    uint32_t obj = stack.PopPointer();
+    WString& v = stack.PopString();
+    WString* field = StringAt(Address(obj, offset));
+    stack.moved.source = nullptr;
+    field->Swap(v);
+}
+
+// The last instruction of an append region on a local, as stvstr.
+[[gnu::noinline]] void StoreMovedLocal(EvalStack& stack, WString& local) {
+    WString& v = stack.PopString();
+    stack.moved.source = nullptr;
+    local.Swap(v);
 }
 
 // newstr and freestr work on a field of the object on top, which stays there.
@@ -472,8 +503,9 @@ const VmServices& RegisteredVmServices() {
 #define POP_POINTER(var) POP_AS(var, kTagPointer, u32, PopPointer)
 // A bool, int or pointer tests its word for zero, as PopBool does.
 static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int differ in bit 0");
+#define IS_CONDITION(tag) ((tag) == kTagBool || ((tag) | 1) == kTagInt)
 #define POP_CONDITION(var)                                                                         \
-    if (sp[-1].tag == kTagBool || (sp[-1].tag | 1) == kTagInt) {                                   \
+    if (IS_CONDITION(sp[-1].tag)) {                                                                \
         var = (--sp)->payload.i32 != 0;                                                            \
     } else {                                                                                       \
         SYNC();                                                                                    \
@@ -546,6 +578,7 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
 #define SPEND()                                                                                    \
     if (SpendInstruction()) {                                                                      \
         SYNC();                                                                                    \
+        stack.SettleMoved();                                                                       \
         ReleaseExceptions(program, *fp);                                                           \
         END_FRAME();                                                                               \
     }
@@ -860,6 +893,18 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
         }                                                                                          \
         SINGLE();                                                                                  \
     }
+// ldvstr a; ldstr s; beq or bne: the local's text compared with the
+// literal, without the copies. The room is the two slots that the
+// instructions would use.
+#define LITERAL_COMPARE_GROUP(name, flip)                                                          \
+    CASE(name) {                                                                                   \
+        if (FUSED(ROOM(2))) {                                                                      \
+            const WString* local = Load<WString*>(LOCAL(INT_OPERAND(name, 'a')));                  \
+            PUT(kTagBool, i32, SameText(*local, *AT(name, 's').literal()) ^ (flip));               \
+            SKIP(name);                                                                            \
+        }                                                                                          \
+        SINGLE();                                                                                  \
+    }
 // ldvptr a or ldarg (with an int local pushed before them), then call or
 // callvirt m on that object: `self` comes from the local or the frame
 // without the push and the pop, and the call runs as the call instruction
@@ -922,7 +967,9 @@ static_assert(kTagPointer + 1 == kTagInt && kTagInt % 2 == 1, "pointer and int d
     FIELD_GROUPS(local_pointer_field, LOCAL_OBJECT, uint32_t, kTagPointer, u32)                    \
     FIELD_GROUPS(self_pointer_field, SELF_OBJECT, uint32_t, kTagPointer, u32)                      \
     APPEND_GROUP(append_literal, AT(append_literal, 's').literal())                                \
-    APPEND_GROUP(append_local, Load<WString*>(LOCAL(INT_OPERAND(append_local, 'b'))))
+    APPEND_GROUP(append_local, Load<WString*>(LOCAL(INT_OPERAND(append_local, 'b'))))              \
+    LITERAL_COMPARE_GROUP(local_literal_beq, 0)                                                    \
+    LITERAL_COMPARE_GROUP(local_literal_bne, 1)
 
 // The stack top is pinned to a callee-saved register on i386. Left to
 // itself, GCC keeps the top and `ip` in registers for some targets but
@@ -968,6 +1015,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
 #define ZOR_FUSED_LABEL(name, ...) &&op_##name,
                                               ZOR_FUSED_GROUPS(ZOR_FUSED_LABEL)
                                                   ZOR_LOOP_STANDARDS(ZOR_FUSED_LABEL)
+                                                      ZOR_STRING_REGIONS(ZOR_FUSED_LABEL)
 #undef ZOR_FUSED_LABEL
     };
     if (!entry.stack) {
@@ -1038,8 +1086,18 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(blt) WORD_COMPARE(<, Less, Int) NEXT();
             CASE(bge) WORD_COMPARE(>=, GreaterEqual, Int) NEXT();
             CASE(ble) WORD_COMPARE(<=, LessEqual, Int) NEXT();
-            CASE(or) PROTECT(LogicalOr(stack));
-            CASE(and) PROTECT(LogicalAnd(stack));
+            // Two conditions that PopBool tests by their words.
+#define LOGICAL(op, Operator)                                                                      \
+    if (IS_CONDITION(sp[-1].tag) && IS_CONDITION(sp[-2].tag)) {                                    \
+        --sp;                                                                                      \
+        sp[-1].payload.i32 = (sp[-1].payload.i32 != 0) op(sp->payload.i32 != 0);                   \
+        sp[-1].tag = kTagBool;                                                                     \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    PROTECT(Operator(stack))
+            CASE(or) LOGICAL(||, LogicalOr);
+            CASE(and) LOGICAL(&&, LogicalAnd);
+#undef LOGICAL
             // Two ints shift by the count's low five bits, as the operators do.
             CASE(shl) {
                 if (TOP_TWO(kTagInt)) {
@@ -1359,6 +1417,65 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             CASE(throw) CALL(Throw(program, *fp, ip));
             CASE(refused) PROTECT(Refused(ip));
             FUSED_GROUPS
+            // The string regions (vm/fusion.h): the head's slot receives
+            // the string without a copy, noted in stack.moved; the last
+            // instruction ends the region. A trace sees the copy that
+            // ldvstr pushes.
+            CASE(move_local) {
+                Value* slot = PUSH(kTagString);
+                WString* local = Load<WString*>(LOCAL(ip->operand.i32));
+                stack.moved = {local, int32_t(slot - base), local->length};
+                slot->text.Swap(*local);
+                NEXT();
+            }
+            CASE(store_moved_local)
+            PROTECT(StoreMovedLocal(stack, *Load<WString*>(LOCAL(ip->operand.i32))));
+            CASE(move_field) PROTECT(MoveStringField(stack, ip->operand.i32));
+            CASE(store_moved_field) PROTECT(StoreMovedField(stack, ip->operand.i32));
+            CASE(leave_local) {
+                Value* slot = PUSH(kTagString);
+                WString* local = Load<WString*>(LOCAL(ip->operand.i32));
+                stack.moved = {local, int32_t(slot - base), MovedText::kLeft};
+                TRACE_COPY(slot->text.Copy(*local));
+                NEXT();
+            }
+            // A read region's comparison of the local's text with a string;
+            // with any other value, the local's copy that ldvstr would have
+            // pushed goes to its slot and the instruction runs as it is.
+#define COMPARE_LOCAL(label, flip)                                                                 \
+    CASE(label) {                                                                                  \
+        if (LIKELY(TOP_IS(kTagString))) {                                                          \
+            --sp;                                                                                  \
+            sp[-1].payload.i32 = SameText(*stack.moved.source, sp->text) ^ (flip);                 \
+            sp[-1].tag = kTagBool;                                                                 \
+            stack.moved.source = nullptr;                                                          \
+            NEXT();                                                                                \
+        }                                                                                          \
+        SYNC();                                                                                    \
+        stack.SettleMoved();                                                                       \
+        SINGLE();                                                                                  \
+    }
+            COMPARE_LOCAL(equal_local, 0)
+            COMPARE_LOCAL(unequal_local, 1)
+#undef COMPARE_LOCAL
+            // Length and Asc of a read region's local, on its slot on top;
+            // outside the region (the slot not its own), callstd.
+#define INT_OF_LOCAL(label, value)                                                                 \
+    CASE(label) {                                                                                  \
+        const WString* local = stack.moved.source;                                                 \
+        if (LIKELY(local && sp - 1 == base + stack.moved.slot)) {                                  \
+            sp[-1].payload.i32 = (value);                                                          \
+            sp[-1].tag = kTagInt;                                                                  \
+            stack.moved.source = nullptr;                                                          \
+            NEXT();                                                                                \
+        }                                                                                          \
+        SYNC();                                                                                    \
+        stack.SettleMoved();                                                                       \
+        SINGLE();                                                                                  \
+    }
+            INT_OF_LOCAL(length_local, local->length)
+            INT_OF_LOCAL(first_unit_local, local->length > 0 ? local->buffer[0] : 0)
+#undef INT_OF_LOCAL
         }
     handle_pending:
         RELOAD();
@@ -1408,6 +1525,7 @@ void Interpret(Program& program, Frame& entry, Instruction* first) {
             if (RunLoop(program, entry, ended) == LoopEnd::Done) return;
             break;
         } catch (const zor_exception& error) {
+            stack.SettleMoved();
             Instruction* handler =
                 GuardActivation(program, *stack.loop.frame, stack.loop.instruction, error.object);
             ended = handler == nullptr;
@@ -1418,6 +1536,7 @@ void Interpret(Program& program, Frame& entry, Instruction* first) {
         } catch (...) {
             // Any other native error leaves the activation: its entered
             // frames end as the frames of Invoke do when one passes through.
+            stack.SettleMoved();
             for (Frame* fp = stack.loop.frame; fp != &entry;) {
                 Frame* caller = fp->caller;
                 fp->Leave();

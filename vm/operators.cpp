@@ -1,6 +1,7 @@
 #include "vm/operators.h"
 
-#include <cstring>
+#include "base/copy_units.h"
+
 #include <type_traits>
 
 namespace zor {
@@ -158,11 +159,6 @@ struct BitAndOp : IntegersOnly {
     template <typename T> static T Of(T x, T y) { return x & y; }
 };
 
-bool SameText(const WString& a, const WString& b) {
-    return a.length == b.length &&
-           std::memcmp(a.CStr(), b.CStr(), size_t(a.length) * sizeof(char16_t)) == 0;
-}
-
 struct EqualOp {
     template <typename T> static bool Of(T x, T y) { return x == y; }
     // bool, int and pointer meet by their 32-bit payloads: a bool holding 2
@@ -257,6 +253,10 @@ template <typename Op> void Shift(EvalStack& stack) {
 }
 
 } // namespace
+
+bool SameText(const WString& a, const WString& b) {
+    return a.length == b.length && SameUnits(a.CStr(), b.CStr(), a.length);
+}
 
 void Add(EvalStack& stack) {
     Binary<AddOp>(stack);

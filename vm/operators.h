@@ -8,6 +8,9 @@
 
 namespace zor {
 
+// Whether two strings are equal, as beq compares them.
+bool SameText(const WString& a, const WString& b);
+
 void Add(EvalStack& stack);
 void Mul(EvalStack& stack);
 void Sub(EvalStack& stack);

@@ -29,6 +29,22 @@ inline StdHandler BoundStandard(const Instruction& site) {
     return reinterpret_cast<StdHandler>(site.ref);
 }
 
+// What the code's preparation knows of a standard function.
+struct StdTraits {
+    // The values it takes and leaves (an in-place argument's slot counts as
+    // both); -1 when only the run knows.
+    int32_t pops = -1;
+    int32_t pushes = -1;
+    // It computes on its arguments alone: it runs no program or native
+    // code and reads no frame, field or variable.
+    bool pure = false;
+    // Its first argument stays on the stack as its result's slot.
+    bool inPlace = false;
+    // Its handler for a first argument, in place, that a string local gives
+    // where it is (MovedText::kLeft), or null.
+    StdHandler ofLocal = nullptr;
+};
+
 // What a member of a native class is asked for: callreal calls it, ldnpp
 // reads it, stnpp writes it.
 enum class NativeSelector : int32_t { Call, Get, Set };
@@ -54,6 +70,9 @@ struct VmServices {
     void (*callNative)(const ProcDef* proc, EvalStack& stack);
     // comget and comset: the late-bound COM access of the instruction.
     void (*comInvoke)(EvalStack& stack, const Instruction& instruction);
+    // Before the first run: what the standard function of that key is
+    // (StdTraits{} for an unknown key, or no function at all).
+    StdTraits (*standardTraits)(uint32_t key);
 };
 
 void RegisterVmServices(const VmServices& services);

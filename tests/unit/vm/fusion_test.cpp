@@ -131,6 +131,9 @@ std::vector<FusedErrorCase> Cases() {
         {"append a literal",
          "[f:1][p:00][r:n][v:is]\n" + Filling("ldint 7\nldvstr 1\nldstr \"ab\"\nadd\nstvstr 1\n"),
          2, "ldstr", "Stack overflow"},
+        {"compare a local with a literal",
+         "[f:1][p:00][r:n][v:is]\n" + Filling("ldvstr 1\nldstr \"ab\"\nbne\n"), 1, "ldstr",
+         "Stack overflow"},
         {"append a local",
          "[f:1][p:00][r:n][v:iss]\nldstr \"x\"\nstvstr 2\n" +
              Filling("ldint 7\nldvstr 1\nldvstr 2\nadd\nstvstr 1\n"),
@@ -273,6 +276,11 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
          "return\nmethod Two.[f:1][p:02][r:i][v:ip]\nldvint 0\nldint 10\nmul\nldvint 1\nadd\n"
          "return\n",
          34},
+        {"a local compared with literals",
+         "ldstr \"ab\"\nstvstr 7\nldvstr 7\nldstr \"ab\"\nbeq\ncmp @bad\nldvstr 7\nldstr \"a\"\n"
+         "bne\ncmp @bad\nldvstr 8\nldstr \"\"\nbeq\ncmp @bad\nldvstr 7\nldstr \"ab\"\nbne\n"
+         "cmpjmp @bad\nldint 1\nreturn\n@bad:\nldint 0\nreturn\n",
+         1},
         {"appending nothing",
          "ldvstr 7\nldstr \"\"\nadd\nstvstr 7\nldvstr 7\nldstr \"\"\nbeq\n"
          "cmp 11\nldint 1\nreturn\nldint 0\nreturn\n",
@@ -288,8 +296,8 @@ TEST(Fusion, GroupsComputeAsTheirInstructions) {
 }
 
 // The single instructions' fast paths: a condition from an int or pointer,
-// rem of two ints, div of two doubles; the cases they leave to the general
-// operators still fail as those do.
+// rem of two ints, div of two doubles, and and or of two words; the cases
+// they leave to the general operators still fail as those do.
 TEST(Fusion, FastPathsComputeAsTheOperators) {
     struct Case {
         const char* what;
@@ -325,6 +333,16 @@ TEST(Fusion, FastPathsComputeAsTheOperators) {
          nullptr},
         {"double quotient by zero", "lddbl 7.5\nlddbl -0.0\ndiv\nldint 1\nreturn\n", 0,
          "Division by zero."},
+        {"and, or of bools, ints and pointers by their words",
+         "ldint 2\nldint 4\nand\ncmp @bad\nldint 2\nldint 0\nand\ncmpjmp @bad\nldvptr 0\n"
+         "ldint 0\nor\ncmpjmp @bad\nldvptr 0\nldint 3\nbeq\nldint 256\nor\ncmp @bad\n"
+         "ldint 1\nreturn\n@bad:\nldint 9\nreturn\n",
+         1, nullptr},
+        {"and, or of other values, as PopBool takes them",
+         "ldstr \"\"\nlddbl 0.5\nor\ncmp @bad\nldstr \"\"\nldint 1\nand\ncmpjmp @bad\nldint 1\n"
+         "return\n@bad:\nldint 9\nreturn\n",
+         1, nullptr},
+        {"and of one value", "ldint 1\nand\nreturn\n", 0, "Stack underflow"},
     };
     for (const Case& c : cases) {
         LoadedImage image =
