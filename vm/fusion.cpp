@@ -312,8 +312,8 @@ struct RegionChooser {
         last = store;
         return ins->opcode == source.object->opcode &&
                (ins->opcode == kOp_ldarg || ins->operand.i32 == source.object->operand.i32) &&
-               ins->next() == store && !(store->exec & kTargetMark) && store->opcode == kOp_stpstr &&
-               store->operand.i32 == head->operand.i32;
+               ins->next() == store && !(store->exec & kTargetMark) &&
+               store->opcode == kOp_stpstr && store->operand.i32 == head->operand.i32;
     }
 
     // Whether `ins`, a callstd, ends a read region of a local whose head

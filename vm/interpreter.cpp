@@ -115,7 +115,7 @@ enum class LoopEnd { Done, Escapes };
 // Room for one more slot at `sp` on the fast path, or the overflow error.
 inline void CheckRoom(EvalStack& stack, Value* base, Value* limit, Value* sp, Instruction* ip) {
     if (sp >= limit) {
-        stack.count = int32_t(sp - base) - 2;
+        stack.count = int32_t(sp - base);
         stack.loop.instruction = ip;
         RaiseRuntimeError("Stack overflow");
     }
