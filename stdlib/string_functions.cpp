@@ -6,6 +6,7 @@
 
 #include "base/copy_units.h"
 #include "base/name_hash.h"
+#include "base/string_parts.h"
 #include "stdlib/std_families.h"
 #include "vm/eval_stack.h"
 
@@ -126,33 +127,6 @@ template <char16_t First, char16_t (*Map)(char16_t)> void MapCase(StdArgs& call)
     }
     for (; i < s.length; ++i)
         units[i] = Map(units[i]);
-}
-
-// What a substring function keeps of s: the units from `first` on, `n` of
-// them (0: s is cleared), or all of s as it is (`whole`).
-struct Part {
-    int32_t first;
-    int32_t n;
-    bool whole;
-};
-
-Part LeftPart(const WString& s, int32_t n) {
-    if (s.length == 0 || n >= s.length) return {0, s.length, true};
-    return {0, n > 0 ? n : 0, false};
-}
-
-Part RightPart(const WString& s, int32_t n) {
-    if (s.length == 0 || n >= s.length) return {0, s.length, true};
-    if (n <= 0) return {0, 0, false};
-    return {s.length - n, n, false};
-}
-
-Part MidPart(const WString& s, int32_t start, int32_t count) {
-    if (s.length == 0) return {0, 0, true};
-    if (start > s.length || count <= 0) return {0, 0, false};
-    if (start < 1) start = 1;
-    int32_t rest = s.length - start + 1;
-    return {start - 1, count < rest ? count : rest, false};
 }
 
 // The part of s becomes s, in its own buffer.

@@ -221,6 +221,7 @@ bool IsRegionCode(int32_t exec) {
 // The read regions' functions that the loop computes itself.
 const uint32_t kLengthHash = NameHash("Length");
 const uint32_t kAscHash = NameHash("Asc");
+const uint32_t kMidStrHash = NameHash("MidStr");
 
 // The string regions (fusion.h) of one method's code, chosen from its
 // header on, the first that fits at each instruction.
@@ -369,6 +370,7 @@ struct RegionChooser {
                 ins->exec |= kTargetMark;
                 if (ins->operand.hash == kLengthHash) Mark(ins, kRegion_length_local);
                 if (ins->operand.hash == kAscHash) Mark(ins, kRegion_first_unit_local);
+                if (ins->operand.hash == kMidStrHash) Mark(ins, kRegion_mid_local);
                 return ins;
             }
             if (ins->opcode == kOp_callstd && InPlaceOnHead(*ins, depth)) {

@@ -230,16 +230,17 @@ enum LoopStandardCode : int32_t {
 // the
 // heads ldvstr a (move_local, leave_local) and ldpstr f (move_field), the
 // last stvstr a (store_moved_local), stpstr f (store_moved_field), beq
-// (equal_local), bne (unequal_local), and the callstd of Length and Asc
-// (length_local, first_unit_local), which the loop computes itself; any
-// other read region's callstd runs as callstd, with the function's handler
-// for a local.
+// (equal_local), bne (unequal_local), and the callstd of Length, Asc and
+// MidStr (length_local, first_unit_local, mid_local), which the loop
+// computes itself where it can; any other read region's callstd runs as
+// callstd, with the function's handler for a local.
 #define ZOR_STRING_REGIONS(X)                                                                      \
     X(move_local)                                                                                  \
     X(store_moved_local)                                                                           \
     X(move_field)                                                                                  \
     X(store_moved_field)                                                                           \
-    X(leave_local) X(equal_local) X(unequal_local) X(length_local) X(first_unit_local)
+    X(leave_local)                                                                                 \
+    X(equal_local) X(unequal_local) X(length_local) X(first_unit_local) X(mid_local)
 enum RegionCode : int32_t {
     kRegionBefore = kLoopStandardEnd - 1,
 #define ZOR_REGION_ENUM(name) kRegion_##name,

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "base/copy_units.h"
 #include "base/name_hash.h"
 #include "base/ptr_list.h"
+#include "base/string_parts.h"
 #include "loader/opcodes.h"
 #include "loader/program.h"
 #include "loader/tables.h"
@@ -1476,6 +1478,27 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
             INT_OF_LOCAL(length_local, local->length)
             INT_OF_LOCAL(first_unit_local, local->length > 0 ? local->buffer[0] : 0)
 #undef INT_OF_LOCAL
+            // MidStr of a read region's local, with two ints above its slot:
+            // a part that the slot's buffer has room for is copied here;
+            // anything else is the function's (callstd, the region still
+            // noted).
+            CASE(mid_local) {
+                const WString* local = stack.moved.source;
+                if (LIKELY(local && sp - 3 == base + stack.moved.slot && TOP_TWO(kTagInt))) {
+                    const Part part = MidPart(*local, sp[-2].payload.i32, sp[-1].payload.i32);
+                    WString& text = sp[-3].text;
+                    if (LIKELY(!part.whole && part.n > 0 && text.buffer &&
+                               text.capacity >= part.n)) {
+                        CopyUnits(text.buffer, local->buffer + part.first, part.n);
+                        text.buffer[part.n] = 0;
+                        text.length = part.n;
+                        sp -= 2;
+                        stack.moved.source = nullptr;
+                        NEXT();
+                    }
+                }
+                SINGLE();
+            }
         }
     handle_pending:
         RELOAD();

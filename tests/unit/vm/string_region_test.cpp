@@ -114,6 +114,13 @@ TEST(StringRegion, RegionsComputeAsTheirInstructions) {
          "stvstr 5\n" +
              Expect("5", "abbccabc") + Expect("4", "abc") + kVerdict,
          3, 1},
+        {"a local's parts from starts before, in and beyond it, in slots with buffers",
+         "ldstr \"wxyz\"\nldstr \"wxyz\"\nldstr \"wxyz\"\nempty\nempty\nempty\nldvstr 4\nldint 0\n"
+         "ldint 2\ncallstd MidStr\nldvstr 4\nldint 3\nldint 9\ncallstd MidStr\nadd\nldvstr 4\n"
+         "ldint 4\nldint 1\ncallstd MidStr\nadd\nldvstr 4\nldint 2\nldint 0\ncallstd MidStr\n"
+         "add\nldvstr 5\nldint 1\nldint 1\ncallstd MidStr\nadd\nstvstr 5\n" +
+             Expect("5", "abc") + kVerdict,
+         9, 1},
         {"replacements in a local's text, which stays as it was",
          "ldvstr 4\nldstr \"B\"\nldstr \"yz\"\ncallstd ReplaceText\nldvstr 4\nldstr \"q\"\n"
          "ldstr \"z\"\ncallstd ReplaceStr\nadd\nldvstr 5\nldstr \"q\"\nldstr \"z\"\n"
