@@ -30,12 +30,15 @@ EntryPlan::EntryPlan(MethodHeader& method)
       doubles(0), block_bytes(Frame::kRecordBytes + 8 * locals), first(method.body()) {
     static const Enter kEnters[] = {Frame::Enter<0>, Frame::Enter<1>, Frame::Enter<2>,
                                     Frame::Enter<3>};
+    // A method with a double parameter has at least one.
+    static const Enter kEntersWithDoubles[] = {nullptr, Frame::Enter<1, true>,
+                                               Frame::Enter<2, true>, Frame::Enter<3, true>};
     enter = parameters < 4 ? kEnters[parameters] : Frame::Enter<kAny>;
     for (int32_t i = 0; i < parameters; ++i) {
         if (method.signature()->var_types[i] == 'p') pointers |= 1u << i;
         if (method.signature()->var_types[i] == 'd') doubles |= 1u << i;
     }
-    if (doubles) enter = Frame::Enter<kAnyWithDoubles>;
+    if (doubles) enter = parameters < 4 ? kEntersWithDoubles[parameters] : Frame::Enter<kAny, true>;
     light = parameters <= EvalStack::kGuardSlots && doubles == 0 && method.stringLocalCount() == 0;
     head.entered =
         FrameHead::kEntered | (method.stringLocalCount() > 0 ? FrameHead::kWithStrings : 0);
@@ -46,13 +49,14 @@ EntryPlan::EntryPlan(MethodHeader& method)
     }
 }
 
-template <int32_t N> Frame* Frame::Enter(const EntryPlan& plan, Frame* caller, const Value* sp) {
+template <int32_t N, bool D>
+Frame* Frame::Enter(const EntryPlan& plan, Frame* caller, const Value* sp) {
     const int32_t parameters = N >= 0 ? N : plan.parameters;
     EvalStack* stack = caller->stack;
     const Value* arguments = sp - parameters;
     if (parameters > EvalStack::kGuardSlots && arguments < stack->slots) return nullptr;
-    if (!plan.Admits<N>(sp) || !stack->HasFrameRoom(plan.block_bytes)) return nullptr;
-    Frame* frame = Start<N>(plan, *stack, caller, arguments, int32_t(arguments - stack->slots));
+    if (!plan.Admits<N, D>(sp) || !stack->HasFrameRoom(plan.block_bytes)) return nullptr;
+    Frame* frame = Start<N, D>(plan, *stack, caller, arguments, int32_t(arguments - stack->slots));
     if (frame->entered & kWithStrings) frame->CreateStringLocals();
     return frame;
 }

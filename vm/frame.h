@@ -97,16 +97,15 @@ struct EntryPlan {
     // Whether the values below `sp` suit the parameters (N of them, or any
     // number): an int for an 'i', an int or pointer for a 'p' (their tags
     // differ in bit 0 only), a double for a 'd'.
-    // N is the number of parameters, kAny for any number of ints and
-    // pointers, kAnyWithDoubles for any number with doubles among them.
+    // N is the number of parameters, or kAny for any number; D says whether
+    // doubles are among them.
     static constexpr int32_t kAny = -1;
-    static constexpr int32_t kAnyWithDoubles = -2;
-    template <int32_t N> bool Admits(const Value* sp) const {
+    template <int32_t N, bool D = false> bool Admits(const Value* sp) const {
         static_assert(kTagDouble == kTagInt + 2, "a 'd' asks for the int tag plus 2");
         const int32_t n = N >= 0 ? N : parameters;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t tag = sp[i - n].tag | int32_t((pointers >> i) & 1);
-            if constexpr (N == kAnyWithDoubles) {
+            if constexpr (D) {
                 if (tag != kTagInt + 2 * int32_t((doubles >> i) & 1)) return false;
             } else if (tag != kTagInt) {
                 return false;
@@ -116,8 +115,8 @@ struct EntryPlan {
     }
     // A parameter's local from its argument: a double's 64 bits, else the
     // 32 bits of an int or pointer, then zeros.
-    template <int32_t N> uint64_t ArgumentSlot(int32_t index, const Payload& argument) const {
-        if constexpr (N == kAnyWithDoubles)
+    template <bool D> uint64_t ArgumentSlot(int32_t index, const Payload& argument) const {
+        if constexpr (D)
             if ((doubles >> index) & 1) return uint64_t(argument.i64);
         return argument.u32;
     }
@@ -150,8 +149,8 @@ struct Frame : FrameRecord {
     // `self` and `resume`. Null when the call needs the general path
     // (Invoke), which reports what is wrong: no room, a missing argument or
     // one that needs a conversion. `N` is the plan's parameter count, or
-    // EntryPlan::kAny or kAnyWithDoubles.
-    template <int32_t N>
+    // EntryPlan::kAny, and `D` whether doubles are among them.
+    template <int32_t N, bool D = false>
     [[gnu::regparm(3)]] static Frame* Enter(const EntryPlan& plan, Frame* caller, const Value* sp);
     // The entered frame in a block of `stack` that has room for it
     // (HasFrameRoom), its locals from `moved` on zeroed: the caller moves its
@@ -171,14 +170,14 @@ struct Frame : FrameRecord {
         return frame;
     }
     // Open, with the N arguments at `arguments` (checked by Admits) moved.
-    template <int32_t N>
+    template <int32_t N, bool D = false>
     [[gnu::always_inline]] static Frame* Start(const EntryPlan& plan, EvalStack& stack,
                                                Frame* caller, const Value* arguments,
                                                int32_t stack_base) {
         const int32_t parameters = N >= 0 ? N : plan.parameters;
         Frame* frame = Open(plan, stack, caller, stack_base, parameters);
         for (int32_t i = 0; i < parameters; ++i)
-            frame->SetSlot(i, plan.ArgumentSlot<N>(i, arguments[i].payload));
+            frame->SetSlot(i, plan.ArgumentSlot<D>(i, arguments[i].payload));
         return frame;
     }
     // A parameter's local: the argument's 32 bits, then zeros.
