@@ -20,6 +20,8 @@ struct PtrList {
     // of base/growth.h runs; Push and Insert then add nothing.
     bool SetCapacity(int32_t n);
     void* Get(int32_t index) const { return items[index]; }
+    // Whether `index` names an item: 0 <= index < count.
+    bool HoldsItem(int32_t index) const { return index >= 0 && index < count; }
     void Set(int32_t index, void* item) { items[index] = item; }
     void Push(void* item);
     void Insert(int32_t index, void* item);

@@ -16,7 +16,7 @@ namespace zor {
 
 // An item of the list: 0 <= index < Count.
 inline void CheckItemIndex(const PtrList& list, int32_t index) {
-    if (index < 0 || index >= list.count) RaiseListIndexError(index);
+    if (!list.HoldsItem(index)) RaiseListIndexError(index);
 }
 
 // A place for a new item: 0 <= index <= Count.

@@ -1183,7 +1183,7 @@ LoopEnd RunLoop(Program& program, Frame& entry, bool ended) {
                     const int32_t index = sp[-1].payload.i32;
                     stack.count = int32_t(sp - base) - 2;
                     stack.loop.instruction = ip;
-                    if (LIKELY(index >= 0 && index < list->count)) {
+                    if (LIKELY(list->HoldsItem(index))) {
                         sp[-2].payload.ptr = list->items[index];
                         --sp;
                         NEXT();
